@@ -1,0 +1,98 @@
+#pragma once
+#include <cstdint>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
+
+namespace eng {
+
+// A generation handle: slot index plus the generation the slot had when the
+// target was registered. A destroyed target bumps the generation, so old handles
+// resolve to nothing instead of dangling.
+struct Handle {
+  uint32_t index = 0;
+  uint32_t gen = 0;  // 0 never names a live target
+  bool operator==(const Handle&) const = default;
+};
+
+// Base of everything a link can point at: scene objects and components.
+class Entity {
+ public:
+  Entity() = default;
+  Entity(const Entity&) {}  // a copy is a new entity: it gets its own handle
+  Entity& operator=(const Entity&) { return *this; }
+  virtual ~Entity() = default;
+  Handle handle() const { return handle_; }
+
+ private:
+  friend class World;
+  friend class Registry;
+  Handle handle_;
+};
+
+// Slot table shared by objects and components of one world.
+class Registry {
+ public:
+  Handle Add(Entity* e);
+  void Remove(Entity* e);
+  Entity* Get(Handle h) const {
+    if (h.gen == 0 || h.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[h.index];
+    return s.gen == h.gen ? s.ptr : nullptr;
+  }
+  size_t LiveCount() const { return slots_.size() - free_.size(); }
+
+ private:
+  struct Slot {
+    Entity* ptr = nullptr;
+    uint32_t gen = 1;
+  };
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+};
+
+namespace detail {
+Entity* Resolve(Handle h);  // through the current world
+}
+
+template <class T>
+class Ref;
+
+// Visits every link field of a component; clone uses it to remap links that
+// point inside the cloned tree. Each component lists its links in Links().
+class LinkVisitor {
+ public:
+  virtual ~LinkVisitor() = default;
+  virtual void Visit(Handle& h) = 0;
+  template <class T>
+  void operator()(Ref<T>& r) { Visit(r.handle_); }
+  template <class T>
+  void operator()(std::vector<Ref<T>>& list) {
+    for (auto& r : list) (*this)(r);
+  }
+};
+
+// A link to an object or component that reads as empty once its target is gone.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* p) : handle_(p ? static_cast<const Entity*>(p)->handle() : Handle{}) {}
+  template <class U, class = std::enable_if_t<std::is_base_of_v<T, U> && !std::is_same_v<T, U>>>
+  Ref(const Ref<U>& o) : handle_(o.handle()) {}
+
+  T* get() const { return static_cast<T*>(detail::Resolve(handle_)); }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return handle_ == o.handle_; }
+  Handle handle() const { return handle_; }
+  void Reset() { handle_ = {}; }
+
+ private:
+  friend class LinkVisitor;
+  Handle handle_;
+};
+
+}  // namespace eng

@@ -1,0 +1,189 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace eng {
+
+// Engine modules (physics, input, rendering, audio...) plug into the frame here.
+// The core calls them at fixed points of the frame and knows nothing else of them.
+class Module {
+ public:
+  virtual ~Module() = default;
+  virtual void BeginFrame() {}              // phase 1: input
+  virtual void PhysicsStep(float dt) {}     // phase 3: after OnPhysicsStep of behaviours
+  virtual void EndFrame() {}                // after destruction and scene load
+  virtual void Render() {}                  // phase 7
+  virtual int Order() const { return 0; }  // modules run in ascending order
+};
+
+struct TimeState {
+  double time = 0;                 // scaled seconds since start
+  double unscaledTime = 0;
+  float deltaTime = 0;             // scaled duration of the last frame (fixed step inside physics)
+  float unscaledDeltaTime = 0;
+  float timeScale = 1;
+  float fixedDeltaTime = 0.02f;
+  float maximumDeltaTime = 1.f / 3.f;
+  int targetFrameRate = 60;
+  uint64_t frameCount = 0;
+  uint64_t physicsSteps = 0;
+  bool inPhysicsStep = false;
+};
+
+// The scene that was active at some moment; equal handles mean the same load.
+struct SceneHandle {
+  std::string name;
+  int loadIndex = -1;
+  bool operator==(const SceneHandle&) const = default;
+};
+
+using SceneBuilder = std::function<void(World&)>;
+
+// Owns every scene object, runs the frame, the delayed calls and scene loads.
+// One world is current at a time; engine services reach it through World::Current().
+class World {
+ public:
+  World();
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  static World& Current();
+  static World* CurrentOrNull();
+
+  // --- objects -------------------------------------------------------------
+  GameObject* CreateObject(const std::string& name, GameObject* parent = nullptr);
+  // Deep copy of `source` and its subtree at a world position and rotation; links
+  // inside the tree are remapped to the copy. The copy keeps the source's own
+  // active flag: a clone of an inactive template waits for SetActive(true).
+  GameObject* Instantiate(const GameObject* source, Vec3 position, float rotationDeg);
+  void Destroy(GameObject* object);     // with its subtree, at the end of the frame
+  void Destroy(Component* component);   // one component, at the end of the frame
+  void KeepOnLoad(GameObject* object);  // the object's root survives scene loads
+  GameObject* Find(const std::string& name) const;  // active object, whole name
+  std::vector<GameObject*> Objects() const;         // every live object, creation order
+  size_t ObjectCount() const { return objects_.size(); }
+  size_t ComponentCount() const { return order_.size(); }
+  Registry& registry() { return registry_; }
+
+  // --- scenes --------------------------------------------------------------
+  void RegisterScene(const std::string& name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const { return builders_.count(name) > 0; }
+  void LoadScene(const std::string& name);     // at the end of the current frame
+  void LoadSceneNow(const std::string& name);  // between frames (start-up, tests)
+  const SceneHandle& activeScene() const { return activeScene_; }
+  int sceneLoads() const { return sceneLoads_; }
+
+  // --- time ----------------------------------------------------------------
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+
+  // --- frame ---------------------------------------------------------------
+  void Frame(float realDeltaSeconds);
+  void CallGui();  // the render module calls this inside its GUI pass
+  bool quitRequested() const { return quitRequested_; }
+  void RequestQuit() { quitRequested_ = true; }
+
+  // --- delayed calls -------------------------------------------------------
+  void Invoke(Component* owner, const std::string& name, float delay, std::function<void()> fn);
+  void CancelInvoke(const Component* owner, const std::string& name);
+  bool IsInvoking(const Component* owner, const std::string& name) const;
+  size_t PendingInvokes() const { return invokes_.size(); }
+
+  // --- modules -------------------------------------------------------------
+  template <class T>
+  T* GetModule() const {
+    auto it = moduleIndex_.find(std::type_index(typeid(T)));
+    return it == moduleIndex_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  template <class T, class... Args>
+  T& GetOrCreateModule(Args&&... args) {
+    if (T* m = GetModule<T>()) return *m;
+    auto m = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *m;
+    AddModule(std::type_index(typeid(T)), std::move(m));
+    return ref;
+  }
+
+  // Thread-safe: background work hands results to the main thread through here;
+  // they run at the start of the next frame.
+  void Post(std::function<void()> fn);
+
+  // Internal: used by GameObject and Component.
+  void OnAttached(Component* c);
+  void OnActiveChanged(GameObject* root);
+
+ private:
+  struct Pending {
+    Handle owner;
+    std::string name;
+    double due;
+    uint64_t seq;
+    std::function<void()> fn;
+  };
+  void AddModule(std::type_index type, std::unique_ptr<Module> m);
+  void Activate(const std::vector<GameObject*>& objects);
+  void RunPendingStarts();
+  template <class Fn>
+  void ForEachLive(Fn&& fn);
+  void RunDueInvokes();
+  void DrainPosted();
+  void FlushDestroyed();
+  void DestroyNow(GameObject* o);
+  void DestroyComponentNow(Component* c);
+  void LoadRequestedScene();
+  void UnloadScene();
+  GameObject* CloneTree(const GameObject* src, GameObject* parent, std::map<uint64_t, Handle>& map,
+                        std::vector<Component*>& comps, std::vector<GameObject*>& objs);
+
+  World* previous_ = nullptr;
+  Registry registry_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Handle> order_;         // components in creation order
+  std::vector<Handle> pendingStart_;
+  std::vector<Handle> destroyObjects_;
+  std::vector<Handle> destroyComponents_;
+  std::vector<Pending> invokes_;
+  uint64_t invokeSeq_ = 0;
+  int building_ = 0;  // > 0 while a scene builder or a clone is being put together
+  std::map<std::string, SceneBuilder> builders_;
+  std::string requestedScene_;
+  SceneHandle activeScene_;
+  int sceneLoads_ = 0;
+  TimeState time_;
+  double physicsAccumulator_ = 0;
+  bool quitRequested_ = false;
+  std::vector<std::unique_ptr<Module>> modules_;
+  std::map<std::type_index, Module*> moduleIndex_;
+  std::mutex postMutex_;
+  std::vector<std::function<void()>> posted_;
+};
+
+// Short names for what behaviours ask of the engine.
+namespace Time {
+inline float delta() { return World::Current().time().deltaTime; }
+inline float unscaledDelta() { return World::Current().time().unscaledDeltaTime; }
+inline float fixedDelta() { return World::Current().time().fixedDeltaTime; }
+inline float scale() { return World::Current().time().timeScale; }
+inline void SetScale(float s) { World::Current().time().timeScale = s < 0 ? 0 : s; }
+inline double now() { return World::Current().time().time; }
+inline uint64_t frameCount() { return World::Current().time().frameCount; }
+inline void SetTargetFrameRate(int fps) { World::Current().time().targetFrameRate = fps; }
+inline int targetFrameRate() { return World::Current().time().targetFrameRate; }
+}  // namespace Time
+
+inline GameObject* Find(const std::string& name) { return World::Current().Find(name); }
+inline void Destroy(GameObject* o) { if (o) World::Current().Destroy(o); }
+inline void Destroy(Component* c) { if (c) World::Current().Destroy(c); }
+inline GameObject* Instantiate(const GameObject* src, Vec3 pos, float rotDeg) {
+  return World::Current().Instantiate(src, pos, rotDeg);
+}
+
+}  // namespace eng

@@ -1,0 +1,77 @@
+#pragma once
+// World-space drawing components: camera, sprites, lines, particles.
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/render/sprite.h"
+
+namespace eng {
+
+// Orthographic camera. The world view is fixed: `orthographicSize` is half the
+// view height in world units and the aspect is the reference 16:9; the window is
+// letterboxed around it.
+class Camera : public Behaviour<Camera> {
+ public:
+  float orthographicSize = 10;
+  Color background{0.1f, 0.1f, 0.12f, 1};
+  static Camera* main();  // the first active camera
+  Vec2 ScreenToWorld(Vec2 screenPixels) const;  // screen: pixels, origin top left, y down
+  Vec2 WorldToScreen(Vec2 world) const;
+  Rect Viewport() const;  // letterboxed drawing area in screen pixels
+  float PixelsPerUnit() const;
+};
+
+class SpriteRenderer : public Behaviour<SpriteRenderer> {
+ public:
+  Sprite sprite;
+  Color color;             // unclamped; clamped only when drawn
+  Vec2 size{1, 1};         // world units
+  Vec2 offset;             // local offset from the object's origin
+  int sortingOrder = 0;    // higher draws later (on top)
+  bool flipX = false;
+  bool flipY = false;
+};
+
+class LineRenderer : public Behaviour<LineRenderer> {
+ public:
+  std::vector<Vec3> points{{0, 0, 0}, {0, 0, 0}};  // world space
+  float width = 0.05f;
+  Color color;
+  int sortingOrder = 0;
+  int positionCount() const { return static_cast<int>(points.size()); }
+  void SetPositionCount(int n) { points.resize(n < 0 ? 0 : n); }
+  void SetPosition(int i, Vec3 p) { if (i >= 0 && i < positionCount()) points[i] = p; }
+  Vec3 GetPosition(int i) const { return (i >= 0 && i < positionCount()) ? points[i] : Vec3{}; }
+};
+
+// A small particle emitter for blood, flame, kindling and bursts. It emits while
+// its object is active; particles live in world space.
+class ParticleEmitter : public Behaviour<ParticleEmitter> {
+ public:
+  float rate = 30;            // particles per second while active
+  int burst = 0;              // emitted at once on activation
+  float lifetime = 0.6f;      // seconds
+  float speed = 2;            // world units per second
+  float spreadDeg = 180;      // half-angle around `directionDeg`
+  float directionDeg = 90;    // in the object's frame
+  Vec2 gravity{0, -9.81f};
+  float startSize = 0.15f, endSize = 0.05f;
+  Color startColor{1, 0, 0, 1}, endColor{0.5f, 0, 0, 0};
+  int sortingOrder = 50;
+  int maxParticles = 200;
+  bool loop = true;           // false: stop emitting after `duration`
+  float duration = 0.3f;
+
+  struct Particle { Vec2 pos, vel; float age = 0, life = 1; };
+  const std::vector<Particle>& particles() const { return particles_; }
+  void Simulate(float dt);     // called by the renderer module each frame
+  void OnActivated() override { emitted_ = 0; elapsed_ = 0; pendingBurst_ = true; }
+  void OnFrame() override;  // simulates on scaled frame time
+
+ private:
+  std::vector<Particle> particles_;
+  float emitted_ = 0, elapsed_ = 0;
+  bool pendingBurst_ = false;
+};
+
+}  // namespace eng

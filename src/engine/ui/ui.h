@@ -1,0 +1,98 @@
+#pragma once
+// Screen-space UI on a canvas scaled from the 1280x720 reference: rectangles placed
+// by anchors, labels, images, buttons bound to behaviours' methods, animator flags
+// that drive small tweens; and the immediate-mode GUI label for OnGui.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/render/sprite.h"
+
+namespace eng {
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
+                       LowerLeft, LowerCenter, LowerRight };
+
+// Placement of a UI element. Reference pixels, y up from the anchor point in the
+// parent's rectangle (or the whole canvas), like a RectTransform.
+class UIRect : public Behaviour<UIRect> {
+ public:
+  Vec2 anchor{0.5f, 0.5f};   // 0..1 of the parent rectangle (0,0 bottom left)
+  Vec2 pivot{0.5f, 0.5f};    // 0..1 of this rectangle
+  Vec2 anchoredPosition;     // offset of the pivot from the anchor point
+  Vec2 size{100, 40};
+  int sortingOrder = 0;      // among siblings' subtrees; higher on top
+  Rect ReferenceRect() const;  // in reference pixels, origin bottom left
+  Rect ScreenRect() const;     // in screen pixels, origin top left, y down
+  Vec2 ScreenCenter() const;
+};
+
+class Label : public Behaviour<Label> {
+ public:
+  std::string text;
+  int fontSize = 32;  // reference pixels
+  Color color;
+  TextAlign align = TextAlign::MiddleCenter;
+  bool bold = false;
+};
+
+class Image : public Behaviour<Image> {
+ public:
+  Sprite sprite;
+  Color color;
+};
+
+// Calls a bound method of a behaviour when tapped. The target is a link, so a
+// button whose target is gone does nothing.
+class Button : public Behaviour<Button> {
+ public:
+  template <class T>
+  void Bind(T* target, void (T::*method)()) {
+    target_ = target;
+    call_ = [method](Component* c) { (static_cast<T*>(c)->*method)(); };
+  }
+  void Click();  // what a tap does
+  bool interactable = true;
+  int clicks() const { return clicks_; }
+  void Links(LinkVisitor& visit) override { visit(target_); }
+
+ private:
+  Ref<Component> target_;
+  std::function<void(Component*)> call_;
+  int clicks_ = 0;
+};
+
+// Boolean flags that drive small tweens of the object's UIRect and colour.
+class Animator : public Behaviour<Animator> {
+ public:
+  struct Tween {
+    std::string flag;
+    Vec2 offPosition, onPosition;  // anchored positions when the flag is false / true
+    float offAlpha = 1, onAlpha = 1;
+    float speed = 6;               // easing rate per second
+  };
+  std::vector<Tween> tweens;
+  void SetBool(const std::string& flag, bool value) { flags_[flag] = value; }
+  bool GetBool(const std::string& flag) const {
+    auto it = flags_.find(flag);
+    return it != flags_.end() && it->second;
+  }
+  void OnFrame() override;
+
+ private:
+  std::map<std::string, bool> flags_;
+};
+
+// Immediate-mode GUI, valid inside OnGui.
+namespace Gui {
+struct Style {
+  int fontSize = 16;  // screen pixels
+  Color color;
+  TextAlign align = TextAlign::UpperLeft;
+};
+void Label(Rect screenPixels, const std::string& text, const Style& style);
+}  // namespace Gui
+
+}  // namespace eng
