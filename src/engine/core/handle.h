@@ -11,7 +11,9 @@ namespace eng {
 // resolve to nothing instead of dangling.
 struct Handle {
   uint32_t index = 0;
-  uint32_t gen = 0;  // 0 never names a live target
+  uint32_t gen = 0;    // 0 never names a live target
+  uint32_t world = 0;  // serial of the world that issued it: a handle kept past its
+                       // world (a static link in a test) never resolves in the next one
   bool operator==(const Handle&) const = default;
 };
 
@@ -33,12 +35,13 @@ class Entity {
 // Slot table shared by objects and components of one world.
 class Registry {
  public:
+  Registry();
   Handle Add(Entity* e);
   void Remove(Entity* e);
   Entity* Get(Handle h) const {
     if (h.gen == 0 || h.index >= slots_.size()) return nullptr;
     const Slot& s = slots_[h.index];
-    return s.gen == h.gen ? s.ptr : nullptr;
+    return (s.gen == h.gen && h.world == serial_) ? s.ptr : nullptr;
   }
   size_t LiveCount() const { return slots_.size() - free_.size(); }
 
@@ -49,6 +52,7 @@ class Registry {
   };
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
+  uint32_t serial_;
 };
 
 namespace detail {

@@ -26,6 +26,11 @@ class RemapVisitor : public LinkVisitor {
 
 // --- registry ---------------------------------------------------------------
 
+Registry::Registry() {
+  static uint32_t next = 0;
+  serial_ = ++next;
+}
+
 Handle Registry::Add(Entity* e) {
   uint32_t index;
   if (!free_.empty()) {
@@ -36,7 +41,7 @@ Handle Registry::Add(Entity* e) {
     slots_.push_back({});
   }
   slots_[index].ptr = e;
-  e->handle_ = {index, slots_[index].gen};
+  e->handle_ = {index, slots_[index].gen, serial_};
   return e->handle_;
 }
 

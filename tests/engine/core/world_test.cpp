@@ -388,3 +388,14 @@ TEST(World, PostedWorkRunsOnTheMainThreadAtTheNextFrame) {
   w.Frame(kFrame);
   EXPECT_EQ(ran, 1);
 }
+
+TEST(World, ALinkKeptPastItsWorldNeverResolvesInTheNextOne) {
+  Ref<GameObject> stale;
+  {
+    World first;
+    stale = first.CreateObject("old");
+  }
+  World second;
+  second.CreateObject("new");  // same slot and generation as the old object
+  EXPECT_FALSE(stale);
+}
