@@ -1,0 +1,48 @@
+#pragma once
+// Games-service client: player sign-in, score reports to leaderboards and the
+// leaderboard screen. A client works in the background and hands every result to
+// the main thread through World::Post, so callbacks run on the game's thread.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace eng {
+
+// Client options. The game asks for the defaults only.
+struct GamesClientConfig {
+  class Builder {
+   public:
+    GamesClientConfig Build() const { return config_; }
+
+   private:
+    GamesClientConfig config_;
+  };
+};
+
+class GamesClient {
+ public:
+  using Done = std::function<void(bool success)>;
+  virtual ~GamesClient() = default;
+  virtual void Initialize(const GamesClientConfig& config) = 0;
+  // Routes the engine's generic social operations (Social::) to this client.
+  virtual void Activate() = 0;
+  virtual void Authenticate(Done done) = 0;
+  virtual void ReportScore(int64_t score, const std::string& leaderboardId, Done done) = 0;
+  virtual void ShowLeaderboardUI(const std::string& leaderboardId) = 0;
+};
+
+namespace Games {
+// The current world's games client: the local one (engine/services/local_games.h).
+GamesClient& Client();
+}  // namespace Games
+
+// The engine's generic social operations; they go to the activated client and
+// report failure (on the next frame) while none is active.
+namespace Social {
+void SetActive(GamesClient* client);
+GamesClient* Active();
+void AuthenticateLocalUser(GamesClient::Done done);
+void ReportScore(int64_t score, const std::string& leaderboardId, GamesClient::Done done);
+}  // namespace Social
+
+}  // namespace eng
