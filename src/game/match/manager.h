@@ -1,0 +1,52 @@
+#pragma once
+// The state of one duel: match flag, score, best score and coins, pause (held in
+// the time scale), restart and scene changes. One lives in each scene.
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+class Manager : public eng::Behaviour<Manager> {
+ public:
+  int score = 0;                      // kills in the current match
+  int scoreBest = 0;                  // best score as read before the first frame; fixed for the scene
+  int coin = 0;                       // coin balance; every change is stored at once
+  int numberEnemy = 0;                // bots alive (kept by the spawner and bot vitals)
+  bool isGameStart = false;           // set by the player's first draw, never cleared
+  eng::Ref<eng::Label> scoreUIText;   // best-score label
+  eng::Ref<eng::Label> _scoreUIText;  // score label of the match
+  eng::Ref<eng::Animator> logoAmin;   // title logo, flag "isLogo"
+  eng::Ref<eng::Animator> scoreAmin;  // score display, flag "isScore"
+  eng::Ref<eng::GameObject> panelPause;  // active exactly while paused through Pause
+
+  void OnCreate() override;
+  void OnStart() override;
+  void OnFrame() override;
+  void Links(eng::LinkVisitor& v) override {
+    v(scoreUIText);
+    v(_scoreUIText);
+    v(logoAmin);
+    v(scoreAmin);
+    v(panelPause);
+  }
+
+  void ScorePlus();
+  void CoinMinus(int price);
+  void RestartInvoke();
+  void Restart();
+  void Shop();
+  void Pause();
+  void Quit();
+  void setPanelScore(bool i);
+
+  // Coins paid for a kill that brings the score to `score`.
+  static int Payout(int score);
+
+  // run-time state
+  eng::SceneHandle scene;  // the scene active when this object was created
+
+ private:
+  bool InMainScreen() const;
+};
+
+}  // namespace game
