@@ -1,0 +1,90 @@
+#include "game/match/manager.h"
+
+#include <climits>
+#include <string>
+
+#include "engine/core/app.h"
+#include "engine/input/input.h"
+#include "engine/storage/settings.h"
+#include "game/match/names.h"
+#include "game/services/ad_mob.h"
+
+namespace game {
+namespace {
+
+// Coin sums saturate instead of wrapping: a corrupt balance or price must not
+// turn into undefined arithmetic.
+int SaturatingAdd(int a, long long b) {
+  long long r = static_cast<long long>(a) + b;
+  if (r > INT_MAX) return INT_MAX;
+  if (r < INT_MIN) return INT_MIN;
+  return static_cast<int>(r);
+}
+
+}  // namespace
+
+void Manager::OnCreate() {
+  eng::Time::SetTargetFrameRate(60);
+  scene = gameObject()->world().activeScene();
+}
+
+void Manager::OnStart() {
+  scoreBest = eng::Settings::GetInt(Keys::kScoreBest);
+  if (auto* l = scoreUIText.get()) l->text = "best score " + std::to_string(scoreBest);
+  if (InMainScreen()) {
+    if (auto* l = _scoreUIText.get()) l->text = "score " + std::to_string(score);
+    if (auto* a = logoAmin.get()) a->SetBool(Flags::kIsLogo, true);
+    if (auto* a = scoreAmin.get()) a->SetBool(Flags::kIsScore, false);
+  }
+  coin = eng::Settings::GetInt(Keys::kCoin);
+}
+
+void Manager::OnFrame() {
+  if (eng::Input::GetKeyDown(eng::kKeyBack) && isGameStart) Pause();
+}
+
+int Manager::Payout(int score) { return score < 10 ? 1 : (score / 10) * 5; }
+
+void Manager::ScorePlus() {
+  score = SaturatingAdd(score, 1);
+  // The best-score label keeps the value read at scene start, even past a new
+  // record: the record shows after the next load.
+  if (auto* l = scoreUIText.get()) l->text = "best score " + std::to_string(scoreBest);
+  if (InMainScreen())
+    if (auto* l = _scoreUIText.get()) l->text = "score " + std::to_string(score);
+  if (score > scoreBest) eng::Settings::SetInt(Keys::kScoreBest, score);
+  coin = SaturatingAdd(coin, Payout(score));
+  eng::Settings::SetInt(Keys::kCoin, coin);
+}
+
+void Manager::CoinMinus(int price) {
+  // The shop checks the balance before it calls.
+  coin = SaturatingAdd(coin, -static_cast<long long>(price));
+  eng::Settings::SetInt(Keys::kCoin, coin);
+}
+
+void Manager::RestartInvoke() { Invoke("Restart", 1.f, [this] { Restart(); }); }
+
+void Manager::Restart() { gameObject()->world().LoadScene(Scenes::kMainScreen); }
+
+void Manager::Shop() { gameObject()->world().LoadScene(Scenes::kSettingScreen); }
+
+void Manager::Pause() {
+  if (eng::Time::scale() != 0) {
+    if (auto* o = eng::Find(Names::kAdMob))
+      if (auto* ad = o->GetComponent<AdMob>()) ad->GameEnd();
+    eng::Time::SetScale(0);
+    if (auto* p = panelPause.get()) p->SetActive(true);
+  } else {
+    eng::Time::SetScale(1);
+    if (auto* p = panelPause.get()) p->SetActive(false);
+  }
+}
+
+void Manager::Quit() { eng::App::Quit(); }
+
+void Manager::setPanelScore(bool) {}
+
+bool Manager::InMainScreen() const { return scene.name == Scenes::kMainScreen; }
+
+}  // namespace game
