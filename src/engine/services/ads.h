@@ -8,18 +8,18 @@
 
 namespace eng {
 
-// What an ad load asks for; built by AdRequest::Builder.
+// What an ad load asks for; made with AdRequestBuilder.
 struct AdRequest {
   std::vector<std::string> testDevices;  // devices that must only ever get test ads
+};
 
-  class Builder {
-   public:
-    Builder& AddTestDevice(const std::string& deviceId);
-    AdRequest Build() const { return request_; }
+class AdRequestBuilder {
+ public:
+  AdRequestBuilder& AddTestDevice(const std::string& deviceId);
+  AdRequest Build() const { return request_; }
 
-   private:
-    AdRequest request_;
-  };
+ private:
+  AdRequest request_;
 };
 
 // One interstitial slot. It loads at most one ad; a new ad needs a new object.

@@ -9,14 +9,14 @@
 namespace eng {
 
 // Client options. The game asks for the defaults only.
-struct GamesClientConfig {
-  class Builder {
-   public:
-    GamesClientConfig Build() const { return config_; }
+struct GamesClientConfig {};
 
-   private:
-    GamesClientConfig config_;
-  };
+class GamesClientConfigBuilder {
+ public:
+  GamesClientConfig Build() const { return config_; }
+
+ private:
+  GamesClientConfig config_;
 };
 
 class GamesClient {

@@ -1,0 +1,128 @@
+#include "engine/services/leaderboard_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace eng {
+namespace {
+
+bool IdChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
+}
+
+// Next space-separated word of `rest`; the rest moves past it.
+std::string_view NextWord(std::string_view& rest) {
+  size_t start = rest.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
+    rest = {};
+    return {};
+  }
+  rest.remove_prefix(start);
+  size_t end = rest.find(' ');
+  std::string_view word = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  return word;
+}
+
+std::vector<LeaderboardEntry> Sorted(const std::map<std::string, LeaderboardEntry>& players) {
+  std::vector<LeaderboardEntry> out;
+  out.reserve(players.size());
+  for (const auto& [id, e] : players) out.push_back(e);
+  std::stable_sort(out.begin(), out.end(),
+                   [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+  return out;
+}
+
+}  // namespace
+
+bool IsValidServiceId(std::string_view id) {
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), IdChar);
+}
+
+std::string CleanPlayerName(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-';
+    if (ok && out.size() < 24) out += c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out.empty() ? "Player" : out;
+}
+
+bool LeaderboardTable::Submit(const std::string& board, const std::string& playerId, const std::string& name,
+                              int64_t score) {
+  if (!IsValidServiceId(board) || !IsValidServiceId(playerId)) return false;
+  const std::string clean = CleanPlayerName(name);
+  auto& players = boards_[board];
+  auto it = players.find(playerId);
+  if (it == players.end()) {
+    players[playerId] = LeaderboardEntry{playerId, clean, score};
+    return true;
+  }
+  bool changed = false;
+  if (score > it->second.score) {
+    it->second.score = score;
+    changed = true;
+  }
+  if (it->second.name != clean) {
+    it->second.name = clean;
+    changed = true;
+  }
+  return changed;
+}
+
+std::vector<LeaderboardEntry> LeaderboardTable::Top(const std::string& board, size_t count) const {
+  auto it = boards_.find(board);
+  if (it == boards_.end()) return {};
+  std::vector<LeaderboardEntry> all = Sorted(it->second);
+  if (all.size() > count) all.resize(count);
+  return all;
+}
+
+int LeaderboardTable::RankOf(const std::string& board, const std::string& playerId) const {
+  auto it = boards_.find(board);
+  if (it == boards_.end()) return 0;
+  std::vector<LeaderboardEntry> all = Sorted(it->second);
+  for (size_t k = 0; k < all.size(); ++k)
+    if (all[k].playerId == playerId) return static_cast<int>(k) + 1;
+  return 0;
+}
+
+std::string LeaderboardTable::Format() const {
+  std::string out = "# Local leaderboards: board score player name (best score per player, best first)\n";
+  for (const auto& [board, players] : boards_) {
+    for (const LeaderboardEntry& e : Sorted(players))
+      out += board + " " + std::to_string(e.score) + " " + e.playerId + " " + e.name + "\n";
+  }
+  return out;
+}
+
+LeaderboardTable::Parsed LeaderboardTable::Parse(std::string_view text) {
+  Parsed parsed;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.find_first_not_of(' ') == std::string_view::npos || line.front() == '#') continue;
+    std::string_view rest = line;
+    std::string_view board = NextWord(rest), scoreText = NextWord(rest), player = NextWord(rest);
+    int64_t score = 0;
+    auto [ptr, ec] = std::from_chars(scoreText.data(), scoreText.data() + scoreText.size(), score);
+    const bool scoreOk = !scoreText.empty() && ec == std::errc() && ptr == scoreText.data() + scoreText.size();
+    const bool clean = std::none_of(rest.begin(), rest.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+    });
+    if (!scoreOk || !clean || !IsValidServiceId(board) || !IsValidServiceId(player)) {
+      ++parsed.badLines;
+      continue;
+    }
+    parsed.table.Submit(std::string(board), std::string(player), std::string(rest), score);
+  }
+  return parsed;
+}
+
+}  // namespace eng

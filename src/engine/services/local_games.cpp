@@ -1,0 +1,262 @@
+#include "engine/services/local_games.h"
+
+#include <cstdio>
+#include <random>
+
+#include "engine/core/log.h"
+#include "engine/storage/safe_file.h"
+#include "engine/storage/settings.h"
+#include "engine/storage/settings_text.h"
+
+namespace eng {
+namespace {
+
+constexpr size_t kMaxProfileBytes = 4096;
+constexpr size_t kMaxTableBytes = 1u << 20;
+
+bool IsProfileId(const std::string& id) {
+  if (id.size() != 16) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+PlayerProfile NewProfile() {
+  std::random_device device;
+  const uint64_t bits = (static_cast<uint64_t>(device()) << 32) ^ device();
+  char id[17];
+  std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(bits));
+  char tag[5];
+  std::snprintf(tag, sizeof tag, "%04X", static_cast<unsigned>(bits & 0xFFFF));
+  return {id, std::string("Archer ") + tag};
+}
+
+struct ProfileOutcome {
+  bool ok = false;
+  PlayerProfile profile;
+  std::string logLine;
+};
+
+// Runs on the worker: reads the profile, or makes it the first time.
+ProfileOutcome LoadOrCreateProfile(const std::string& dir) {
+  ProfileOutcome out;
+  if (dir.empty()) {  // memory-only settings: a profile for this run
+    out.ok = true;
+    out.profile = NewProfile();
+    return out;
+  }
+  const std::string path = JoinPath(dir, LocalGamesClient::kProfileFile);
+  std::string text;
+  ReadOutcome read;
+  if (FileResult r = ReadSmallFile(path, kMaxProfileBytes, text, read); !r.Ok()) {
+    out.logLine = "Games: cannot read the player profile '" + path + "' (" + r.Describe() + "); sign-in failed.";
+    return out;
+  }
+  if (read.exists) {
+    ParsedLines lines = ParseKeyValueLines(text);
+    const std::string id = lines.values["id"];
+    if (IsProfileId(id)) {
+      out.ok = true;
+      out.profile = {id, CleanPlayerName(lines.values["name"])};
+      return out;
+    }
+    std::string kept;
+    KeepDamagedCopy(path, kept);
+    out.logLine = "Games: the player profile '" + path + "' is damaged" +
+                  (kept.empty() ? std::string() : " (kept as '" + kept + "')") + "; a new profile was made.";
+  }
+  PlayerProfile made = NewProfile();
+  const std::string body = "# Local player profile, made once\nid=" + made.id + "\nname=" + made.name + "\n";
+  FileResult w = MakeFolders(dir);
+  if (w.Ok()) w = WriteFileAtomically(dir, path, body);
+  if (!w.Ok()) {
+    out.logLine = "Games: cannot save the player profile '" + path + "' (" + w.Describe() + "); sign-in failed.";
+    return out;
+  }
+  out.ok = true;
+  out.profile = made;
+  return out;
+}
+
+}  // namespace
+
+LocalGamesClient& LocalGames() { return World::Current().GetOrCreateModule<LocalGamesClient>(); }
+
+LocalGamesClient::LocalGamesClient()
+    : overlay_("leaderboardScreen", Color{0.04f, 0.05f, 0.08f, 0.94f}, [this](GameObject& root) {
+        const Color gold{0.96f, 0.78f, 0.32f, 1}, pale{0.88f, 0.9f, 0.93f, 1};
+        GameObject* card = AddUIChild(root, "leaderboardCard", {0, 0}, {760, 640});
+        auto* image = card->AddComponent<Image>();
+        image->sprite = Art::RoundedBox(64, 64, 14, Color{}, Color{0.55f, 0.6f, 0.7f, 1}, 2);
+        image->color = Color{0.12f, 0.14f, 0.2f, 1};
+        title_ = AddUILabel(*card, "leaderboardTitle", "Leaderboard", {0, 270}, {700, 60}, 44, gold);
+        status_ = AddUILabel(*card, "leaderboardStatus", "", {0, 220}, {700, 36}, 22, pale);
+        rank_.clear();
+        name_.clear();
+        score_.clear();
+        for (int row = 0; row < kRows; ++row) {
+          const float y = 165.f - row * 40.f;
+          const std::string n = std::to_string(row + 1);
+          rank_.push_back(AddUILabel(*card, "leaderboardRank" + n, "", {-300, y}, {70, 36}, 26, pale,
+                                     TextAlign::MiddleRight));
+          name_.push_back(AddUILabel(*card, "leaderboardName" + n, "", {-20, y}, {420, 36}, 26, pale,
+                                     TextAlign::MiddleLeft));
+          score_.push_back(AddUILabel(*card, "leaderboardScore" + n, "", {270, y}, {150, 36}, 26, pale,
+                                      TextAlign::MiddleRight));
+        }
+        AddUILabel(*card, "leaderboardHint", "Tap to close", {0, -285}, {700, 36}, 22, gold);
+      }) {}
+
+LocalGamesClient::~LocalGamesClient() {
+  worker_.Drain();  // a score already reported is saved before the program goes
+}
+
+void LocalGamesClient::Initialize(const GamesClientConfig&) {
+  initialized_ = true;
+  EnsureTable();
+}
+
+void LocalGamesClient::Activate() { Social::SetActive(this); }
+
+void LocalGamesClient::Finish(Done done, bool ok) {
+  if (!done) return;
+  World::Current().Post([done = std::move(done), ok] { done(ok); });
+}
+
+void LocalGamesClient::Authenticate(Done done) {
+  if (auth_ == Auth::kSignedIn) return Finish(std::move(done), true);
+  if (done) waiting_.push_back(std::move(done));
+  if (auth_ == Auth::kPending) return;
+  auth_ = Auth::kPending;
+  World* world = &World::Current();
+  const std::string dir = Settings::DataDir();
+  worker_.Submit([this, world, dir](const std::function<bool(float)>&) {
+    ProfileOutcome result = LoadOrCreateProfile(dir);
+    // The client lives as long as the world that runs this.
+    world->Post([this, result] { SignedIn(result.ok, result.profile, result.logLine); });
+  });
+}
+
+void LocalGamesClient::SignedIn(bool ok, PlayerProfile profile, std::string logLine) {
+  if (!logLine.empty()) Log(logLine);
+  auth_ = ok ? Auth::kSignedIn : Auth::kFailed;
+  if (ok) profile_ = std::move(profile);
+  std::vector<Done> waiting;
+  waiting.swap(waiting_);
+  for (Done& d : waiting) d(ok);
+  std::vector<Report> held;
+  held.swap(held_);
+  for (Report& r : held) ReportScore(r.score, r.board, std::move(r.done));
+}
+
+void LocalGamesClient::ReportScore(int64_t score, const std::string& leaderboardId, Done done) {
+  if (!IsValidServiceId(leaderboardId)) {
+    if (!badIdLogged_) Log("Games: the leaderboard id setting is empty or has characters other than A-Z a-z 0-9 _ - .; scores are not kept.");
+    badIdLogged_ = true;
+    return Finish(std::move(done), false);
+  }
+  if (auth_ == Auth::kPending) {  // goes in once the player is known
+    held_.push_back({score, leaderboardId, std::move(done)});
+    return;
+  }
+  if (auth_ != Auth::kSignedIn) return Finish(std::move(done), false);
+  EnsureTable();
+  if (!table_.Submit(leaderboardId, profile_.id, profile_.name, score)) return Finish(std::move(done), true);
+  Save(std::move(done));
+}
+
+void LocalGamesClient::Save(Done done) {
+  if (tableDir_.empty()) return Finish(std::move(done), true);
+  World* world = &World::Current();
+  const std::string dir = tableDir_, path = JoinPath(dir, kLeaderboardFile), text = table_.Format();
+  worker_.Submit([world, dir, path, text, done = std::move(done)](const std::function<bool(float)>&) mutable {
+    FileResult r = MakeFolders(dir);
+    if (r.Ok()) r = WriteFileAtomically(dir, path, text);
+    world->Post([r, path, done = std::move(done)] {
+      if (!r.Ok()) Log("Games: cannot save the leaderboard '" + path + "' (" + r.Describe() + "); the score is kept for this run only.");
+      if (done) done(r.Ok());
+    });
+  });
+}
+
+void LocalGamesClient::EnsureTable() {
+  const std::string dir = Settings::DataDir();
+  if (tableLoaded_ && dir == tableDir_) return;
+  worker_.Drain();  // a write for the old folder finishes before we read anew
+  tableLoaded_ = true;
+  tableDir_ = dir;
+  table_ = LeaderboardTable{};
+  if (dir.empty()) return;
+  const std::string path = JoinPath(dir, kLeaderboardFile);
+  std::string text;
+  ReadOutcome read;
+  if (FileResult r = ReadSmallFile(path, kMaxTableBytes, text, read); !r.Ok()) {
+    Log("Games: cannot read the leaderboard '" + path + "' (" + r.Describe() + "); starting from an empty one.");
+    return;
+  }
+  LeaderboardTable::Parsed parsed = LeaderboardTable::Parse(text);
+  if (parsed.badLines > 0 || read.tooLarge) {
+    std::string kept;
+    KeepDamagedCopy(path, kept);
+    Log("Games: skipped " + std::to_string(parsed.badLines) + " damaged line(s) of the leaderboard '" + path + "'" +
+        (kept.empty() ? std::string() : " (kept as '" + kept + "')") + ".");
+  }
+  table_ = std::move(parsed.table);
+}
+
+void LocalGamesClient::FillScreen(const std::string& board) {
+  const bool valid = IsValidServiceId(board);
+  const std::vector<LeaderboardEntry> top = valid ? table_.Top(board, kRows) : std::vector<LeaderboardEntry>{};
+  if (Label* s = status_.get()) {
+    if (!valid) s->text = "This leaderboard is not available.";
+    else if (top.empty()) s->text = "No scores yet. Play a match!";
+    else if (signedIn()) s->text = "Signed in as " + profile_.name;
+    else s->text = "Not signed in";
+  }
+  const Color pale{0.88f, 0.9f, 0.93f, 1}, gold{0.96f, 0.78f, 0.32f, 1};
+  for (int row = 0; row < kRows; ++row) {
+    const bool has = row < static_cast<int>(top.size());
+    const bool mine = has && signedIn() && top[row].playerId == profile_.id;
+    const Color c = mine ? gold : pale;
+    if (Label* l = rank_[row].get()) { l->text = has ? std::to_string(row + 1) + "." : ""; l->color = c; }
+    if (Label* l = name_[row].get()) { l->text = has ? top[row].name : ""; l->color = c; }
+    if (Label* l = score_[row].get()) { l->text = has ? std::to_string(top[row].score) : ""; l->color = c; }
+  }
+}
+
+void LocalGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
+  EnsureTable();
+  overlay_.Root();
+  FillScreen(leaderboardId);
+  ++screensShown_;
+  overlay_.Show(IsHeadless() ? headlessCloseSeconds : 0.f);
+}
+
+// --- the engine's social operations -----------------------------------------------
+
+namespace {
+struct SocialSlot : Module {
+  GamesClient* active = nullptr;  // a module of the same world, so it lives as long as this
+};
+}  // namespace
+
+GamesClient& Games::Client() { return LocalGames(); }
+
+void Social::SetActive(GamesClient* client) { World::Current().GetOrCreateModule<SocialSlot>().active = client; }
+
+GamesClient* Social::Active() {
+  auto* slot = World::Current().GetModule<SocialSlot>();
+  return slot ? slot->active : nullptr;
+}
+
+void Social::AuthenticateLocalUser(GamesClient::Done done) {
+  if (GamesClient* c = Active()) return c->Authenticate(std::move(done));
+  if (done) World::Current().Post([done = std::move(done)] { done(false); });
+}
+
+void Social::ReportScore(int64_t score, const std::string& leaderboardId, GamesClient::Done done) {
+  if (GamesClient* c = Active()) return c->ReportScore(score, leaderboardId, std::move(done));
+  if (done) World::Current().Post([done = std::move(done)] { done(false); });
+}
+
+}  // namespace eng

@@ -1,0 +1,88 @@
+#pragma once
+// The local games service. Sign-in uses a player profile created once and kept in
+// the data folder (player.ini); scores go to a local leaderboard file beside
+// settings.ini (leaderboards.ini), written like the settings store: temp file,
+// fsync, rename, fsync of the folder, so a crash leaves the old table or the new.
+// File work runs on the client's background thread; results come back through
+// World::Post. The leaderboard screen shows the top scores over the frozen game
+// and closes on a tap or the back key (by itself after a few seconds headless).
+// With no data folder (memory-only settings) profile and scores live in memory.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/services/games.h"
+#include "engine/services/leaderboard_file.h"
+#include "engine/services/screen_overlay.h"
+#include "engine/services/worker.h"
+
+namespace eng {
+
+struct PlayerProfile {
+  std::string id;    // 16 lower-case hex digits, made once
+  std::string name;  // shown on the leaderboard
+};
+
+class LocalGamesClient : public Module, public GamesClient {
+ public:
+  static constexpr const char* kProfileFile = "player.ini";
+  static constexpr const char* kLeaderboardFile = "leaderboards.ini";
+  static constexpr int kRows = 10;
+
+  LocalGamesClient();
+  ~LocalGamesClient() override;
+
+  void Initialize(const GamesClientConfig& config) override;
+  void Activate() override;
+  void Authenticate(Done done) override;
+  void ReportScore(int64_t score, const std::string& leaderboardId, Done done) override;
+  void ShowLeaderboardUI(const std::string& leaderboardId) override;
+
+  bool initialized() const { return initialized_; }
+  bool signedIn() const { return auth_ == Auth::kSignedIn; }
+  const PlayerProfile& profile() const { return profile_; }
+  const LeaderboardTable& table() { EnsureTable(); return table_; }
+  bool showing() const { return overlay_.showing(); }
+  int screensShown() const { return screensShown_; }
+  ScreenOverlay& overlay() { return overlay_; }
+  // Waits for file work in flight; its results arrive with the next frame.
+  void Drain() { worker_.Drain(); }
+  float headlessCloseSeconds = 3.f;
+
+  void EndFrame() override { overlay_.EndFrame(); }
+  int Order() const override { return 901; }
+
+ private:
+  enum class Auth { kNone, kPending, kSignedIn, kFailed };
+  struct Report {
+    int64_t score;
+    std::string board;
+    Done done;
+  };
+  void EnsureTable();
+  void Finish(Done done, bool ok);  // the callback runs on the next frame, never inside the call
+  void SignedIn(bool ok, PlayerProfile profile, std::string logLine);
+  void Save(Done done);
+  void FillScreen(const std::string& board);
+
+  bool initialized_ = false;
+  Auth auth_ = Auth::kNone;
+  PlayerProfile profile_;
+  std::vector<Done> waiting_;       // sign-in callbacks while it is under way
+  std::vector<Report> held_;        // score reports made during sign-in
+  LeaderboardTable table_;
+  bool tableLoaded_ = false;
+  std::string tableDir_;            // data folder the table belongs to
+  bool badIdLogged_ = false;
+  ScreenOverlay overlay_;
+  Ref<Label> title_, status_;
+  std::vector<Ref<Label>> rank_, name_, score_;
+  int screensShown_ = 0;
+  Worker worker_;  // last: joins first
+};
+
+// The local games client of the current world.
+LocalGamesClient& LocalGames();
+
+}  // namespace eng
