@@ -1,0 +1,33 @@
+#include "game/bots/bot_aim_bow.h"
+
+#include <cmath>
+
+#include "engine/core/random.h"
+#include "game/match/names.h"
+
+namespace game {
+
+void BotAimBow::OnCreate() {
+  if (auto* player = eng::Find(Names::kPlayer)) targetTran = player->FindChild(Names::kHead);
+}
+
+void BotAimBow::OnStart() { TargetPosChange(); }
+
+void BotAimBow::TargetPosChange() {
+  corrY = eng::Random::Range(kCorrYMin, kCorrYMax);
+  Invoke("TargetPosChange", kRedrawEvery, [this] { TargetPosChange(); });
+}
+
+void BotAimBow::OnFrame() {
+  eng::GameObject* shaft = bowShaftTran.get();
+  eng::GameObject* target = targetTran.get();
+  if (!shaft || !target) return;
+  const eng::Vec2 aim = target->position().xy() + eng::Vec2(0, corrY);
+  const eng::Vec2 d = shaft->position().xy() - aim;
+  angle = std::atan2(d.y, d.x) * eng::kRad2Deg;
+  // Plain number interpolation: no shortest-way wrap.
+  angleSet = angleSet + (angle - angleSet) * eng::Clamp01(kTurnRate * eng::Time::delta());
+  shaft->SetRotation(angleSet);
+}
+
+}  // namespace game

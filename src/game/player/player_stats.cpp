@@ -1,0 +1,82 @@
+#include "game/player/player_stats.h"
+
+#include <cstdint>
+
+#include "engine/storage/settings.h"
+#include "game/archery/arrow.h"
+#include "game/archery/bow_script.h"
+#include "game/match/format.h"
+#include "game/match/manager.h"
+#include "game/match/names.h"
+#include "game/player/hand_left0.h"
+#include "game/player/player_arrow_set.h"
+#include "game/services/ad_mob.h"
+#include "game/services/gpg.h"
+#include "game/services/service_ids.h"
+
+namespace game {
+
+namespace {
+constexpr float kStaminaRePerLevel = 0.05f;
+constexpr float kDamagePerLevel = 0.05f;
+constexpr float kLegMassPerLevel = 0.1f;
+constexpr float kDeadBelowY = -10;
+
+void AddMass(eng::GameObject* part, float extra) {
+  if (!part) return;
+  if (auto* body = part->GetComponent<eng::Rigidbody2D>()) body->SetMass(body->mass() + extra);
+}
+}  // namespace
+
+void PlayerStats::OnCreate() {
+  if (auto* set = PlayerArrowSet.get())
+    arrow = game::PlayerArrowSet::TemplateFor(set->arrow, eng::Settings::GetInt(Keys::kPlayerArrowSet));
+  hp += static_cast<float>(eng::Settings::GetInt(Keys::kHpPoint));
+  stamina += static_cast<float>(eng::Settings::GetInt(Keys::kStaminaPoint));
+  staminaMax = stamina;
+  staminaRe += static_cast<float>(eng::Settings::GetInt(Keys::kStaminaRePoint)) * kStaminaRePerLevel;
+  // The template belongs to the duel scene and is rebuilt with it, so the bonus
+  // starts from the template's own damage at every load.
+  if (auto* tmpl = arrow.get())
+    if (auto* a = tmpl->GetComponent<game::Arrow>())
+      a->damage += static_cast<float>(eng::Settings::GetInt(Keys::kDamagePoint)) * kDamagePerLevel;
+  const float extraMass = static_cast<float>(eng::Settings::GetInt(Keys::kMassPoint)) * kLegMassPerLevel;
+  AddMass(legLeft1.get(), extraMass);
+  AddMass(legRight1.get(), extraMass);
+}
+
+void PlayerStats::OnStart() { hpStart = hp; }
+
+void PlayerStats::OnFrame() {
+  stamina = eng::Clamp(stamina + staminaRe * eng::Time::delta(), 0.f, staminaMax);
+  if (auto* label = staminaUIText.get()) label->text = FormatN0(stamina) + " arrows";
+
+  eng::GameObject* h = head.get();
+  const bool dying = hp <= 0 || (h && h->position().y < kDeadBelowY);
+  if (dying && !deadBool) GameOver();
+}
+
+void PlayerStats::GameOver() {
+  if (auto* o = eng::Find(Names::kAdMob))
+    if (auto* ads = o->GetComponent<AdMob>()) ads->GameEnd();
+  if (auto* o = eng::Find(Names::kGPG))
+    if (auto* gpg = o->GetComponent<GPG>(); gpg && Manager.get())
+      gpg->AddScoreToLeaderboard(GPGSIds::leaderboard_tallowmoor(), static_cast<int64_t>(Manager->scoreBest));
+  Dead();
+  if (auto* m = Manager.get()) m->RestartInvoke();
+}
+
+void PlayerStats::Dead() {
+  deadBool = true;
+  if (auto* arm = handLeft0.get())
+    if (auto* follow = arm->GetComponent<HandLeft0>()) eng::Destroy(follow);
+  for (eng::GameObject* part : {handLeft1.get(), handRight1.get(), torso0.get(), legLeft0.get(), legLeft1.get(),
+                                legRight0.get(), legRight1.get()})
+    if (part)
+      if (auto* hinge = part->GetComponent<eng::HingeJoint2D>()) hinge->SetUseLimits(false);
+  if (auto* h = head.get()) h->SetLayer(kLayerDefault);
+  if (auto* zone = DrawtStartZoneObj.get()) zone->SetActive(false);
+  if (auto* bow = BowScript.get()) bow->FireArrowFalse();
+}
+
+}  // namespace game
