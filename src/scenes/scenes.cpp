@@ -1,0 +1,7 @@
+#include "scenes/scenes.h"
+
+#include "game/match/names.h"
+
+void RegisterScenes(eng::World& world) {
+  world.RegisterScene(game::Scenes::kSettingScreen, BuildSettingScreen);
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Builders of the game's scenes, registered by name with the world.
+#include "engine/core/world.h"
+
+// Registers every scene of the game ("MainScreen", "SettingScreen") with the world.
+void RegisterScenes(eng::World& world);
+
+// "SettingScreen": the shop.
+void BuildSettingScreen(eng::World& world);
