@@ -1,0 +1,439 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+#include "engine/physics/box2d_glue.h"
+
+namespace eng {
+
+static_assert(sizeof(uintptr_t) >= 8, "Box2D user data must hold an index and a generation");
+
+// Box2D destroys the joints and fixtures of a body it destroys; the components
+// that owned them hear it here.
+class PhysicsWorld::Destruction : public b2DestructionListener {
+ public:
+  explicit Destruction(PhysicsWorld& pw) : pw_(pw) {}
+
+  void SayGoodbye(b2Joint* joint) override {
+    std::erase(pw_.graveJoints_, joint);
+    auto* j = pw_.Resolve<Joint2D>(pw_.Unpack(joint->GetUserData().pointer));
+    if (!joint->GetUserData().pointer || !j) return;
+    j->joint_ = nullptr;
+    j->dirty_ = true;
+    // Its partner went away: the joint is gone for good, as if it broke.
+    if (joint->GetBodyB() != pw_.dyingBody_) pw_.world().Destroy(j);
+  }
+
+  void SayGoodbye(b2Fixture* fixture) override {
+    std::erase(pw_.graveFixtures_, fixture);
+    Collider2D* c = pw_.ColliderOf(fixture);
+    if (!c) return;
+    c->fixture_ = nullptr;
+    c->attachedTo_ = {};
+    pw_.released_.push_back(c->handle());
+  }
+
+ private:
+  PhysicsWorld& pw_;
+};
+
+class PhysicsWorld::Filter : public b2ContactFilter {
+ public:
+  explicit Filter(const PhysicsWorld& pw) : pw_(pw) {}
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return pw_.ShouldCollide(a, b); }
+
+ private:
+  const PhysicsWorld& pw_;
+};
+
+PhysicsWorld::PhysicsWorld() : PhysicsWorld(World::Current()) {}
+
+PhysicsWorld::PhysicsWorld(World& world)
+    : owner_(&world),
+      world_(ToB2(Physics2D::gravity())),
+      events_(*this),
+      destruction_(std::make_unique<Destruction>(*this)),
+      filter_(std::make_unique<Filter>(*this)) {
+  world_.SetContactListener(&events_);
+  world_.SetDestructionListener(destruction_.get());
+  world_.SetContactFilter(filter_.get());
+  // No sleeping: triggers on still bodies must keep seeing resting bodies, and
+  // joint forces must be fresh every step for breaking.
+  world_.SetAllowSleeping(false);
+  b2BodyDef def;
+  ground_ = world_.CreateBody(&def);
+  matrixVersion_ = Physics2D::MatrixVersion();
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  world_.SetContactListener(nullptr);
+  world_.SetDestructionListener(nullptr);
+  world_.SetContactFilter(nullptr);
+}
+
+PhysicsWorld& PhysicsWorld::Of(const Component& c) {
+  assert(c.gameObject() && "A physics component must be attached to an object");
+  World& w = c.gameObject()->world();
+  return w.GetOrCreateModule<PhysicsWorld>(w);
+}
+
+PhysicsWorld* PhysicsWorld::Find(const Component& c) {
+  return c.gameObject() ? c.gameObject()->world().GetModule<PhysicsWorld>() : nullptr;
+}
+
+// --- handles --------------------------------------------------------------------
+
+uintptr_t PhysicsWorld::Pack(Handle h) {
+  if (serial_ == 0) serial_ = h.world;
+  assert(h.world == serial_ && "A component of another world was handed to this physics world");
+  return (static_cast<uintptr_t>(h.index) << 32) | h.gen;
+}
+
+Handle PhysicsWorld::Unpack(uintptr_t data) const {
+  Handle h;
+  h.index = static_cast<uint32_t>(data >> 32);
+  h.gen = static_cast<uint32_t>(data & 0xffffffffu);
+  h.world = serial_;
+  return h;
+}
+
+Collider2D* PhysicsWorld::ColliderOf(b2Fixture* f) const {
+  uintptr_t data = f->GetUserData().pointer;
+  return data ? Resolve<Collider2D>(Unpack(data)) : nullptr;
+}
+
+template <class T>
+std::vector<T*> PhysicsWorld::Live(std::vector<Handle>& list) {
+  std::vector<T*> out;
+  out.reserve(list.size());
+  std::erase_if(list, [&](Handle h) {
+    T* t = Resolve<T>(h);
+    if (t) out.push_back(t);
+    return t == nullptr;
+  });
+  return out;
+}
+
+// --- bookkeeping ------------------------------------------------------------------
+
+namespace {
+void AddOnce(std::vector<Handle>& list, Handle h) {
+  if (std::find(list.begin(), list.end(), h) == list.end()) list.push_back(h);
+}
+uint64_t Key(Handle h) { return (static_cast<uint64_t>(h.index) << 32) | h.gen; }
+}  // namespace
+
+void PhysicsWorld::Add(Rigidbody2D* rb) { AddOnce(bodies_, rb->handle()); }
+void PhysicsWorld::Add(Collider2D* c) { AddOnce(colliders_, c->handle()); }
+void PhysicsWorld::Add(Joint2D* j) { AddOnce(joints_, j->handle()); }
+void PhysicsWorld::Remove(Rigidbody2D* rb) { std::erase(bodies_, rb->handle()); }
+void PhysicsWorld::Remove(Joint2D* j) { std::erase(joints_, j->handle()); }
+
+void PhysicsWorld::Remove(Collider2D* c) {
+  std::erase(colliders_, c->handle());
+  uint64_t k = Key(c->handle());
+  std::erase_if(ignored_, [k](const auto& p) { return p.first == k || p.second == k; });
+}
+
+void PhysicsWorld::DestroyBody(b2Body* body) {
+  if (locked()) {
+    graveBodies_.push_back(body);
+    return;
+  }
+  dyingBody_ = body;
+  world_.DestroyBody(body);
+  dyingBody_ = nullptr;
+  // Colliders that hung on it and are still in play find their next body.
+  std::vector<Handle> released;
+  released.swap(released_);
+  for (Handle h : released)
+    if (auto* c = Resolve<Collider2D>(h)) c->Rebuild();
+}
+
+// The fixture's user data stays until it is gone: its ending contacts still name their colliders.
+void PhysicsWorld::DestroyFixture(b2Fixture* fixture) {
+  if (locked()) {
+    fixture->GetUserData().pointer = 0;
+    graveFixtures_.push_back(fixture);
+    return;
+  }
+  fixture->GetBody()->DestroyFixture(fixture);
+}
+
+void PhysicsWorld::DestroyJoint(b2Joint* joint) {
+  joint->GetUserData().pointer = 0;
+  if (locked()) {
+    graveJoints_.push_back(joint);
+    return;
+  }
+  world_.DestroyJoint(joint);
+}
+
+void PhysicsWorld::FlushGraves() {
+  // Joints first, then fixtures, then bodies: a body takes its own with it.
+  while (!graveJoints_.empty()) {
+    b2Joint* j = graveJoints_.back();
+    graveJoints_.pop_back();
+    world_.DestroyJoint(j);
+  }
+  while (!graveFixtures_.empty()) {
+    b2Fixture* f = graveFixtures_.back();
+    graveFixtures_.pop_back();
+    f->GetBody()->DestroyFixture(f);
+  }
+  std::vector<b2Body*> bodies;
+  bodies.swap(graveBodies_);
+  for (b2Body* b : bodies) DestroyBody(b);
+}
+
+void PhysicsWorld::ClaimColliders(Rigidbody2D* rb) {
+  std::vector<GameObject*> stack{rb->gameObject()};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    for (size_t i = 0; i < o->components().size(); ++i) {
+      auto* c = dynamic_cast<Collider2D*>(o->components()[i].get());
+      if (!c || !c->registered_ || c->gone_ || !c->isActiveAndEnabled()) continue;
+      if (c->attachedRigidbody() == rb && (!c->fixture_ || c->fixture_->GetBody() != rb->body_)) c->Rebuild();
+    }
+    // Below another body its colliders are that body's.
+    for (GameObject* ch : o->children())
+      if (!ch->GetComponent<Rigidbody2D>()) stack.push_back(ch);
+  }
+}
+
+// --- filtering -----------------------------------------------------------------
+
+bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) const {
+  if (!Physics2D::LayersCollide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits))
+    return false;
+  if (ignored_.empty()) return true;
+  uint64_t ka = a->GetUserData().pointer, kb = b->GetUserData().pointer;
+  return ignored_.count({std::min(ka, kb), std::max(ka, kb)}) == 0;
+}
+
+void PhysicsWorld::SetIgnored(Collider2D* a, Collider2D* b, bool ignore) {
+  uint64_t ka = Key(a->handle()), kb = Key(b->handle());
+  std::pair<uint64_t, uint64_t> key{std::min(ka, kb), std::max(ka, kb)};
+  if (ignore)
+    ignored_.insert(key);
+  else
+    ignored_.erase(key);
+  if (a->fixture_) a->fixture_->Refilter();
+  if (b->fixture_) b->fixture_->Refilter();
+}
+
+void PhysicsWorld::RefilterAll() {
+  matrixVersion_ = Physics2D::MatrixVersion();
+  for (Collider2D* c : Live<Collider2D>(colliders_))
+    if (c->fixture_) c->fixture_->Refilter();
+}
+
+// --- the step --------------------------------------------------------------------
+
+void PhysicsWorld::PhysicsStep(float dt) {
+  if (!(dt > 0)) return;
+  FlushGraves();
+  SyncSettings();
+  std::vector<Rigidbody2D*> bodies = SyncBodies();
+  SyncColliders();
+  SyncJoints();
+  PrepareMoves(bodies, dt);
+  world_.Step(dt, kVelocityIterations, kPositionIterations);
+  invDt_ = 1.f / dt;
+  ++steps_;
+  FinishMoves(bodies);
+  WritePoses(bodies);
+  BreakJoints();
+  events_.SettleOverlaps();
+  events_.Dispatch();
+}
+
+void PhysicsWorld::SyncSettings() {
+  b2Vec2 g = ToB2(Physics2D::gravity());
+  if (!(world_.GetGravity() == g)) world_.SetGravity(g);
+  if (matrixVersion_ != Physics2D::MatrixVersion()) RefilterAll();
+}
+
+std::vector<Rigidbody2D*> PhysicsWorld::SyncBodies() {
+  std::vector<std::pair<int, Rigidbody2D*>> sorted;
+  for (Rigidbody2D* rb : Live<Rigidbody2D>(bodies_)) {
+    GameObject* o = rb->gameObject();
+    if (!o->activeInHierarchy()) continue;
+    if (rb->needsSync_) rb->ApplySettings();
+    if (!rb->body_) continue;
+    if (rb->body_->IsEnabled() != rb->enabled) rb->body_->SetEnabled(rb->enabled);
+    // Moved by game code since the last step: the body jumps there.
+    PhysicsPose pose = WorldPose(o);
+    if (!(pose == rb->synced_)) {
+      Teleport(rb->body_, pose);
+      rb->synced_ = pose;
+    }
+    int depth = 0;
+    for (GameObject* p = o->parent(); p; p = p->parent()) ++depth;
+    sorted.push_back({depth, rb});
+  }
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Rigidbody2D*> out;
+  out.reserve(sorted.size());
+  for (auto& e : sorted) out.push_back(e.second);
+  return out;
+}
+
+void PhysicsWorld::SyncColliders() {
+  for (Collider2D* c : Live<Collider2D>(colliders_)) {
+    GameObject* o = c->gameObject();
+    if (!o->activeInHierarchy() || c->gone_) continue;
+    if (c->needsRebuild_ || c->enabled != c->appliedEnabled_) {
+      c->Rebuild();
+      continue;
+    }
+    if (!c->fixture_) continue;
+    if (c->ownBody_) {
+      if (c->attachedRigidbody()) {  // moved under a body
+        c->Rebuild();
+        continue;
+      }
+      PhysicsPose pose = WorldPose(o);
+      if (!(pose == c->ownSynced_)) {
+        Teleport(c->ownBody_, pose);
+        c->ownSynced_ = pose;
+      }
+      continue;
+    }
+    auto* rb = Resolve<Rigidbody2D>(c->attachedTo_);
+    PhysicsPose rel;
+    if (!rb || rb->destroyPending() || !rb->body_ || c->fixture_->GetBody() != rb->body_ ||
+        !RelativePose(o, rb->gameObject(), &rel) || !(rel == c->rel_))
+      c->Rebuild();
+  }
+}
+
+void PhysicsWorld::SyncJoints() {
+  for (Joint2D* j : Live<Joint2D>(joints_)) {
+    if (j->destroyPending()) {  // removed this frame: out of the simulation now
+      j->DropJoint();
+      continue;
+    }
+    if (j->connected_.handle().gen != 0 && !j->connected_.get()) {  // its partner is gone
+      j->DropJoint();
+      owner_->Destroy(j);
+      continue;
+    }
+    if (!j->gameObject()->activeInHierarchy()) continue;
+    if (!j->enabled) {
+      j->DropJoint();
+      continue;
+    }
+    if (!j->joint_ || j->dirty_) j->Build(*this);
+  }
+}
+
+void PhysicsWorld::PrepareMoves(const std::vector<Rigidbody2D*>& bodies, float dt) {
+  for (Rigidbody2D* rb : bodies) {
+    b2Body* b = rb->body_;
+    rb->follower_ = rb->restoreLinear_ = rb->restoreAngular_ = false;
+    PhysicsPose now = BodyPose(b);
+    Vec2 v = ToVec(b->GetLinearVelocity());
+    rb->stepTarget_ = {now.p + v * dt, now.deg + b->GetAngularVelocity() * kRad2Deg * dt};
+    if (!b->IsEnabled() || b->GetType() == b2_staticBody) {
+      rb->movePos_ = rb->moveRot_ = false;
+      continue;
+    }
+    if (rb->movePos_ || rb->moveRot_)
+      ApplyMove(rb, dt);
+    else if (b->GetType() == b2_kinematicBody)
+      FollowParent(rb, dt);
+  }
+}
+
+// Velocities that reach the target in this one step. A kinematic body gets its
+// own velocity back afterwards; a dynamic one keeps what the solver made of it.
+void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
+  b2Body* b = rb->body_;
+  const bool kinematic = b->GetType() == b2_kinematicBody;
+  PhysicsPose now = BodyPose(b);
+  float targetDeg = rb->stepTarget_.deg;
+  if (rb->moveRot_) {
+    targetDeg = now.deg + WrapDeg180(rb->moveRotTarget_ - now.deg);
+    if (kinematic) {
+      rb->savedAngularVelocity_ = b->GetAngularVelocity();
+      rb->restoreAngular_ = true;
+    }
+    b->SetAngularVelocity((targetDeg - now.deg) * kDeg2Rad / dt);
+  }
+  Vec2 targetPos = rb->stepTarget_.p;
+  if (rb->movePos_) {
+    targetPos = rb->movePosTarget_;
+    Vec2 centre = targetPos + Rotate(ToVec(b->GetLocalCenter()), targetDeg);
+    if (kinematic) {
+      rb->savedVelocity_ = ToVec(b->GetLinearVelocity());
+      rb->restoreLinear_ = true;
+    }
+    b->SetLinearVelocity(ToB2((centre - ToVec(b->GetWorldCenter())) / dt));
+  }
+  rb->stepTarget_ = {targetPos, targetDeg};
+  rb->movePos_ = rb->moveRot_ = false;
+}
+
+// A kinematic body under a kinematic body keeps its offset to it (an arrow lying
+// on the bow moves as one piece).
+void PhysicsWorld::FollowParent(Rigidbody2D* rb, float dt) {
+  GameObject* o = rb->gameObject();
+  Rigidbody2D* parent = o->parent() ? o->parent()->GetComponentInParent<Rigidbody2D>() : nullptr;
+  if (!parent || !parent->body_ || !parent->body_->IsEnabled() || parent->body_->GetType() != b2_kinematicBody)
+    return;
+  PhysicsPose rel;
+  if (!RelativePose(o, parent->gameObject(), &rel)) return;
+  b2Body* b = rb->body_;
+  PhysicsPose now = BodyPose(b);
+  PhysicsPose target = Compose(parent->stepTarget_, rel);
+  b->SetLinearVelocity(ToB2((target.p - now.p) / dt));
+  b->SetAngularVelocity(WrapDeg180(target.deg - now.deg) * kDeg2Rad / dt);
+  rb->stepTarget_ = target;
+  rb->follower_ = true;
+}
+
+void PhysicsWorld::FinishMoves(const std::vector<Rigidbody2D*>& bodies) {
+  for (Rigidbody2D* rb : bodies) {
+    if (rb->restoreLinear_) rb->body_->SetLinearVelocity(ToB2(rb->savedVelocity_));
+    if (rb->restoreAngular_) rb->body_->SetAngularVelocity(rb->savedAngularVelocity_);
+    rb->restoreLinear_ = rb->restoreAngular_ = false;
+  }
+}
+
+// Parents before children, so a child's world pose is set against its parent's new one.
+void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
+  for (Rigidbody2D* rb : bodies) {
+    b2Body* b = rb->body_;
+    GameObject* o = rb->gameObject();
+    if (!b->IsEnabled() || b->GetType() == b2_staticBody) continue;
+    if (rb->follower_) {
+      // The object kept its local offset; the body is put exactly onto it.
+      rb->synced_ = WorldPose(o);
+      Teleport(b, rb->synced_);
+      continue;
+    }
+    o->SetPosition(Vec3(ToVec(b->GetPosition()), o->position().z));
+    o->SetRotation(b->GetAngle() * kRad2Deg);
+    rb->synced_ = WorldPose(o);
+  }
+}
+
+void PhysicsWorld::BreakJoints() {
+  for (Joint2D* j : Live<Joint2D>(joints_)) {
+    b2Joint* bj = j->joint_;
+    if (!bj || j->destroyPending() || !bj->GetBodyA()->IsEnabled() || !bj->GetBodyB()->IsEnabled()) continue;
+    float force = bj->GetReactionForce(invDt_).Length();
+    j->peakForce_ = std::max(j->peakForce_, force);
+    if (force > j->breakForce_) {
+      // Gone from the simulation now; the component goes at the end of the frame.
+      j->DropJoint();
+      owner_->Destroy(j);
+    }
+  }
+}
+
+}  // namespace eng

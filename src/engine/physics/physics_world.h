@@ -1,0 +1,107 @@
+#pragma once
+// The physics module: one Box2D world per engine world, made by the first physics
+// component. Each fixed step it syncs what game code changed, steps Box2D, writes
+// body poses back to the objects, breaks overloaded joints and then dispatches the
+// contact callbacks recorded during the step.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <box2d/box2d.h>
+
+#include "engine/core/world.h"
+#include "engine/physics/contact_events.h"
+#include "engine/physics/physics.h"
+
+namespace eng {
+
+class PhysicsWorld : public Module {
+ public:
+  static constexpr int kVelocityIterations = 8;
+  static constexpr int kPositionIterations = 3;
+
+  PhysicsWorld();
+  explicit PhysicsWorld(World& world);
+  ~PhysicsWorld() override;
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  static PhysicsWorld& Of(const Component& c);     // made on first use
+  static PhysicsWorld* Find(const Component& c);   // null before the first physics component
+
+  void PhysicsStep(float dt) override;
+
+  b2World& box2d() { return world_; }
+  b2Body* ground() const { return ground_; }  // partner of joints connected to nothing
+  bool locked() const { return world_.IsLocked(); }
+  float lastInvDt() const { return invDt_; }
+  uint64_t steps() const { return steps_; }
+  World& world() const { return *owner_; }
+
+  // --- bookkeeping for the components ------------------------------------
+  void Add(Rigidbody2D* rb);
+  void Add(Collider2D* c);
+  void Add(Joint2D* j);
+  void Remove(Rigidbody2D* rb);
+  void Remove(Collider2D* c);
+  void Remove(Joint2D* j);
+  // Box2D objects go through here: while the world is locked they wait for the next step.
+  void DestroyBody(b2Body* body);
+  void DestroyFixture(b2Fixture* fixture);
+  void DestroyJoint(b2Joint* joint);
+  // A new body takes over the colliders below it that belong to it.
+  void ClaimColliders(Rigidbody2D* rb);
+  void RefilterAll();
+  void SetIgnored(Collider2D* a, Collider2D* b, bool ignore);
+  bool ShouldCollide(b2Fixture* a, b2Fixture* b) const;
+
+  // Box2D user data holds the index and generation of the owning component.
+  uintptr_t Pack(Handle h);
+  Handle Unpack(uintptr_t data) const;
+  template <class T>
+  T* Resolve(Handle h) const {
+    return static_cast<T*>(owner_->registry().Get(h));
+  }
+  Collider2D* ColliderOf(b2Fixture* f) const;
+
+ private:
+  class Destruction;
+  class Filter;
+  void FlushGraves();
+  void SyncSettings();
+  std::vector<Rigidbody2D*> SyncBodies();  // active bodies, parents before children
+  void SyncColliders();
+  void SyncJoints();
+  void PrepareMoves(const std::vector<Rigidbody2D*>& bodies, float dt);
+  void ApplyMove(Rigidbody2D* rb, float dt);
+  void FollowParent(Rigidbody2D* rb, float dt);
+  void FinishMoves(const std::vector<Rigidbody2D*>& bodies);
+  void WritePoses(const std::vector<Rigidbody2D*>& bodies);
+  void BreakJoints();
+  template <class T>
+  std::vector<T*> Live(std::vector<Handle>& list);
+
+  World* owner_;
+  b2World world_;
+  b2Body* ground_ = nullptr;
+  ContactEvents events_;
+  std::unique_ptr<Destruction> destruction_;
+  std::unique_ptr<Filter> filter_;
+  std::vector<Handle> bodies_;     // registered components, in order of activation
+  std::vector<Handle> colliders_;
+  std::vector<Handle> joints_;
+  std::vector<b2Body*> graveBodies_;  // destroyed while the world was locked
+  std::vector<b2Fixture*> graveFixtures_;
+  std::vector<b2Joint*> graveJoints_;
+  b2Body* dyingBody_ = nullptr;      // body being destroyed: its own joints are not "broken"
+  std::vector<Handle> released_;     // colliders whose body went away under them
+  std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider pairs kept apart
+  uint32_t serial_ = 0;              // world serial of every handle packed here
+  uint32_t matrixVersion_ = 0;
+  float invDt_ = 0;
+  uint64_t steps_ = 0;
+};
+
+}  // namespace eng
