@@ -1,0 +1,85 @@
+#include "duel_fixture.h"
+#include "engine/storage/config.h"
+#include "game/services/service_ids.h"
+
+using namespace eng;
+using services_test::DuelTest;
+using service_test::LogCapture;
+using game::GPG;
+
+namespace {
+
+class GPGTest : public DuelTest {};
+
+int64_t PostedBest() {
+  const auto top = LocalGames().table().Top(game::GPGSIds::leaderboard_tallowmoor(), 1);
+  return top.empty() ? -1 : top[0].score;
+}
+
+}  // namespace
+
+TEST_F(GPGTest, SetUpActivatesTheLocalServiceAndSignsIn) {
+  LogCapture log;
+  Load(0);
+  EXPECT_TRUE(LocalGames().initialized());
+  EXPECT_EQ(Social::Active(), &LocalGames());
+  EXPECT_TRUE(LocalGames().signedIn());
+  EXPECT_EQ(log.Count("Login Success...."), 1);
+  EXPECT_EQ(log.Count("Login Failed...."), 0);
+}
+
+TEST_F(GPGTest, GameOverPostsTheBestScoreAsLoadedAtSceneStart) {
+  Load(7);
+  scene.manager->isGameStart = true;
+  scene.manager->score = 7;
+  scene.manager->ScorePlus();  // a new record, stored at once
+  EXPECT_EQ(Settings::GetInt(game::Keys::kScoreBest), 8);
+  GameOver();
+  Settle();
+  EXPECT_EQ(PostedBest(), 7);
+  // The record reaches the leaderboard at the next game over, after the reload.
+  Settle();
+  Load(Settings::GetInt(game::Keys::kScoreBest));
+  GameOver();
+  Settle();
+  EXPECT_EQ(PostedBest(), 8);
+}
+
+TEST_F(GPGTest, ALaterLoadsGPGDoesNotReplaceTheSurvivorButSignsInAgain) {
+  LogCapture log;
+  Load(0);
+  GPG* first = scene.gpg;
+  world.LoadSceneNow(game::Scenes::kMainScreen);
+  Settle();
+  EXPECT_NE(scene.gpg, first);
+  EXPECT_EQ(GPG::instance.get(), first);
+  EXPECT_TRUE(first->gameObject()->keepOnLoad());
+  EXPECT_FALSE(scene.gpg->gameObject()->keepOnLoad());
+  EXPECT_EQ(log.Count("Login Success...."), 2);  // every GPG runs its own set-up
+}
+
+TEST_F(GPGTest, FailedSignInLogsAndTheGameGoesOn) {
+  service_test::ScratchDir dir;
+  service_test::fs::create_directory(dir / "player.ini");  // cannot be read as a profile
+  ASSERT_TRUE(Settings::Open(dir.path()));
+  LogCapture log;
+  Load(3);
+  EXPECT_EQ(log.Count("Login Failed...."), 1);
+  GameOver();  // the report is still passed on, and fails quietly
+  Settle();
+  EXPECT_EQ(PostedBest(), -1);
+  scene.gpg->ShowLeaderboardsUI();
+  EXPECT_TRUE(LocalGames().showing());
+  Settings::UseMemoryOnly();
+}
+
+TEST_F(GPGTest, LeaderboardScreenUsesTheConfiguredBoard) {
+  Load(0);
+  Config::Set(game::ServiceKeys::kLeaderboardTallowmoor, "OtherBoard12345678");
+  LocalGames().ReportScore(42, "OtherBoard12345678", nullptr);
+  Settle();
+  scene.gpg->ShowLeaderboardsUI();
+  GameObject* card = LocalGames().overlay().Root()->FindChild("leaderboardCard");
+  EXPECT_EQ(card->FindChild("leaderboardScore1")->GetComponent<Label>()->text, "42");
+  Config::Reset();
+}
