@@ -64,8 +64,9 @@ class ParticleEmitter : public Behaviour<ParticleEmitter> {
 
   struct Particle { Vec2 pos, vel; float age = 0, life = 1; };
   const std::vector<Particle>& particles() const { return particles_; }
-  void Simulate(float dt);     // called by the renderer module each frame
-  void OnActivated() override { emitted_ = 0; elapsed_ = 0; pendingBurst_ = true; }
+  void Simulate(float dt);     // advances emission and particles by dt seconds
+  // Each activation starts a fresh emission: no frozen particles from last time.
+  void OnActivated() override { particles_.clear(); emitted_ = 0; elapsed_ = 0; pendingBurst_ = true; }
   void OnFrame() override;  // simulates on scaled frame time
 
  private:

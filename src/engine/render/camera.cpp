@@ -1,0 +1,47 @@
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "engine/render/view.h"
+
+namespace eng {
+namespace {
+Ref<Camera> gMain;  // cache; a link, so a destroyed camera simply reads empty
+}
+
+Camera* Camera::main() {
+  World* w = World::CurrentOrNull();
+  if (!w) return nullptr;
+  if (Camera* c = gMain.get(); c && c->isActiveAndEnabled()) return c;
+  gMain.Reset();
+  for (GameObject* o : w->Objects()) {
+    if (!o->activeInHierarchy() || o->destroyPending()) continue;
+    if (Camera* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) {
+      gMain = c;
+      return c;
+    }
+  }
+  return nullptr;
+}
+
+Rect Camera::Viewport() const { return LetterboxViewport(); }
+
+float Camera::PixelsPerUnit() const {
+  float half = orthographicSize > 1e-6f ? orthographicSize : 1e-6f;
+  return Viewport().h / (2.f * half);
+}
+
+// The camera looks from its object's position; it does not turn.
+Vec2 Camera::WorldToScreen(Vec2 world) const {
+  Rect vp = Viewport();
+  Vec2 eye = gameObject() ? gameObject()->position().xy() : Vec2{};
+  float ppu = PixelsPerUnit();
+  return {vp.x + vp.w * 0.5f + (world.x - eye.x) * ppu, vp.y + vp.h * 0.5f - (world.y - eye.y) * ppu};
+}
+
+Vec2 Camera::ScreenToWorld(Vec2 screen) const {
+  Rect vp = Viewport();
+  Vec2 eye = gameObject() ? gameObject()->position().xy() : Vec2{};
+  float ppu = PixelsPerUnit();
+  return {eye.x + (screen.x - vp.x - vp.w * 0.5f) / ppu, eye.y - (screen.y - vp.y - vp.h * 0.5f) / ppu};
+}
+
+}  // namespace eng

@@ -1,0 +1,155 @@
+#pragma once
+// The renderer: an SDL2 window (or a hidden offscreen one when headless) and the
+// drawing of a frame: world (sprites, lines, particles by sorting order), screen
+// passes (the UI canvas), the GUI pass (OnGui), present, frame pacing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/components.h"
+#include "engine/render/text.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+
+namespace eng {
+
+class RenderModule;
+
+struct RenderOptions {
+  bool headless = false;      // offscreen driver, hidden window, draws only for screenshots
+  int width = 1280;           // window size in screen points (headless: pixels)
+  int height = 720;
+  bool vsync = true;
+  bool forceSoftware = false;  // skip the hardware renderer (tests of the fallback)
+  std::string title = "Tallowmoor";
+  std::string fontPath = kDefaultFontPath;
+  std::string boldFontPath = kDefaultBoldFontPath;
+};
+
+// A frame read back from the renderer: RGBA bytes, rows from the top.
+struct FramePixels {
+  struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+  };
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  bool empty() const { return rgba.empty(); }
+  Rgba At(int x, int y) const;  // out of range reads as transparent black
+  bool SavePng(const std::string& path, std::string* error = nullptr) const;
+};
+
+// Something drawn over the world in screen pixels, before the GUI pass (the UI).
+class ScreenPass {
+ public:
+  virtual ~ScreenPass() = default;
+  virtual void DrawScreen(RenderModule& renderer) = 0;
+};
+
+// Holds the frame near the target frame rate when vsync alone does not.
+class FramePacer {
+ public:
+  void Wait(int targetFrameRate);
+
+ private:
+  uint64_t deadline_ = 0;  // performance-counter ticks
+};
+
+class RenderModule : public Module {
+ public:
+  explicit RenderModule(RenderOptions options = {});
+  ~RenderModule() override;
+
+  // Opens the window (or the offscreen one) and the renderer. On failure `error`
+  // says why in one line and the module draws nothing.
+  bool Start(std::string* error = nullptr);
+  bool ready() const { return renderer_ != nullptr; }
+  bool headless() const { return options_.headless; }
+  const std::string& backend() const { return backend_; }  // "opengl", "software", ...
+  const RenderOptions& options() const { return options_; }
+
+  // Module hooks. First in every phase: the screen size is known before input.
+  int Order() const override { return -200; }
+  void BeginFrame() override;
+  void Render() override;
+
+  // --- screenshots ---------------------------------------------------------
+  // The next rendered frame is saved as PNG (headless: that frame is drawn for it).
+  void RequestScreenshot(const std::string& path);
+  // Draws the current state now and saves it; in a window the picture is shown too.
+  bool SaveScreenshotNow(const std::string& path, std::string* error = nullptr);
+  // Draws the current state and reads it back (tests, screenshots).
+  FramePixels CaptureNow();
+  const std::string& lastScreenshotError() const { return shotError_; }
+  int screenshotsSaved() const { return shotsSaved_; }
+
+  // --- window --------------------------------------------------------------
+  void SetWindowSize(int width, int height);  // points; headless: pixels
+  Vec2 WindowToPixels(Vec2 windowPoint) const;  // mouse coordinates to screen pixels
+  int pixelWidth() const { return pixelW_; }
+  int pixelHeight() const { return pixelH_; }
+
+  // --- drawing, for screen passes and the GUI ------------------------------
+  SDL_Renderer* sdl() const { return renderer_; }
+  TextRenderer& text() { return text_; }
+  void FillRect(Rect screen, Color color);
+  // A sprite stretched into a screen rectangle, tinted (clamped) and turned about
+  // the sprite's pivot by `angleDeg` counter-clockwise.
+  void DrawSprite(const Sprite& sprite, Rect screen, Color color, float angleDeg = 0, bool flipX = false,
+                  bool flipY = false);
+  SDL_Texture* Texture(const Sprite& sprite);  // painted on first use, then cached
+  void AddScreenPass(ScreenPass* pass);
+  void RemoveScreenPass(ScreenPass* pass);
+  // The renderer whose GUI pass is running, else nullptr (Gui::Label outside OnGui).
+  static RenderModule* GuiTarget();
+
+  struct Stats {
+    int sprites = 0, lines = 0, particles = 0;
+  };
+  const Stats& lastFrameStats() const { return stats_; }
+  uint64_t framesDrawn() const { return framesDrawn_; }
+
+ private:
+  struct CachedTexture {
+    Sprite keep;  // holds the sprite so its address cannot be reused while cached
+    SDL_Texture* texture = nullptr;
+  };
+  bool OpenWindowRenderer(std::string* error);
+  bool OpenSurfaceRenderer(std::string* error);
+  void Close();
+  void DropTextures();
+  void RefreshPixelSize();
+  void DrawFrame();
+  void DrawWorld(Camera& camera);
+  void DrawSpriteRenderer(const Camera& camera, const SpriteRenderer& s);
+  void DrawLine(const Camera& camera, const LineRenderer& l);
+  void DrawParticles(const Camera& camera, const ParticleEmitter& p);
+  FramePixels ReadPixels();
+  void SavePending(const std::string& path);
+
+  RenderOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // software fallback target
+  bool videoStarted_ = false;
+  bool imageStarted_ = false;
+  std::string backend_;
+  int pixelW_ = 0, pixelH_ = 0;
+  TextRenderer text_;
+  std::unordered_map<const SpriteData*, CachedTexture> textures_;
+  Sprite particleSprite_;
+  std::vector<ScreenPass*> passes_;
+  std::string pendingShot_;
+  std::string shotError_;
+  int shotsSaved_ = 0;
+  FramePacer pacer_;
+  Stats stats_;
+  uint64_t framesDrawn_ = 0;
+};
+
+}  // namespace eng
