@@ -1,0 +1,201 @@
+#include "engine/input/input_module.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/render/render_module.h"
+#include "engine/render/view.h"
+
+namespace eng {
+namespace {
+
+InputModule* Current() {
+  World* w = World::CurrentOrNull();
+  return w ? w->GetModule<InputModule>() : nullptr;
+}
+
+int MouseButton(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+
+Vec2 MousePixels(int x, int y) {
+  Vec2 p{static_cast<float>(x), static_cast<float>(y)};
+  World* w = World::CurrentOrNull();
+  RenderModule* r = w ? w->GetModule<RenderModule>() : nullptr;
+  return r ? r->WindowToPixels(p) : p;  // HiDPI: window points are not pixels
+}
+
+}  // namespace
+
+InputModule::InputModule() {
+  // Touches are handled here as touches; SDL's synthetic mouse events for them
+  // would press button 0 twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");  // the back key reaches the game
+}
+
+void InputModule::BeginFrame() {
+  std::fill(std::begin(down_), std::end(down_), false);
+  std::fill(std::begin(up_), std::end(up_), false);
+  keys_.clear();
+  events_.clear();
+  if (SDL_WasInit(SDL_INIT_EVENTS)) PollSdl();
+  if (World* w = World::CurrentOrNull()) PlayScript(w->time().frameCount);
+}
+
+void InputModule::PointerDown(Vec2 screen, int button) {
+  if (!Valid(button)) return;
+  position_ = screen;
+  if (held_[button]) return;  // already pressed by another source
+  held_[button] = true;
+  down_[button] = true;
+  events_.push_back({PointerEvent::Kind::Down, screen, button});
+}
+
+void InputModule::PointerMove(Vec2 screen) {
+  if (screen == position_) return;
+  position_ = screen;
+  events_.push_back({PointerEvent::Kind::Move, screen, -1});
+}
+
+void InputModule::PointerUp(int button) {
+  if (!Valid(button) || !held_[button]) return;
+  held_[button] = false;
+  up_[button] = true;
+  events_.push_back({PointerEvent::Kind::Up, position_, button});
+}
+
+void InputModule::KeyDown(int keyCode) { keys_.push_back(keyCode); }
+
+bool InputModule::KeyWentDown(int keyCode) const {
+  return std::find(keys_.begin(), keys_.end(), keyCode) != keys_.end();
+}
+
+void InputModule::SetScript(InputScript script) {
+  script_ = std::move(script);
+  scriptCursor_ = 0;
+  tapReleases_.clear();
+}
+
+void InputModule::PollSdl() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    Handle(e);
+    if (eventHook_) eventHook_(e);
+  }
+}
+
+void InputModule::Handle(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      if (World* w = World::CurrentOrNull()) w->RequestQuit();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a touch seen twice
+      int b = MouseButton(e.button.button);
+      PointerMove(MousePixels(e.button.x, e.button.y));
+      if (e.type == SDL_MOUSEBUTTONDOWN) PointerDown(position_, b);
+      else PointerUp(b);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID) PointerMove(MousePixels(e.motion.x, e.motion.y));
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Only the first finger down is the pointer; others are ignored until it lifts.
+      if (e.type == SDL_FINGERDOWN && !fingerActive_) {
+        fingerActive_ = true;
+        finger_ = e.tfinger.fingerId;
+      }
+      if (!fingerActive_ || e.tfinger.fingerId != finger_) break;
+      Vec2 p{e.tfinger.x * Screen::width(), e.tfinger.y * Screen::height()};
+      PointerMove(p);
+      if (e.type == SDL_FINGERDOWN) PointerDown(p, 0);
+      if (e.type == SDL_FINGERUP) {
+        PointerUp(0);
+        fingerActive_ = false;
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) KeyDown(kKeyBack);
+      else KeyDown(static_cast<int>(e.key.keysym.sym));
+      break;
+    default:
+      break;
+  }
+}
+
+void InputModule::PlayScript(uint64_t frame) {
+  // A tap's release comes first: it belongs to a press made in an earlier frame.
+  for (auto it = tapReleases_.begin(); it != tapReleases_.end();) {
+    if (*it <= frame) {
+      PointerUp(0);
+      it = tapReleases_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const auto& evs = script_.events();
+  for (; scriptCursor_ < evs.size() && evs[scriptCursor_].frame <= frame; ++scriptCursor_) {
+    const ScriptEvent& e = evs[scriptCursor_];
+    switch (e.kind) {
+      case ScriptEvent::Kind::Down: PointerDown(ReferenceToScreen(e.point), 0); break;
+      case ScriptEvent::Kind::Move: PointerMove(ReferenceToScreen(e.point)); break;
+      case ScriptEvent::Kind::Up: PointerUp(0); break;
+      case ScriptEvent::Kind::Back: KeyDown(kKeyBack); break;
+      case ScriptEvent::Kind::Tap: {
+        Vec2 centre;
+        if (!tapResolver_ || !tapResolver_(e.target, &centre)) {
+          ++scriptMisses_;
+          Log(script_.source() + ":" + std::to_string(e.line) + ": tap at frame " + std::to_string(frame) +
+              ": no active UI element named \"" + e.target + "\"; skipped");
+          break;
+        }
+        PointerDown(centre, 0);
+        tapReleases_.push_back(frame + 1);
+        break;
+      }
+    }
+  }
+}
+
+// --- the game's view ------------------------------------------------------------------
+
+namespace Input {
+bool GetMouseButtonDown(int button) {
+  InputModule* m = Current();
+  return m && m->ButtonDown(button);
+}
+bool GetMouseButton(int button) {
+  InputModule* m = Current();
+  return m && m->ButtonHeld(button);
+}
+bool GetMouseButtonUp(int button) {
+  InputModule* m = Current();
+  return m && m->ButtonUp(button);
+}
+Vec2 mousePosition() {
+  InputModule* m = Current();
+  return m ? m->position() : Vec2{};
+}
+bool GetKeyDown(int keyCode) {
+  InputModule* m = Current();
+  return m && m->KeyWentDown(keyCode);
+}
+}  // namespace Input
+
+}  // namespace eng

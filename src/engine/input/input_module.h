@@ -1,0 +1,85 @@
+#pragma once
+// Collects the pointer and the back key for a frame. Every source (SDL's mouse and
+// touch events, an input script, a test) goes through the same PointerDown /
+// PointerMove / PointerUp / KeyDown calls, so a script exercises the same path as
+// a finger.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/world.h"
+#include "engine/input/input_script.h"
+
+union SDL_Event;
+
+namespace eng {
+
+struct PointerEvent {
+  enum class Kind { Down, Move, Up };
+  Kind kind;
+  Vec2 position;  // screen pixels
+  int button;
+};
+
+class InputModule : public Module {
+ public:
+  static constexpr int kButtons = 3;  // 0 primary (and first touch), 1 right, 2 middle
+
+  InputModule();
+  int Order() const override { return -100; }  // after the renderer has the screen size
+  // Clears last frame's edges, reads SDL's events (when SDL video runs), then the
+  // script's events for this frame.
+  void BeginFrame() override;
+
+  // --- the one path every source takes ---------------------------------------
+  void PointerDown(Vec2 screen, int button = 0);
+  void PointerMove(Vec2 screen);
+  void PointerUp(int button = 0);  // where the pointer is
+  void KeyDown(int keyCode);
+
+  // --- state of this frame ---------------------------------------------------
+  bool ButtonDown(int b) const { return Valid(b) && down_[b]; }
+  bool ButtonHeld(int b) const { return Valid(b) && held_[b]; }
+  bool ButtonUp(int b) const { return Valid(b) && up_[b]; }
+  Vec2 position() const { return position_; }
+  bool KeyWentDown(int keyCode) const;
+  // Pointer events of this frame in the order they came (the UI finds clicks here).
+  const std::vector<PointerEvent>& events() const { return events_; }
+
+  // --- sources and hooks -----------------------------------------------------
+  void SetScript(InputScript script);
+  const InputScript& script() const { return script_; }
+  // Finds the screen centre of a UI element by object name, for `tap` (the UI
+  // module installs it).
+  using TapResolver = std::function<bool(const std::string& name, Vec2* screenCentre)>;
+  void SetTapResolver(TapResolver resolver) { tapResolver_ = std::move(resolver); }
+  // Sees every SDL event after the input module (the app: going to the background).
+  using EventHook = std::function<void(const SDL_Event&)>;
+  void SetEventHook(EventHook hook) { eventHook_ = std::move(hook); }
+  int scriptMisses() const { return scriptMisses_; }  // taps whose target was not there
+
+ private:
+  static bool Valid(int b) { return b >= 0 && b < kButtons; }
+  void PollSdl();
+  void Handle(const SDL_Event& e);
+  void PlayScript(uint64_t frame);
+
+  bool down_[kButtons] = {};
+  bool held_[kButtons] = {};
+  bool up_[kButtons] = {};
+  Vec2 position_;
+  std::vector<int> keys_;            // went down this frame
+  std::vector<PointerEvent> events_;
+  int64_t finger_ = -1;              // the touch that acts as button 0, or -1
+  bool fingerActive_ = false;
+  InputScript script_;
+  size_t scriptCursor_ = 0;
+  std::vector<uint64_t> tapReleases_;  // frames at which a tap's press is let go
+  TapResolver tapResolver_;
+  EventHook eventHook_;
+  int scriptMisses_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,41 @@
+#pragma once
+// Timed input for tests and automation, one event per line:
+//   <frame> down <x> <y>     press button 0 at a point
+//   <frame> move <x> <y>     move the pointer
+//   <frame> up               release button 0 where the pointer is
+//   <frame> key back         the back key (code 27)
+//   <frame> tap <objectName> press on the centre of that UI element, release a frame later
+// Frames count from 0 (the first frame run). x, y are in the 1280x720 reference
+// space, origin top left, y down. '#' starts a comment.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace eng {
+
+struct ScriptEvent {
+  enum class Kind { Down, Move, Up, Back, Tap };
+  Kind kind = Kind::Down;
+  uint64_t frame = 0;
+  Vec2 point;          // Down, Move: reference space
+  std::string target;  // Tap: object name
+  int line = 0;        // in the source, for messages
+};
+
+class InputScript {
+ public:
+  // On a bad line returns false and `error` names the file and the line.
+  bool LoadFile(const std::string& path, std::string* error);
+  bool Parse(const std::string& text, const std::string& sourceName, std::string* error);
+  const std::vector<ScriptEvent>& events() const { return events_; }  // by frame, then line
+  const std::string& source() const { return source_; }
+  bool empty() const { return events_.empty(); }
+
+ private:
+  std::vector<ScriptEvent> events_;
+  std::string source_;
+};
+
+}  // namespace eng
