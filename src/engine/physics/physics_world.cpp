@@ -349,32 +349,38 @@ void PhysicsWorld::PrepareMoves(const std::vector<Rigidbody2D*>& bodies, float d
   }
 }
 
+namespace {
+// Box2D moves a body at most b2_maxTranslation and b2_maxRotation in a step; a
+// kinematic move beyond that is made as a jump (a dynamic one takes more steps).
+bool TooFarForOneStep(Vec2 move, float turnDeg) {
+  return move.Length() > 0.9f * b2_maxTranslation || std::fabs(turnDeg * kDeg2Rad) > 0.9f * b2_maxRotation;
+}
+}  // namespace
+
 // Velocities that reach the target in this one step. A kinematic body gets its
 // own velocity back afterwards; a dynamic one keeps what the solver made of it.
 void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
   b2Body* b = rb->body_;
   const bool kinematic = b->GetType() == b2_kinematicBody;
   PhysicsPose now = BodyPose(b);
-  float targetDeg = rb->stepTarget_.deg;
-  if (rb->moveRot_) {
-    targetDeg = now.deg + WrapDeg180(rb->moveRotTarget_ - now.deg);
-    if (kinematic) {
-      rb->savedAngularVelocity_ = b->GetAngularVelocity();
-      rb->restoreAngular_ = true;
-    }
-    b->SetAngularVelocity((targetDeg - now.deg) * kDeg2Rad / dt);
+  PhysicsPose target = rb->stepTarget_;
+  if (rb->moveRot_) target.deg = now.deg + WrapDeg180(rb->moveRotTarget_ - now.deg);
+  if (rb->movePos_) target.p = rb->movePosTarget_;
+  const bool jump =
+      kinematic && TooFarForOneStep(rb->movePos_ ? target.p - now.p : Vec2{}, target.deg - now.deg);
+  if (jump) Teleport(b, {rb->movePos_ ? target.p : now.p, rb->moveRot_ ? target.deg : now.deg});
+  if (kinematic) {
+    rb->savedVelocity_ = ToVec(b->GetLinearVelocity());
+    rb->savedAngularVelocity_ = b->GetAngularVelocity();
+    rb->restoreLinear_ = rb->movePos_;
+    rb->restoreAngular_ = rb->moveRot_;
   }
-  Vec2 targetPos = rb->stepTarget_.p;
+  if (rb->moveRot_) b->SetAngularVelocity(jump ? 0.f : (target.deg - now.deg) * kDeg2Rad / dt);
   if (rb->movePos_) {
-    targetPos = rb->movePosTarget_;
-    Vec2 centre = targetPos + Rotate(ToVec(b->GetLocalCenter()), targetDeg);
-    if (kinematic) {
-      rb->savedVelocity_ = ToVec(b->GetLinearVelocity());
-      rb->restoreLinear_ = true;
-    }
-    b->SetLinearVelocity(ToB2((centre - ToVec(b->GetWorldCenter())) / dt));
+    Vec2 centre = target.p + Rotate(ToVec(b->GetLocalCenter()), target.deg);
+    b->SetLinearVelocity(jump ? b2Vec2(0, 0) : ToB2((centre - ToVec(b->GetWorldCenter())) / dt));
   }
-  rb->stepTarget_ = {targetPos, targetDeg};
+  rb->stepTarget_ = target;
   rb->movePos_ = rb->moveRot_ = false;
 }
 
@@ -390,8 +396,15 @@ void PhysicsWorld::FollowParent(Rigidbody2D* rb, float dt) {
   b2Body* b = rb->body_;
   PhysicsPose now = BodyPose(b);
   PhysicsPose target = Compose(parent->stepTarget_, rel);
-  b->SetLinearVelocity(ToB2((target.p - now.p) / dt));
-  b->SetAngularVelocity(WrapDeg180(target.deg - now.deg) * kDeg2Rad / dt);
+  float turn = WrapDeg180(target.deg - now.deg);
+  if (TooFarForOneStep(target.p - now.p, turn)) {
+    Teleport(b, target);
+    b->SetLinearVelocity(b2Vec2(0, 0));
+    b->SetAngularVelocity(0);
+  } else {
+    b->SetLinearVelocity(ToB2((target.p - now.p) / dt));
+    b->SetAngularVelocity(turn * kDeg2Rad / dt);
+  }
   rb->stepTarget_ = target;
   rb->follower_ = true;
 }
