@@ -31,12 +31,13 @@ std::string FPSDisplay::FormatText(float deltaTime) {
 void FPSDisplay::OnGui() {
   const int w = eng::Screen::width(), h = eng::Screen::height();
   const int size = h * 2 / 100;
-  eng::Gui::Style style;
-  style.align = eng::TextAlign::UpperLeft;
-  style.fontSize = size;
-  style.color = eng::Color{1, 1, 1, 1};
+  lastStyle = eng::Gui::Style{};
+  lastStyle.align = eng::TextAlign::UpperLeft;
+  lastStyle.fontSize = size;
+  lastStyle.color = eng::Color{1, 1, 1, 1};
+  lastRect = eng::Rect{0, 0, static_cast<float>(w), static_cast<float>(size)};
   lastText = FormatText(deltaTime);
-  eng::Gui::Label(eng::Rect{0, 0, static_cast<float>(w), static_cast<float>(size)}, lastText, style);
+  eng::Gui::Label(lastRect, lastText, lastStyle);
 }
 
 }  // namespace game

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/ui/ui.h"
 
 namespace game {
 
@@ -17,7 +18,9 @@ class FPSDisplay : public eng::Behaviour<FPSDisplay> {
 
   // run-time state
   float deltaTime = 0;  // seconds, exponential moving average with weight 0.1
-  std::string lastText;
+  std::string lastText;       // what the last GUI pass drew, and where
+  eng::Rect lastRect;
+  eng::Gui::Style lastStyle;
 };
 
 }  // namespace game
