@@ -5,5 +5,8 @@
 // Registers every scene of the game ("MainScreen", "SettingScreen") with the world.
 void RegisterScenes(eng::World& world);
 
+// "MainScreen": the duel.
+void BuildMainScreen(eng::World& world);
+
 // "SettingScreen": the shop.
 void BuildSettingScreen(eng::World& world);

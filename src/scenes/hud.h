@@ -1,0 +1,32 @@
+#pragma once
+// The duel's screen interface: score, best score and stamina labels, the title
+// logo and the score display with their animation flags, the pause panel, the
+// start prompts, the sliding menu panel with its buttons and the help overlay.
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+class Manager;
+class ButtonPanel;
+}  // namespace game
+
+namespace scenes {
+
+struct Hud {
+  eng::GameObject* canvas = nullptr;
+  eng::Label* score = nullptr;      // "score N"
+  eng::Label* bestScore = nullptr;  // "best score N"
+  eng::Label* stamina = nullptr;    // "N arrows"
+  eng::Animator* logo = nullptr;    // flag "isLogo"
+  eng::Animator* scoreDisplay = nullptr;  // flag "isScore"
+  eng::GameObject* pausePanel = nullptr;
+  eng::GameObject* playTap = nullptr;  // the cycling prompt
+  eng::GameObject* tapTap = nullptr;   // the how-to line under it
+  game::ButtonPanel* buttonPanel = nullptr;
+  eng::GameObject* help = nullptr;
+};
+
+// Builds the interface; buttons are bound to `manager` (pause panel, shop).
+Hud BuildHud(eng::World& world, game::Manager* manager);
+
+}  // namespace scenes

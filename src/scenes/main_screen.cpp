@@ -1,0 +1,106 @@
+// "MainScreen": the duel. The archer on the left on solid ground, the first bot
+// on its block on the right, the spawner and its templates on "total", the
+// interface over it all.
+#include "engine/physics/physics.h"
+#include "engine/render/components.h"
+#include "game/bots/bot_spawn.h"
+#include "game/bots/check_box.h"
+#include "game/archery/bow_script.h"
+#include "game/match/manager.h"
+#include "game/match/names.h"
+#include "game/player/player_stats.h"
+#include "game/ui/background.h"
+#include "game/ui/button_panel.h"
+#include "scenes/art.h"
+#include "scenes/bot.h"
+#include "scenes/hud.h"
+#include "scenes/layers.h"
+#include "scenes/player.h"
+#include "scenes/scenes.h"
+#include "scenes/service_objects.h"
+#include "scenes/tuning.h"
+
+namespace {
+
+namespace ts = scenes::tuning::stage;
+namespace tb = scenes::tuning::bot;
+using eng::GameObject;
+
+void BuildStage(eng::World& w) {
+  const scenes::ArtSet& art = scenes::Art();
+  GameObject* cam = w.CreateObject("Main Camera");
+  cam->SetPosition(eng::Vec3{ts::kCameraCentre, -10});
+  auto* camera = cam->AddComponent<eng::Camera>();
+  camera->orthographicSize = ts::kCameraHalfHeight;
+  camera->background = {0.1f, 0.1f, 0.14f, 1};
+
+  GameObject* bg = w.CreateObject("background");
+  bg->SetPosition(eng::Vec3{ts::kCameraCentre, 50});
+  auto* picture = bg->AddComponent<eng::SpriteRenderer>();
+  picture->sprite = art.backgrounds.front();
+  picture->size = {2 * ts::kCameraHalfHeight * 16 / 9 + 1, 2 * ts::kCameraHalfHeight + 1};
+  picture->sortingOrder = -100;
+  bg->AddComponent<game::Background>()->images = art.backgrounds;
+
+  // The archer's ground: a static collider reaching below the view.
+  GameObject* ground = w.CreateObject("ground");
+  const float width = ts::kGroundRight - ts::kGroundLeft, depth = 8;
+  ground->SetPosition(eng::Vec3{(ts::kGroundLeft + ts::kGroundRight) / 2, ts::kGroundTop - depth / 2, 0});
+  auto* box = ground->AddComponent<eng::BoxCollider2D>();
+  box->SetSize({width, depth});
+  box->SetFriction(1);
+  auto* turf = ground->AddComponent<eng::SpriteRenderer>();
+  turf->sprite = art.ground;
+  turf->size = {width, depth};
+  turf->sortingOrder = 1;
+}
+
+GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
+  GameObject* o = w.CreateObject("checkBox");
+  o->SetLayer(scenes::kLayerSpawnCheck);
+  auto* trigger = o->AddComponent<eng::BoxCollider2D>();
+  trigger->SetSize(tb::kCheckSize);
+  trigger->SetOffset({0, tb::kCheckCentreY});
+  trigger->SetTrigger(true);
+  o->AddComponent<game::CheckBox>()->BotSpawn = spawn;
+  o->SetActive(false);
+  return o;
+}
+
+}  // namespace
+
+void BuildMainScreen(eng::World& w) {
+  scenes::ApplyCollisionMatrix();
+  AddServiceObjects(w);
+  BuildStage(w);
+
+  // "total" first: every bot finds it at its creation.
+  GameObject* total = w.CreateObject(game::Names::kTotal);
+  auto* manager = total->AddComponent<game::Manager>();
+  auto* spawn = total->AddComponent<game::BotSpawn>();
+  spawn->Manager = manager;
+  spawn->chislo = 1;
+
+  scenes::Hud hud = scenes::BuildHud(w, manager);
+  manager->scoreUIText = hud.bestScore;
+  manager->_scoreUIText = hud.score;
+  manager->logoAmin = hud.logo;
+  manager->scoreAmin = hud.scoreDisplay;
+  manager->panelPause = hud.pausePanel;
+
+  // The player before any bot: a bot's aim looks the player's head up at creation.
+  scenes::PlayerRig player = scenes::BuildPlayer(w, ts::kPlayerRoot);
+  player.stats->Manager = manager;
+  player.stats->staminaUIText = hud.stamina;
+  player.bowScript->Manager = manager;
+  player.bowScript->ButtonPanel = hud.buttonPanel;
+  player.bowScript->playTapUI = hud.playTap;
+  player.bowScript->tapTap = hud.tapTap;
+
+  scenes::BotTemplates templates = scenes::BuildBotTemplates(w);
+  spawn->botTemplate = templates.bot;
+  spawn->blockTemplate = templates.block;
+  spawn->helmetTemplate = templates.helmet;
+  spawn->checkBox = BuildCheckBox(w, spawn);
+  scenes::PlaceBot(w, templates, ts::kFirstBotSpot);
+}
