@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/screen.h"  // the GUI pass reads the screen size
 #include "engine/render/sprite.h"
 
 namespace eng {
@@ -24,6 +25,7 @@ class UIRect : public Behaviour<UIRect> {
   Vec2 anchoredPosition;     // offset of the pivot from the anchor point
   Vec2 size{100, 40};
   int sortingOrder = 0;      // among siblings' subtrees; higher on top
+  float alpha = 1;           // multiplies the drawn alpha of this element and its subtree
   Rect ReferenceRect() const;  // in reference pixels, origin bottom left
   Rect ScreenRect() const;     // in screen pixels, origin top left, y down
   Vec2 ScreenCenter() const;
@@ -36,12 +38,15 @@ class Label : public Behaviour<Label> {
   Color color;
   TextAlign align = TextAlign::MiddleCenter;
   bool bold = false;
+  bool raycastTarget = true;  // catches taps for the button it sits on (or blocks them)
 };
 
+// With no sprite, a plain rectangle of its colour (a panel).
 class Image : public Behaviour<Image> {
  public:
   Sprite sprite;
   Color color;
+  bool raycastTarget = true;  // catches taps for the button it sits on (or blocks them)
 };
 
 // Calls a bound method of a behaviour when tapped. The target is a link, so a

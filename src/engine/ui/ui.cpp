@@ -1,0 +1,53 @@
+#include "engine/ui/ui.h"
+
+#include "engine/core/world.h"
+#include "engine/ui/canvas.h"
+
+namespace eng {
+
+Rect UIRect::ReferenceRect() const {
+  Vec2 canvas = CanvasSize();
+  Rect parent{0, 0, canvas.x, canvas.y};
+  for (const GameObject* p = gameObject() ? gameObject()->parent() : nullptr; p; p = p->parent()) {
+    if (const UIRect* r = p->GetComponent<UIRect>()) {
+      parent = r->ReferenceRect();
+      break;
+    }
+  }
+  Vec2 at{parent.x + anchor.x * parent.w + anchoredPosition.x, parent.y + anchor.y * parent.h + anchoredPosition.y};
+  return {at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};
+}
+
+Rect UIRect::ScreenRect() const {
+  Rect r = ReferenceRect();
+  float s = CanvasScale();
+  float canvasH = CanvasSize().y;
+  return {r.x * s, (canvasH - r.y - r.h) * s, r.w * s, r.h * s};
+}
+
+Vec2 UIRect::ScreenCenter() const {
+  Rect r = ScreenRect();
+  return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
+}
+
+void Button::Click() {
+  if (!interactable) return;
+  ++clicks_;
+  Component* target = target_.get();
+  if (target && call_ && !target->destroyPending()) call_(target);
+}
+
+// Each flag pulls the rectangle and its alpha toward the flag's pose, easing on
+// scaled time (a paused game holds its animations).
+void Animator::OnFrame() {
+  UIRect* rect = gameObject()->GetComponent<UIRect>();
+  if (!rect) return;
+  for (const Tween& t : tweens) {
+    bool on = GetBool(t.flag);
+    float k = Clamp01(t.speed * Time::delta());
+    rect->anchoredPosition = Lerp(rect->anchoredPosition, on ? t.onPosition : t.offPosition, k);
+    rect->alpha = Lerp(rect->alpha, on ? t.onAlpha : t.offAlpha, k);
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+#pragma once
+// The screen-space UI: draws the canvas after the world (a screen pass of the
+// renderer) and turns pointer presses into button clicks (press and release on
+// the same button).
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/render/render_module.h"
+#include "engine/render/text.h"
+#include "engine/ui/ui.h"
+
+namespace eng {
+
+TextPlacement PlacementOf(TextAlign align);
+
+class UIModule : public Module, public ScreenPass {
+ public:
+  // Hooks itself into the world's renderer and input module when they exist
+  // (create those first); without them it still lays out and clicks.
+  UIModule();
+  int Order() const override { return -90; }  // right after input
+  void BeginFrame() override;
+  void DrawScreen(RenderModule& renderer) override;
+
+  // The element under a screen point that takes taps (topmost first), and the
+  // button it belongs to, if any.
+  UIRect* HitTest(Vec2 screen) const;
+  Button* ButtonAt(Vec2 screen) const;
+  // Screen centre of the active UI element with this object name (for `tap`).
+  bool CenterOf(const std::string& name, Vec2* centre) const;
+
+ private:
+  struct Node {
+    UIRect* rect;
+    float alpha;
+  };
+  // Every active UI element in drawing order (parents before children, siblings
+  // by sorting order then creation), with the alpha it inherits.
+  void Collect(std::vector<Node>& out) const;
+  void CollectFrom(GameObject* o, float alpha, std::vector<Node>& out) const;
+
+  Ref<Button> pressed_;  // the button the pointer went down on
+};
+
+}  // namespace eng
