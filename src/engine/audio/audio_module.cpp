@@ -1,0 +1,139 @@
+#include "engine/audio/audio_module.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace eng {
+namespace {
+
+float gListenerVolume = 1;
+
+AudioModule* Current() {
+  World* w = World::CurrentOrNull();
+  return w ? w->GetModule<AudioModule>() : nullptr;
+}
+
+int MixerVolume(float v) { return static_cast<int>(std::lround(Clamp01(v) * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+AudioModule::AudioModule(AudioOptions options) : options_(options) {}
+
+AudioModule::~AudioModule() { Close(); }
+
+bool AudioModule::Start() {
+  Close();
+  if (!options_.enabled) {
+    status_ = "sound is off in a headless run";
+    Log("Audio: " + status_ + ".");
+    return false;
+  }
+  // Audio gets its own subsystem start: a machine without a sound card must still
+  // run the game, only silently.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    status_ = std::string("no audio device (") + SDL_GetError() + "); the game runs silent";
+    Log("Audio: " + status_ + ".");
+    return false;
+  }
+  subsystem_ = true;
+  if (Mix_OpenAudio(options_.frequency, AUDIO_S16SYS, 2, 1024) != 0) {
+    status_ = std::string("the audio device did not open (") + Mix_GetError() + "); the game runs silent";
+    Log("Audio: " + status_ + ".");
+    Close();
+    return false;
+  }
+  open_ = true;
+  Mix_QuerySpec(&deviceRate_, &deviceFormat_, &deviceChannels_);
+  base_.assign(static_cast<size_t>(Mix_AllocateChannels(std::max(options_.channels, 1))), 0.f);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  status_ = std::string("playing through ") + (driver ? driver : "?") + " at " + std::to_string(deviceRate_) + " Hz";
+  return true;
+}
+
+// Teardown in order: stop the channels, free the chunks that point into our
+// buffers, close the device, then the subsystem.
+void AudioModule::Close() {
+  if (open_) Mix_HaltChannel(-1);
+  for (auto& [key, c] : chunks_)
+    if (c.chunk) Mix_FreeChunk(c.chunk);
+  chunks_.clear();
+  if (open_) Mix_CloseAudio();
+  open_ = false;
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  subsystem_ = false;
+  base_.clear();
+}
+
+Mix_Chunk* AudioModule::ChunkFor(const AudioClip& clip) {
+  if (auto it = chunks_.find(clip.get()); it != chunks_.end()) return it->second.chunk;
+  Converted& c = chunks_[clip.get()];
+  c.keep = clip;
+  if (clip->samples.empty()) return nullptr;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_S16SYS, 1, std::max(clip->sampleRate, 1000), deviceFormat_,
+                        static_cast<Uint8>(deviceChannels_), deviceRate_) < 0) {
+    Log("Audio: cannot convert clip \"" + clip->name + "\": " + SDL_GetError());
+    return nullptr;
+  }
+  cvt.len = static_cast<int>(clip->samples.size() * sizeof(int16_t));
+  c.data.assign(static_cast<size_t>(cvt.len) * std::max(cvt.len_mult, 1), 0);
+  std::memcpy(c.data.data(), clip->samples.data(), static_cast<size_t>(cvt.len));
+  cvt.buf = c.data.data();
+  if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
+    Log("Audio: cannot convert clip \"" + clip->name + "\": " + SDL_GetError());
+    return nullptr;
+  }
+  c.data.resize(static_cast<size_t>(cvt.needed ? cvt.len_cvt : cvt.len));
+  c.chunk = Mix_QuickLoad_RAW(c.data.data(), static_cast<Uint32>(c.data.size()));
+  return c.chunk;
+}
+
+void AudioModule::Play(const AudioClip& clip, float volume) {
+  if (!open_ || !clip || gListenerVolume <= 0 || volume <= 0) return;
+  Mix_Chunk* chunk = ChunkFor(clip);
+  if (!chunk) return;
+  // Pick a free channel first so its volume is right from the first sample.
+  for (int ch = 0; ch < channelCount(); ++ch) {
+    if (Mix_Playing(ch)) continue;
+    base_[ch] = Clamp01(volume);
+    Mix_Volume(ch, MixerVolume(base_[ch] * gListenerVolume));
+    if (Mix_PlayChannel(ch, chunk, 0) >= 0) ++mixed_;
+    return;
+  }
+  // Every channel busy: this one-shot is dropped, as a crowded mixer would.
+}
+
+void AudioModule::RefreshVolumes() {
+  if (!open_) return;
+  for (int ch = 0; ch < channelCount(); ++ch) Mix_Volume(ch, MixerVolume(base_[ch] * gListenerVolume));
+}
+
+float AudioModule::ChannelVolume(int channel) const {
+  if (!open_ || channel < 0 || channel >= channelCount()) return 0;
+  return static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
+}
+
+// --- game-facing ------------------------------------------------------------------
+
+void AudioSource::PlayOneShot(const AudioClip& clip, float volumeScale) {
+  ++playCount_;
+  lastClip_ = clip;
+  if (!clip || !isActiveAndEnabled()) return;
+  if (AudioModule* m = Current()) m->Play(clip, volume * volumeScale);
+}
+
+namespace AudioListener {
+void SetVolume(float v) {
+  gListenerVolume = std::isnan(v) ? 0.f : Clamp01(v);
+  if (AudioModule* m = Current()) m->RefreshVolumes();
+}
+float volume() { return gListenerVolume; }
+}  // namespace AudioListener
+
+}  // namespace eng
