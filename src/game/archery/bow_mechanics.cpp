@@ -96,10 +96,13 @@ void BowMechanics::BeginBowDraw() {
   PlayRandomSound(KnockClips);
   if (auto* tmpl = Arrow.get()) {
     float rot = BowShaft ? BowShaft->rotation() : 0.f;
-    eng::GameObject* clone = eng::Instantiate(tmpl, tmpl->position(), rot);
+    // The draw point is taken once, before the clone exists, so that its bodies
+    // are made where the arrow will sit (the bot's draw moves on at every call).
+    eng::Vec3 at = GetArrowPositionForDraw();
+    eng::GameObject* clone = eng::Instantiate(tmpl, at, rot);
     currentArrow = clone;
     clone->SetActive(true);
-    clone->SetPosition(GetArrowPositionForDraw());
+    clone->SetPosition(at);
   }
   drawingBow = true;
 }

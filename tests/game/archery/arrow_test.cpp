@@ -31,8 +31,9 @@ class ArrowTest : public ::testing::Test {
 
 TEST_F(ArrowTest, LayerChangeActsOnlyAfterLaunch) {
   Ref<GameObject> check = parts.check;
+  auto* checkBox = parts.check->GetComponent<game::ArrowCheckBox>();
   parts.arrow->LayerChange();
-  parts.check->GetComponent<game::ArrowCheckBox>()->OnTriggerExit(parts.root);  // still on the bow
+  checkBox->OnTriggerExit(parts.root);  // still on the bow
   world.Frame(kFrame);
   EXPECT_EQ(parts.root->layer(), game::kLayerArrow9);
   EXPECT_EQ(parts.head->layer(), game::kLayerArrow9);
@@ -99,12 +100,12 @@ TEST_F(ArrowTest, KindlingAndFlameOnlyForFireArrowsAndAgainOnASecondLaunch) {
 }
 
 TEST_F(ArrowTest, RemovedOnlyBelowMinusHundred) {
-  parts.root->SetPosition(Vec3{0, -100, 0});
-  RunFor(world, 0.1f);
-  ASSERT_FALSE(parts.root->destroyPending());
   Ref<GameObject> root = parts.root;
   Ref<GameObject> head = parts.head;
-  parts.root->SetPosition(Vec3{0, -100.01f, 0});
+  parts.root->SetPosition(Vec3{0, -100, 0});
+  RunFor(world, 0.1f);
+  ASSERT_TRUE(root) << "exactly at -100 the arrow remains";
+  root->SetPosition(Vec3{0, -100.01f, 0});
   world.Frame(kFrame);
   EXPECT_FALSE(root);
   EXPECT_FALSE(head);
