@@ -27,15 +27,17 @@ struct BotScene : Duel {
   float LegMass(const char* n) const { return Part(bot, n)->GetComponent<eng::Rigidbody2D>()->mass(); }
 };
 
-// A local rotation (degrees) whose quaternion z is exactly `z`, searched float by
-// float around the analytic angle.
-float AngleWithQuatZ(float z) {
-  float deg = 2 * std::asin(z) * eng::kRad2Deg;
-  for (int i = 0; i < 20000; ++i) {
-    if (eng::QuatZ(deg) == z) return deg;
-    deg = std::nextafter(deg, eng::QuatZ(deg) < z ? 1000.f : -1000.f);
-  }
-  return NAN;
+// The last float angle (degrees, sign of `sign`) whose quaternion z stays within
+// 0.37 in size, walked ulp by ulp from the analytic angle; the next float angle
+// past it is the first one beyond. Where a float angle lands on 0.37 exactly,
+// this is that angle.
+float LastAngleWithin(float sign) {
+  const float limit = 0.37f;
+  float deg = sign * 2 * std::asin(limit) * eng::kRad2Deg;
+  const float out = sign * 1000.f, in = -out;
+  while (std::fabs(eng::QuatZ(deg)) > limit) deg = std::nextafter(deg, in);
+  while (std::fabs(eng::QuatZ(std::nextafter(deg, out))) <= limit) deg = std::nextafter(deg, out);
+  return deg;
 }
 
 // A bare part of the figure (no body, so nothing but the test turns it) with
@@ -93,17 +95,19 @@ TEST(BalanceCheck, ExactThresholdHoldsAndBeyondTriggersOnce) {
     BotScene s;
     s.manager->numberEnemy = 1;
     GameObject* torso = TiltProbe(s);
-    const float exact = AngleWithQuatZ(sign * 0.37f);
-    ASSERT_FALSE(std::isnan(exact));
+    const float within = LastAngleWithin(sign);
     ASSERT_EQ(torso->localQuatZ(), 0.f);
 
-    torso->SetLocalRotation(exact);
-    ASSERT_EQ(torso->localQuatZ(), sign * 0.37f);
+    torso->SetLocalRotation(within);
+    ASSERT_LE(std::fabs(torso->localQuatZ()), 0.37f);
+    ASSERT_GT(std::fabs(torso->localQuatZ()), 0.37f - 5e-7f);  // within a few float steps
+    if (sign > 0) EXPECT_EQ(torso->localQuatZ(), 0.37f);  // a float angle lands on it exactly
     s.Frames(3);
     EXPECT_FALSE(s.stats->palsyBool);
     EXPECT_NE(torso->GetComponent<game::BalanceCheck>(), nullptr);
 
-    torso->SetLocalRotation(std::nextafter(exact, sign * 1000.f) + sign * 1e-4f);
+    torso->SetLocalRotation(std::nextafter(within, sign * 1000.f));  // the next float angle
+    ASSERT_GT(std::fabs(torso->localQuatZ()), 0.37f);
     s.Frames(1);
     EXPECT_TRUE(s.stats->palsyBool);
     EXPECT_TRUE(s.stats->spawnBool);

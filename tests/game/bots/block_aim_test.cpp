@@ -167,6 +167,11 @@ TEST(BotAimBow, ConvergesGraduallyAndALongFrameSnaps) {
   s.w.Frame(1.f / 3);  // t = 3 x 1/3 = 1
   EXPECT_NEAR(s.aim->angleSet, s.aim->angle, 1e-4);
   EXPECT_NEAR(s.shaft->rotation(), s.aim->angle, 1e-4);
+  // Longer still (frames allowed up to 1 s): the factor stays at 1, no overshoot.
+  s.w.time().maximumDeltaTime = 1;
+  s.aim->angleSet = 40;
+  s.w.Frame(0.5f);
+  EXPECT_NEAR(s.aim->angleSet, s.aim->angle, 1e-4);
 }
 
 TEST(BotAimBow, InterpolationIsPlainNumbersAcrossTheBackSide) {

@@ -159,8 +159,11 @@ TEST(ShoulderControl, LongFrameSnapsShouldersAnchorGlidesSlower) {
   // The anchor moved only a third of the way to the mirrored anchor (0.5, -0.4).
   ExpectNear(s.Anchor(), Vec2{0.5f, 0.4f} + (Vec2{0.5f, -0.4f} - Vec2{0.5f, 0.4f}) * (1.f / 3));
   s.w.time().maximumDeltaTime = 2;
+  s.shoulderL->SetPosition(eng::Vec3{-3, 0, 0});
   s.w.Frame(1.5f);
   ExpectNear(s.Anchor(), {0.5f, -0.4f});
+  ExpectNear(s.shoulderL->position().xy(), {1, 2});  // factors held at 1: no overshoot
+  ExpectNear(s.shoulderR->position().xy(), {-1, 2});
 }
 
 TEST(ShoulderControl, PausedNothingMoves) {
