@@ -162,6 +162,9 @@ void Rigidbody2D::SetBodyType(BodyType t) {
   if (t == type_) return;
   type_ = t;
   if (t == BodyType::Static) ClearPending();
+  // A move asked of a kinematic body (an arrow on the bow) was meant for that body:
+  // once it is dynamic, carrying it out would undo the velocity it is given next.
+  if (t == BodyType::Dynamic) movePos_ = moveRot_ = false;
   if (!body_) return;
   if (Locked()) {
     needsSync_ = true;
