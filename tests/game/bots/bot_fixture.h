@@ -203,6 +203,7 @@ struct Duel {
     manager = total->AddComponent<game::Manager>();
     spawn = total->AddComponent<game::BotSpawn>();
     spawn->Manager = manager;
+    spawn->chislo = 1;  // odd: no start-up log line in every test
     botTemplate = MakeBot(w, "botTemplate", {0, 0, 0}, v, false);
     blockTemplate = MakeBlock(w, "blockTemplate", {0, 0, 0}, false);
     helmetTemplate = w.CreateObject("helmetTemplate");
