@@ -397,8 +397,16 @@ void World::CallGui() {
 }
 
 void World::Frame(float realDeltaSeconds) {
+  // Careful: a module made during a module call (the first sound started in a
+  // collision callback) would reallocate the list being walked; walk a copy.
+  auto modules = [this] {
+    std::vector<Module*> list;
+    list.reserve(modules_.size());
+    for (auto& m : modules_) list.push_back(m.get());
+    return list;
+  };
   DrainPosted();
-  for (auto& m : modules_) m->BeginFrame();  // 1. input
+  for (Module* m : modules()) m->BeginFrame();  // 1. input
 
   float dt = std::clamp(realDeltaSeconds, 0.f, time_.maximumDeltaTime);  // 2. time
   time_.unscaledDeltaTime = dt;
@@ -414,7 +422,7 @@ void World::Frame(float realDeltaSeconds) {
     time_.inPhysicsStep = true;
     RunPendingStarts();
     ForEachLive([](Component* c) { c->OnPhysicsStep(); });
-    for (auto& m : modules_) m->PhysicsStep(time_.fixedDeltaTime);
+    for (Module* m : modules()) m->PhysicsStep(time_.fixedDeltaTime);
     time_.inPhysicsStep = false;
     ++time_.physicsSteps;
   }
@@ -427,9 +435,9 @@ void World::Frame(float realDeltaSeconds) {
 
   FlushDestroyed();  // 6. destruction, then a requested scene load
   LoadRequestedScene();
-  for (auto& m : modules_) m->EndFrame();
+  for (Module* m : modules()) m->EndFrame();
 
-  for (auto& m : modules_) m->Render();  // 7. render
+  for (Module* m : modules()) m->Render();  // 7. render
   ++time_.frameCount;
 }
 
