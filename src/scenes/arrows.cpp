@@ -9,6 +9,7 @@
 #include "game/match/names.h"
 #include "scenes/art.h"
 #include "scenes/effects.h"
+#include "scenes/fletching.h"
 #include "scenes/sounds.h"
 #include "scenes/tuning.h"
 
@@ -79,7 +80,9 @@ GameObject* BuildArrowTemplate(eng::World& w, const ArrowSpec& spec, GameObject*
   GameObject* tail = EndPiece(w, game::Names::kArrowTail, root, rootBody, -0.08f, t::kTailMass * spec.massScale,
                               fixBreak, spec.layer);
   auto* tailBody = tail->GetComponent<eng::Rigidbody2D>();
-  tailBody->SetLinearDamping(t::kTailDamping);  // drag behind the centre of mass: flies nose-first
+  auto* feathers = tail->AddComponent<Fletching>();  // drag behind the centre of mass: flies nose-first
+  feathers->body = tailBody;
+  feathers->drag = t::kFletchingDrag;
   tail->GetComponent<eng::CircleCollider2D>()->SetTrigger(true);
   tail->AddComponent<eng::HingeJoint2D>()->SetConnectedBody(rootBody);  // holds the fletching while nocked
   Picture(head, spec.headSprite, {0.26f, 0.26f}, kArrowSorting + 1);
