@@ -5,12 +5,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/core/log.h"
 
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace eng {
 namespace {
+
+// ALSA prints its own lines to stderr while SDL probes a machine with no sound
+// card; the reason also comes back through SDL_GetError, and we say it once.
+class QuietStderr {
+ public:
+#if defined(__unix__)
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, 2);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+#endif
+};
 
 float gListenerVolume = 1;
 
@@ -31,21 +61,25 @@ bool AudioModule::Start() {
   Close();
   if (!options_.enabled) {
     status_ = "sound is off in a headless run";
-    Log("Audio: " + status_ + ".");
-    return false;
+  } else if (!OpenDevice()) {
+    status_ += "; the game runs silent";
+    Close();
   }
-  // Audio gets its own subsystem start: a machine without a sound card must still
-  // run the game, only silently.
+  if (!open_) Log("Audio: " + status_ + ".");
+  return open_;
+}
+
+// Audio gets its own subsystem start: a machine without a sound card must still
+// run the game, only silently.
+bool AudioModule::OpenDevice() {
+  QuietStderr quiet;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    status_ = std::string("no audio device (") + SDL_GetError() + "); the game runs silent";
-    Log("Audio: " + status_ + ".");
+    status_ = std::string("no audio device (") + SDL_GetError() + ")";
     return false;
   }
   subsystem_ = true;
   if (Mix_OpenAudio(options_.frequency, AUDIO_S16SYS, 2, 1024) != 0) {
-    status_ = std::string("the audio device did not open (") + Mix_GetError() + "); the game runs silent";
-    Log("Audio: " + status_ + ".");
-    Close();
+    status_ = std::string("no audio device opened (") + Mix_GetError() + ")";
     return false;
   }
   open_ = true;

@@ -43,6 +43,7 @@ class AudioModule : public Module {
     std::vector<uint8_t> data;  // in the device's format; the chunk points into it
     Mix_Chunk* chunk = nullptr;
   };
+  bool OpenDevice();
   Mix_Chunk* ChunkFor(const AudioClip& clip);
   void Close();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -122,6 +123,12 @@ bool RenderModule::Start(std::string* error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   if (options_.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+#if defined(__linux__)
+  // With no Wayland session, asking Wayland anyway only prints libwayland's own
+  // complaint before SDL moves on; a user's SDL_VIDEODRIVER still wins.
+  if (!options_.headless && !std::getenv("SDL_VIDEODRIVER") && !std::getenv("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+#endif
   if (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) imageStarted_ = true;
 
   if (!options_.forceSoftware) {
@@ -135,7 +142,8 @@ bool RenderModule::Start(std::string* error) {
         OpenWindowRenderer(&why);
       }
     } else {
-      why = std::string("SDL video did not start: ") + SDL_GetError();
+      why = options_.headless ? std::string("SDL video did not start: ") + SDL_GetError()
+                              : std::string("no display to open a window on (SDL: ") + SDL_GetError() + ")";
     }
   }
   if (!renderer_ && options_.headless) OpenSurfaceRenderer(&why);
@@ -207,7 +215,7 @@ void RenderModule::Close() {
   window_ = nullptr;
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   videoStarted_ = false;
-  if (options_.headless) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   if (imageStarted_) IMG_Quit();
   imageStarted_ = false;
   backend_.clear();
