@@ -1,0 +1,44 @@
+#pragma once
+// The command line. Every flag is one entry of the table in options.cpp (name,
+// arguments, help line, how it sets Options); parsing and --help both read it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;          // no window, no sound, fixed 1/60 s frames
+  int64_t frames = -1;            // frames to run; -1: until the window is closed
+  uint64_t seed = 0;
+  bool seedGiven = false;         // else a fresh seed each run (reported in the summary)
+  std::string dataDir;            // settings and config folder; "" = SDL's per-user folder
+  std::string scene = "MainScreen";
+  std::string inputFile;          // injected input script
+  std::string screenshot;         // PNG of the state after the last frame
+  int screenshotEvery = 0;        // > 0: a PNG after every K frames ...
+  std::string screenshotDir;      // ... into this folder
+  std::string summary;            // JSON summary at exit: a path, or "-" for stdout
+  bool version = false;
+  bool help = false;
+};
+
+struct Flag {
+  std::string name;      // "--frames"
+  std::string args;      // "N", "K DIR", "" for a switch
+  std::string help;      // one line
+  // Sets the option from its arguments; false with `error` (the why, one line) when a value is bad.
+  std::function<bool(Options&, const std::vector<std::string>& args, std::string* error)> apply;
+  size_t argCount() const;
+};
+
+const std::vector<Flag>& Flags();
+
+// Parses argv[1..]. On failure returns false and `error` is one line naming the
+// flag and what it expects.
+bool ParseOptions(const std::vector<std::string>& args, Options* out, std::string* error);
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace app

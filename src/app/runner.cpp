@@ -1,0 +1,196 @@
+#include "app/runner.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "app/summary.h"
+#include "engine/audio/audio_module.h"
+#include "engine/core/app.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+#include "engine/input/input_module.h"
+#include "engine/render/render_module.h"
+#include "engine/services/screen_overlay.h"
+#include "engine/storage/config.h"
+#include "engine/storage/settings.h"
+#include "engine/ui/ui_module.h"
+#include "scenes/scenes.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr float kHeadlessFrame = 1.f / 60.f;
+
+void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", line.c_str()); }
+
+std::string ShotName(const std::string& dir, uint64_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(frame));
+  return (fs::path(dir) / name).string();
+}
+
+// Only web addresses leave the game; anything else is refused with a line.
+void OpenWebAddress(const std::string& url) {
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+    eng::Log("Not opening \"" + url + "\": only http and https addresses are opened.");
+    return;
+  }
+  if (SDL_OpenURL(url.c_str()) != 0) eng::Log(std::string("Could not open the address: ") + SDL_GetError());
+}
+
+// Progress must survive the app being sent away (a phone may never bring it back).
+void OnSdlEvent(const SDL_Event& e) {
+  if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_APP_TERMINATING)
+    eng::Settings::Flush();
+}
+
+}  // namespace
+
+Runner::Runner(Options options) : options_(std::move(options)), registrar_(RegisterScenes) {}
+
+template <class Fn>
+void Runner::ForHooks(Fn&& fn) {
+  for (RunHooks& h : hooks_) fn(h);
+}
+
+bool Runner::Prepare(std::string* error) {
+  if (!options_.screenshot.empty()) {
+    fs::path parent = fs::path(options_.screenshot).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent)) {
+      *error = "--screenshot: the folder " + parent.string() + " does not exist";
+      return false;
+    }
+  }
+  if (options_.screenshotEvery > 0) {
+    std::error_code ec;
+    fs::create_directories(options_.screenshotDir, ec);
+    if (!fs::is_directory(options_.screenshotDir)) {
+      *error = "--screenshot-every: cannot make the folder " + options_.screenshotDir;
+      return false;
+    }
+  }
+  return true;
+}
+
+int Runner::Run() {
+  const auto wallStart = std::chrono::steady_clock::now();
+  struct Summary& summary = Summary();
+  summary.Reset();
+  std::string why;
+  if (!Prepare(&why)) {
+    Say(why);
+    return 2;
+  }
+  eng::InputScript script;
+  if (!options_.inputFile.empty() && !script.LoadFile(options_.inputFile, &why)) {
+    Say(why);
+    return 2;
+  }
+
+  eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
+  eng::Config::Load(options_.dataDir);
+  if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
+  summary.seed = options_.seedGiven ? options_.seed : std::random_device{}();
+  eng::Random::Seed(summary.seed);
+  eng::SetHeadless(options_.headless);
+
+  int status = 0;
+  {
+    eng::World world;
+    eng::RenderOptions ro;
+    ro.headless = options_.headless;
+    auto& render = world.GetOrCreateModule<eng::RenderModule>(ro);
+    if (!render.Start(&why)) {
+      if (options_.headless) {
+        Say("cannot draw, not even headless: " + why);
+        status = 1;
+      } else {
+        Say(why + "; run with --headless to play without a window");
+        status = 2;
+      }
+    }
+    if (status == 0) {
+      auto& input = world.GetOrCreateModule<eng::InputModule>();
+      input.SetScript(std::move(script));
+      input.SetEventHook(OnSdlEvent);
+      world.GetOrCreateModule<eng::UIModule>();
+      eng::AudioOptions ao;
+      ao.enabled = !options_.headless;
+      world.GetOrCreateModule<eng::AudioModule>(ao).Start();
+      if (!options_.headless) eng::App::SetUrlOpener(OpenWebAddress);
+
+      if (registrar_) registrar_(world);
+      if (!world.HasScene(options_.scene)) {
+        Say("there is no scene named '" + options_.scene + "'; try --scene MainScreen or --scene SettingScreen");
+        status = 2;
+      }
+    }
+    if (status == 0) {
+      world.LoadSceneNow(options_.scene);
+      ForHooks([&](RunHooks& h) { if (h.afterStart) h.afterStart(world); });
+
+      uint64_t last = SDL_GetPerformanceCounter();
+      const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+      for (uint64_t n = 0; !world.quitRequested() && (options_.frames < 0 || n < uint64_t(options_.frames)); ++n) {
+        ForHooks([&](RunHooks& h) { if (h.beforeFrame) h.beforeFrame(world, n); });
+        if (options_.screenshotEvery > 0 && (n + 1) % uint64_t(options_.screenshotEvery) == 0)
+          render.RequestScreenshot(ShotName(options_.screenshotDir, n + 1));
+        float dt = kHeadlessFrame;
+        if (!options_.headless) {  // real time; the first frame counts as one at 60 Hz
+          uint64_t now = SDL_GetPerformanceCounter();
+          if (n > 0) dt = static_cast<float>((now - last) / freq);
+          last = now;
+        }
+        world.Frame(dt);
+        summary.frames = n + 1;
+        summary.sim_seconds += dt;
+        ForHooks([&](RunHooks& h) { if (h.afterFrame) h.afterFrame(world, n); });
+        if (!render.lastScreenshotError().empty()) status = 1;
+      }
+      if (!options_.screenshot.empty() && !render.SaveScreenshotNow(options_.screenshot, &why)) {
+        Say(why);
+        status = 1;
+      }
+      ForHooks([&](RunHooks& h) { if (h.beforeExit) h.beforeExit(world); });
+      summary.scene_loads = world.sceneLoads();
+      summary.scene = world.activeScene().name;
+    }
+    eng::App::SetUrlOpener(nullptr);
+  }  // the world and its modules go before SDL itself
+
+  eng::Settings::Close();
+  summary.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  if (!options_.summary.empty() && !WriteSummary(summary, options_.summary, &why)) {
+    Say(why);
+    if (status == 0) status = 1;
+  }
+  SDL_Quit();
+  return status;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  Options options;
+  std::string error;
+  if (!ParseOptions(args, &options, &error)) {
+    Say(error + " (see tallowmoor --help)");
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts(VersionText().c_str());
+    return 0;
+  }
+  return Runner(std::move(options)).Run();
+}
+
+}  // namespace app
