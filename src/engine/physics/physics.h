@@ -9,6 +9,8 @@
 // OnTriggerExit when the overlap ends or a collider is disabled, deactivated or
 // destroyed. They reach every enabled component on the collider's own object, on
 // both sides. `other` of OnTriggerExit is null when the other object was destroyed.
+// Box2D makes no contacts between two non-dynamic bodies: a trigger with no body
+// of its own sees dynamic bodies only.
 #include <cstdint>
 #include <limits>
 
@@ -206,7 +208,7 @@ class Joint2D : public Component {
   void SetBreakForce(float f);
   Vec2 reactionForce() const;  // of the last step
   float reactionTorque() const;
-  // Largest reaction force seen since activation or the last reset (tuning aid).
+  // Largest reaction force seen over the steps so far, or since the last reset (tuning aid).
   float peakReactionForce() const { return peakForce_; }
   void ResetPeakReactionForce() { peakForce_ = 0; }
   bool isEnabled() const { return enabled; }

@@ -285,7 +285,8 @@ std::vector<Rigidbody2D*> PhysicsWorld::SyncBodies() {
 void PhysicsWorld::SyncColliders() {
   for (Collider2D* c : Live<Collider2D>(colliders_)) {
     GameObject* o = c->gameObject();
-    if (!o->activeInHierarchy() || c->gone_) continue;
+    // Destroyed this frame: kept as it is until the end of the frame.
+    if (!o->activeInHierarchy() || c->gone_ || c->destroyPending()) continue;
     if (c->needsRebuild_ || c->enabled != c->appliedEnabled_) {
       c->Rebuild();
       continue;
@@ -304,9 +305,10 @@ void PhysicsWorld::SyncColliders() {
       continue;
     }
     auto* rb = Resolve<Rigidbody2D>(c->attachedTo_);
+    if (rb && rb->destroyPending()) continue;  // its colliders move on when it is gone
     PhysicsPose rel;
-    if (!rb || rb->destroyPending() || !rb->body_ || c->fixture_->GetBody() != rb->body_ ||
-        !RelativePose(o, rb->gameObject(), &rel) || !(rel == c->rel_))
+    if (!rb || !rb->body_ || c->fixture_->GetBody() != rb->body_ || !RelativePose(o, rb->gameObject(), &rel) ||
+        !(rel == c->rel_))
       c->Rebuild();
   }
 }

@@ -186,6 +186,18 @@ TEST_F(PhysicsTest, DeactivatingTakesBodiesOutAndReactivatingRestoresThem) {
   EXPECT_NEAR(Distance(pendulum->position().xy(), anchorBefore), 1, 0.02f);  // the joint holds again
 }
 
+TEST_F(PhysicsTest, ADisabledBodyIsOutOfTheSimulationUntilEnabled) {
+  GameObject* box = Box("box", {0, 5}, {1, 1});
+  Body(box)->enabled = false;  // written directly: noticed before the next step
+  GameObject* probe = Box("probe", {0, 8}, {0.5f, 0.5f});
+  Run(2);
+  EXPECT_FLOAT_EQ(box->position().y, 5);  // held still
+  EXPECT_LT(probe->position().y, 0);      // and nothing to land on
+  Body(box)->enabled = true;
+  Run(0.5f);
+  EXPECT_LT(box->position().y, 4);
+}
+
 TEST_F(PhysicsTest, SettingsMadeBeforeActivationApplyWhenTheBodyIsMade) {
   GameObject* tmpl = world.CreateObject("template");
   tmpl->SetActive(false);
