@@ -23,10 +23,17 @@
 
 namespace {
 
+// TALLOW_BINARY_DIR names the build folder; without it, the folder above this
+// test program's own (tests/test_app) is taken.
 std::string ProgramPath() {
-  const char* dir = std::getenv("TALLOW_BINARY_DIR");
-  if (!dir) return "";
-  const std::string path = std::string(dir) + "/tallowmoor";
+  std::string dir;
+  if (const char* env = std::getenv("TALLOW_BINARY_DIR")) {
+    dir = env;
+  } else {
+    std::error_code ec;
+    dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path().string();
+  }
+  const std::string path = dir + "/tallowmoor";
   return ::access(path.c_str(), X_OK) == 0 ? path : "";
 }
 
