@@ -57,9 +57,11 @@ eng::Label* Text(GameObject* parent, const std::string& name, const std::string&
   return label;
 }
 
+// Painted at the element's own size, so the corners stay round.
 eng::Image* Panel(GameObject* o, Color fill, int radius = 12) {
+  const eng::Vec2 size = o->GetComponent<eng::UIRect>()->size;
   auto* image = o->AddComponent<eng::Image>();
-  image->sprite = eng::Art::RoundedBox(96, 48, radius);
+  image->sprite = eng::Art::RoundedBox(static_cast<int>(size.x), static_cast<int>(size.y), radius);
   image->color = fill;
   return image;
 }
@@ -140,15 +142,17 @@ void BuildSettingScreen(eng::World& world) {
     Panel(row, kRowFill);
     *line.levelLabel = Text(row, prefix + "PointText", "", {-160, 0}, {300, 50}, 28, kPale,
                             eng::TextAlign::MiddleLeft);
-    *line.priceLabel = Text(row, prefix + "PriceText", "", {92, 0}, {110, 50}, 28, kGold,
+    MakeButton(row, line.buttonName, "Buy", {262, 0}, {120, 48}, kBuyFill, shop, line.buy);
+    GameObject* button = row->FindChild(line.buttonName);
+    *line.button = button;
+    // The price rides on the button, so a line at its top level shows no price.
+    *line.priceLabel = Text(button, prefix + "PriceText", "", {-170, 0}, {110, 50}, 28, kGold,
                             eng::TextAlign::MiddleRight);
-    GameObject* coin = Element(row, prefix + "PriceCoin", {168, 0}, {26, 26}, 1);
+    GameObject* coin = Element(button, prefix + "PriceCoin", {-94, 0}, {26, 26}, 1);
     auto* coinImage = coin->AddComponent<eng::Image>();
     coinImage->sprite = eng::Art::Circle(32, Color{}, Color{0.55f, 0.4f, 0.1f, 1}, 3);
     coinImage->color = kGold;
     coinImage->raycastTarget = false;
-    MakeButton(row, line.buttonName, "Buy", {262, 0}, {120, 48}, kBuyFill, shop, line.buy);
-    *line.button = row->FindChild(line.buttonName);
   }
 
   // Arrow kinds: locked ones say what unlocks them until the shop rewrites them.
