@@ -45,7 +45,11 @@ class HouseAdClient::Interstitial : public InterstitialAd, public std::enable_sh
   Interstitial(HouseAdClient* client, std::string unit)
       : client_(client), life_(client->life_), unit_(std::move(unit)) {}
   const std::string& adUnitId() const override { return unit_; }
-  bool IsLoaded() const override { return state_ == State::kLoaded; }
+  // Ready once the worker has reported and the round trip has passed in game time
+  // (unscaled), so a headless run with the same input sees the ad at the same frame.
+  bool IsLoaded() const override {
+    return state_ == State::kLoaded && World::Current().time().unscaledTime - requestedAt_ >= delay_;
+  }
 
   void LoadAd(const AdRequest& request) override {
     if (state_ != State::kEmpty || life_.expired()) return;  // one ad per slot
@@ -66,20 +70,26 @@ class HouseAdClient::Interstitial : public InterstitialAd, public std::enable_sh
     state_ = State::kLoading;
     ++client_->loads_;
     World* world = &World::Current();
+    requestedAt_ = world->time().unscaledTime;
+    delay_ = client_->loadDelaySeconds;
     std::weak_ptr<Interstitial> self = shared_from_this();
-    const float delay = client_->loadDelaySeconds;
+    // With nobody watching there is no network to pretend: the worker answers at
+    // once, and the round trip is counted in game time alone.
+    const bool headless = IsHeadless();
+    const float wait = headless ? 0.f : delay_;
     // The worker only waits; the slot changes on the main thread, and not at all
     // if the game dropped it meanwhile.
-    client_->worker_.Submit([world, self, delay](const std::function<bool(float)>& sleep) {
-      if (!sleep(delay)) return;
+    client_->worker_.Submit([world, self, wait](const std::function<bool(float)>& sleep) {
+      if (!sleep(wait)) return;
       world->Post([self] {
         if (auto slot = self.lock(); slot && slot->state_ == State::kLoading) slot->state_ = State::kLoaded;
       });
     });
+    if (headless) client_->worker_.Drain();  // its answer is in the queue before the next frame
   }
 
   void Show() override {
-    if (state_ != State::kLoaded || life_.expired()) return;
+    if (!IsLoaded() || life_.expired()) return;
     state_ = State::kShown;
     client_->Present(testAd_);
   }
@@ -90,6 +100,8 @@ class HouseAdClient::Interstitial : public InterstitialAd, public std::enable_sh
   std::weak_ptr<int> life_;
   std::string unit_;
   State state_ = State::kEmpty;
+  double requestedAt_ = 0;  // unscaled game time of the load
+  float delay_ = 0;
   bool testAd_ = false;
 };
 
@@ -99,13 +111,13 @@ HouseAdClient::HouseAdClient()
         badge_ = AddUILabel(root, "houseAdBadge", "Ad", {-560, 320}, {120, 40}, 22, pale);
         GameObject* card = AddUIChild(root, "houseAdCard", {0, 20}, {760, 420});
         auto* cardImage = card->AddComponent<Image>();
-        cardImage->sprite = Art::RoundedBox(64, 64, 14, Color{}, Color{0.96f, 0.78f, 0.32f, 1}, 3);
+        cardImage->sprite = Art::RoundedBox(760, 420, 18, Color{}, Color{0.96f, 0.78f, 0.32f, 1}, 3);
         cardImage->color = Color{0.16f, 0.13f, 0.1f, 1};
         AddUILabel(*card, "houseAdTitle", "Tallowmoor", {0, 130}, {700, 80}, 64, gold);
         AddUILabel(*card, "houseAdLine1", "Stronger bows wait in the shop.", {0, 30}, {700, 50}, 30, pale);
         AddUILabel(*card, "houseAdLine2", "Best score 20, 25 and 35 unlock new arrows.", {0, -20}, {700, 50},
                    26, pale);
-        AddUILabel(*card, "houseAdHint", "Tap anywhere to close", {0, -150}, {700, 40}, 24, gold);
+        hint_ = AddUILabel(*card, "houseAdHint", "Tap anywhere to close", {0, -150}, {700, 40}, 24, gold);
       }) {}
 
 HouseAdClient::~HouseAdClient() = default;
@@ -118,7 +130,9 @@ void HouseAdClient::Present(bool testAd) {
   overlay_.Root();
   if (Label* b = badge_.get()) b->text = testAd ? "Test ad" : "Ad";
   ++shown_;
-  overlay_.Show(IsHeadless() ? headlessCloseSeconds : 0.f);
+  const bool headless = IsHeadless();
+  if (Label* h = hint_.get()) h->text = headless ? "Closes by itself" : "Tap anywhere to close";
+  overlay_.Show(headless ? headlessCloseSeconds : 0.f);
 }
 
 }  // namespace eng

@@ -1,9 +1,12 @@
 #pragma once
 // The house-ad client: interstitials for the game's own promotions, no network.
 // A load "fetches" on the client's background thread for `loadDelaySeconds` and
-// reports through World::Post; a shown ad covers the whole screen with the game
-// frozen behind it until the player taps it or presses back (with no display it
-// closes itself after `headlessCloseSeconds` of unscaled time).
+// reports through World::Post; the ad counts as loaded once that report is in and
+// the same time has passed in unscaled game time (headless, the worker answers at
+// once and game time alone sets the frame, so runs replay exactly). A shown ad
+// covers the whole screen with the game frozen behind it until the player taps it
+// or presses back (with no display it closes itself after `headlessCloseSeconds`
+// of unscaled time).
 #include <memory>
 #include <string>
 
@@ -43,7 +46,7 @@ class HouseAdClient : public Module, public AdClient {
   void Present(bool testAd);
 
   ScreenOverlay overlay_;
-  Ref<Label> badge_;
+  Ref<Label> badge_, hint_;
   int shown_ = 0;
   int loads_ = 0;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);  // slots check it before using the client

@@ -87,7 +87,7 @@ LocalGamesClient::LocalGamesClient()
         const Color gold{0.96f, 0.78f, 0.32f, 1}, pale{0.88f, 0.9f, 0.93f, 1};
         GameObject* card = AddUIChild(root, "leaderboardCard", {0, 0}, {760, 640});
         auto* image = card->AddComponent<Image>();
-        image->sprite = Art::RoundedBox(64, 64, 14, Color{}, Color{0.55f, 0.6f, 0.7f, 1}, 2);
+        image->sprite = Art::RoundedBox(760, 640, 18, Color{}, Color{0.55f, 0.6f, 0.7f, 1}, 2);
         image->color = Color{0.12f, 0.14f, 0.2f, 1};
         title_ = AddUILabel(*card, "leaderboardTitle", "Leaderboard", {0, 270}, {700, 60}, 44, gold);
         status_ = AddUILabel(*card, "leaderboardStatus", "", {0, 220}, {700, 36}, 22, pale);
@@ -104,7 +104,7 @@ LocalGamesClient::LocalGamesClient()
           score_.push_back(AddUILabel(*card, "leaderboardScore" + n, "", {270, y}, {150, 36}, 26, pale,
                                       TextAlign::MiddleRight));
         }
-        AddUILabel(*card, "leaderboardHint", "Tap to close", {0, -285}, {700, 36}, 22, gold);
+        hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {0, -285}, {700, 36}, 22, gold);
       }) {}
 
 LocalGamesClient::~LocalGamesClient() {
@@ -135,6 +135,7 @@ void LocalGamesClient::Authenticate(Done done) {
     // The client lives as long as the world that runs this.
     world->Post([this, result] { SignedIn(result.ok, result.profile, result.logLine); });
   });
+  SettleIfHeadless();
 }
 
 void LocalGamesClient::SignedIn(bool ok, PlayerProfile profile, std::string logLine) {
@@ -177,6 +178,13 @@ void LocalGamesClient::Save(Done done) {
       if (done) done(r.Ok());
     });
   });
+  SettleIfHeadless();
+}
+
+// Headless runs replay exactly: the answer is in the queue before the next frame,
+// whatever the thread scheduler does.
+void LocalGamesClient::SettleIfHeadless() {
+  if (IsHeadless()) worker_.Drain();
 }
 
 void LocalGamesClient::EnsureTable() {
@@ -229,7 +237,9 @@ void LocalGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
   overlay_.Root();
   FillScreen(leaderboardId);
   ++screensShown_;
-  overlay_.Show(IsHeadless() ? headlessCloseSeconds : 0.f);
+  const bool headless = IsHeadless();
+  if (Label* h = hint_.get()) h->text = headless ? "Closes by itself" : "Tap to close";
+  overlay_.Show(headless ? headlessCloseSeconds : 0.f);
 }
 
 // --- the engine's social operations -----------------------------------------------

@@ -65,6 +65,7 @@ class LocalGamesClient : public Module, public GamesClient {
   void SignedIn(bool ok, PlayerProfile profile, std::string logLine);
   void Save(Done done);
   void FillScreen(const std::string& board);
+  void SettleIfHeadless();
 
   bool initialized_ = false;
   Auth auth_ = Auth::kNone;
@@ -76,7 +77,7 @@ class LocalGamesClient : public Module, public GamesClient {
   std::string tableDir_;            // data folder the table belongs to
   bool badIdLogged_ = false;
   ScreenOverlay overlay_;
-  Ref<Label> title_, status_;
+  Ref<Label> title_, status_, hint_;
   std::vector<Ref<Label>> rank_, name_, score_;
   int screensShown_ = 0;
   Worker worker_;  // last: joins first

@@ -220,3 +220,25 @@ TEST_F(HouseAdsTest, DroppedSlotAndStoppedClientAreHarmless) {
   ad.reset();  // the game dropped it: the late result finds nothing
   SUCCEED();   // the world's teardown joins the worker without waiting 5 s
 }
+
+TEST_F(HouseAdsTest, HeadlessLoadIsReadyAfterTheDelayInGameTime) {
+  SetHeadless(true);
+  ads->loadDelaySeconds = 0.5f;  // 30 frames at 60 fps
+  auto ad = ads->CreateInterstitial(kUnit);
+  ad->LoadAd(AdRequest{});
+  Frames(world, 28);
+  EXPECT_FALSE(ad->IsLoaded());
+  Frames(world, 4);
+  EXPECT_TRUE(ad->IsLoaded());
+}
+
+TEST_F(HouseAdsTest, PausedGameStillCountsTheRoundTrip) {
+  SetHeadless(true);
+  ads->loadDelaySeconds = 0.5f;
+  Time::SetScale(0);
+  auto ad = ads->CreateInterstitial(kUnit);
+  ad->LoadAd(AdRequest{});
+  Frames(world, 40);
+  EXPECT_TRUE(ad->IsLoaded());  // unscaled time: an ad may finish loading during a pause
+  Time::SetScale(1);
+}

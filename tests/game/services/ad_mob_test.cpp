@@ -58,7 +58,8 @@ TEST_F(AdMobTest, AdLoadedAfterTheMatchWaitsForTheNextStopWithoutNewRequest) {
   GameOver();  // not loaded yet: nothing shown, the count stays
   EXPECT_EQ(HouseAds().shownCount(), 0);
   EXPECT_EQ(Ads().i, 1);
-  Settle();  // now it has loaded
+  for (int k = 0; k < 40; ++k) Settle();  // the round trip of 0.5 s has passed in game time too
+  ASSERT_TRUE(Ads().interstitial->IsLoaded());
   Ads().GameStart();  // the next match
   EXPECT_EQ(Ads().i, 2);
   EXPECT_EQ(HouseAds().loadsStarted(), 1);  // the loaded ad waits; no new request
