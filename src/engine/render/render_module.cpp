@@ -153,6 +153,7 @@ bool RenderModule::Start(std::string* error) {
     return false;
   }
   PinLoadedLibraries();
+  atlas_.SetRenderer(renderer_);
   text_.Start(renderer_, options_.fontPath, options_.boldFontPath);
   RefreshPixelSize();
   return true;
@@ -197,16 +198,10 @@ bool RenderModule::OpenSurfaceRenderer(std::string* error) {
   return true;
 }
 
-void RenderModule::DropTextures() {
-  for (auto& [key, t] : textures_)
-    if (t.texture) SDL_DestroyTexture(t.texture);
-  textures_.clear();
-}
-
 // Teardown in reverse: what was drawn with the renderer, the renderer, its target.
 void RenderModule::Close() {
   text_.Stop();
-  DropTextures();
+  atlas_.Clear();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   if (surface_) SDL_FreeSurface(surface_);
@@ -237,7 +232,7 @@ void RenderModule::SetWindowSize(int width, int height) {
     SDL_SetWindowSize(window_, options_.width, options_.height);
   } else if (surface_) {  // a surface cannot grow: make a new one, and a renderer for it
     text_.Stop();
-    DropTextures();
+    atlas_.Clear();
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     SDL_FreeSurface(surface_);
@@ -247,6 +242,7 @@ void RenderModule::SetWindowSize(int width, int height) {
       Log("Render: " + why);
       return;
     }
+    atlas_.SetRenderer(renderer_);
     text_.Start(renderer_, options_.fontPath, options_.boldFontPath);
   }
   RefreshPixelSize();
@@ -306,6 +302,20 @@ bool RenderModule::SaveScreenshotNow(const std::string& path, std::string* error
   return true;
 }
 
+void RenderModule::RenderNow() {
+  if (!renderer_) return;
+  DrawFrame();
+  if (window_ && !options_.headless) SDL_RenderPresent(renderer_);
+}
+
+// Reading a pixel back waits until the GPU (or llvmpipe's threads) has drawn.
+void RenderModule::WaitForGpu() {
+  if (!renderer_) return;
+  uint32_t px = 0;
+  SDL_Rect one{0, 0, 1, 1};
+  SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_RGBA32, &px, 4);
+}
+
 FramePixels RenderModule::CaptureNow() {
   if (!renderer_) return {};
   DrawFrame();
@@ -335,22 +345,7 @@ void RenderModule::AddScreenPass(ScreenPass* pass) {
 }
 void RenderModule::RemoveScreenPass(ScreenPass* pass) { std::erase(passes_, pass); }
 
-SDL_Texture* RenderModule::Texture(const Sprite& sprite) {
-  if (!sprite || !renderer_) return nullptr;
-  if (auto it = textures_.find(sprite.get()); it != textures_.end()) return it->second.texture;
-  const int w = std::clamp(sprite->width, 1, 4096), h = std::clamp(sprite->height, 1, 4096);
-  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 255);  // no painter: plain white
-  if (sprite->paint) sprite->paint(px.data(), w, h);
-  SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (t) {
-    SDL_UpdateTexture(t, nullptr, px.data(), w * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  } else {
-    Log("Render: no texture for sprite \"" + sprite->name + "\": " + SDL_GetError());
-  }
-  textures_[sprite.get()] = {sprite, t};  // a failure is remembered, not retried every frame
-  return t;
-}
+const AtlasSlot& RenderModule::Texture(const Sprite& sprite) { return atlas_.Get(sprite); }
 
 void RenderModule::FillRect(Rect r, Color c) {
   if (!renderer_ || c.a <= 0) return;
@@ -362,14 +357,16 @@ void RenderModule::FillRect(Rect r, Color c) {
 }
 
 void RenderModule::DrawSprite(const Sprite& sprite, Rect r, Color color, float angleDeg, bool flipX, bool flipY) {
-  SDL_Texture* t = Texture(sprite);
+  const AtlasSlot& slot = Texture(sprite);
+  SDL_Texture* t = slot.texture;
   if (!t || color.a <= 0) return;
   Tint(t, color);
+  SDL_Rect src{slot.x, slot.y, slot.w, slot.h};
   SDL_FRect dst{r.x, r.y, r.w, r.h};
   Vec2 pivot = sprite->pivot;
   SDL_FPoint centre{pivot.x * r.w, (1 - pivot.y) * r.h};
   int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
-  SDL_RenderCopyExF(renderer_, t, nullptr, &dst, -angleDeg, &centre, static_cast<SDL_RendererFlip>(flip));
+  SDL_RenderCopyExF(renderer_, t, &src, &dst, -angleDeg, &centre, static_cast<SDL_RendererFlip>(flip));
 }
 
 void RenderModule::DrawFrame() {
@@ -388,12 +385,7 @@ void RenderModule::DrawFrame() {
   }
   text_.EndFrame();
   // Sprites nobody holds any more give their textures back now and then.
-  if (++framesDrawn_ % 300 == 0)
-    std::erase_if(textures_, [](auto& kv) {
-      if (kv.second.keep.use_count() > 1) return false;
-      if (kv.second.texture) SDL_DestroyTexture(kv.second.texture);
-      return true;
-    });
+  if (++framesDrawn_ % 300 == 0) atlas_.Prune();
 }
 
 void RenderModule::DrawWorld(Camera& cam) {
@@ -441,8 +433,10 @@ void RenderModule::DrawSpriteRenderer(const Camera& cam, const SpriteRenderer& s
   Rect vp = cam.Viewport();
   float reach = w + h;  // covers any rotation about any pivot inside the picture
   if (at.x + reach < vp.x || at.y + reach < vp.y || at.x - reach > vp.x + vp.w || at.y - reach > vp.y + vp.h) return;
-  SDL_Texture* t = Texture(s.sprite);
+  const AtlasSlot& slot = Texture(s.sprite);
+  SDL_Texture* t = slot.texture;
   if (!t) return;
+  SDL_Rect src{slot.x, slot.y, slot.w, slot.h};
   Vec2 pivot = s.sprite->pivot;
   if (fx) pivot.x = 1 - pivot.x;
   if (fy) pivot.y = 1 - pivot.y;
@@ -450,7 +444,7 @@ void RenderModule::DrawSpriteRenderer(const Camera& cam, const SpriteRenderer& s
   SDL_FRect dst{at.x - centre.x, at.y - centre.y, w, h};
   Tint(t, s.color);
   int flip = (fx ? SDL_FLIP_HORIZONTAL : 0) | (fy ? SDL_FLIP_VERTICAL : 0);
-  SDL_RenderCopyExF(renderer_, t, nullptr, &dst, -o->rotation(), &centre, static_cast<SDL_RendererFlip>(flip));
+  SDL_RenderCopyExF(renderer_, t, &src, &dst, -o->rotation(), &centre, static_cast<SDL_RendererFlip>(flip));
   ++stats_.sprites;
 }
 
@@ -482,7 +476,8 @@ void RenderModule::DrawLine(const Camera& cam, const LineRenderer& l) {
 void RenderModule::DrawParticles(const Camera& cam, const ParticleEmitter& e) {
   if (e.particles().empty()) return;
   if (!particleSprite_) particleSprite_ = Art::Circle(32);
-  SDL_Texture* t = Texture(particleSprite_);
+  const AtlasSlot& slot = Texture(particleSprite_);
+  SDL_Texture* t = slot.texture;
   if (!t) return;
   SDL_SetTextureColorMod(t, 255, 255, 255);
   SDL_SetTextureAlphaMod(t, 255);
@@ -500,10 +495,10 @@ void RenderModule::DrawParticles(const Camera& cam, const ParticleEmitter& e) {
     if (col.a == 0) continue;
     Vec2 s = cam.WorldToScreen(p.pos);
     int base = static_cast<int>(verts.size());
-    verts.push_back({{s.x - half, s.y - half}, col, {0, 0}});
-    verts.push_back({{s.x + half, s.y - half}, col, {1, 0}});
-    verts.push_back({{s.x + half, s.y + half}, col, {1, 1}});
-    verts.push_back({{s.x - half, s.y + half}, col, {0, 1}});
+    verts.push_back({{s.x - half, s.y - half}, col, {slot.u0, slot.v0}});
+    verts.push_back({{s.x + half, s.y - half}, col, {slot.u1, slot.v0}});
+    verts.push_back({{s.x + half, s.y + half}, col, {slot.u1, slot.v1}});
+    verts.push_back({{s.x - half, s.y + half}, col, {slot.u0, slot.v1}});
     for (int k2 : {0, 1, 2, 0, 2, 3}) index.push_back(base + k2);
   }
   if (index.empty()) return;

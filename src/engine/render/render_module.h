@@ -10,6 +10,7 @@
 
 #include "engine/core/world.h"
 #include "engine/render/components.h"
+#include "engine/render/sprite_atlas.h"
 #include "engine/render/text.h"
 
 struct SDL_Window;
@@ -86,6 +87,11 @@ class RenderModule : public Module {
   // Draws the current state and reads it back (tests, screenshots).
   FramePixels CaptureNow();
   const std::string& lastScreenshotError() const { return shotError_; }
+
+  // Draws the current state now, headless too, and shows it in a window (no
+  // pacing). With WaitForGpu after it, a timing covers the drawing itself (benchmarks).
+  void RenderNow();
+  void WaitForGpu();
   int screenshotsSaved() const { return shotsSaved_; }
 
   // --- window --------------------------------------------------------------
@@ -102,7 +108,8 @@ class RenderModule : public Module {
   // the sprite's pivot by `angleDeg` counter-clockwise.
   void DrawSprite(const Sprite& sprite, Rect screen, Color color, float angleDeg = 0, bool flipX = false,
                   bool flipY = false);
-  SDL_Texture* Texture(const Sprite& sprite);  // painted on first use, then cached
+  const AtlasSlot& Texture(const Sprite& sprite);  // painted on first use, then cached
+  const SpriteAtlas& atlas() const { return atlas_; }
   void AddScreenPass(ScreenPass* pass);
   void RemoveScreenPass(ScreenPass* pass);
   // The renderer whose GUI pass is running, else nullptr (Gui::Label outside OnGui).
@@ -115,14 +122,9 @@ class RenderModule : public Module {
   uint64_t framesDrawn() const { return framesDrawn_; }
 
  private:
-  struct CachedTexture {
-    Sprite keep;  // holds the sprite so its address cannot be reused while cached
-    SDL_Texture* texture = nullptr;
-  };
   bool OpenWindowRenderer(std::string* error);
   bool OpenSurfaceRenderer(std::string* error);
   void Close();
-  void DropTextures();
   void RefreshPixelSize();
   void DrawFrame();
   void DrawWorld(Camera& camera);
@@ -141,7 +143,7 @@ class RenderModule : public Module {
   std::string backend_;
   int pixelW_ = 0, pixelH_ = 0;
   TextRenderer text_;
-  std::unordered_map<const SpriteData*, CachedTexture> textures_;
+  SpriteAtlas atlas_;
   Sprite particleSprite_;
   std::vector<ScreenPass*> passes_;
   std::string pendingShot_;
