@@ -49,7 +49,7 @@ inline constexpr float kShoulderLimit = 70, kElbowLimit = 60;
 
 // --- player ----------------------------------------------------------------
 namespace player {
-inline constexpr float kHp = 10;          // about 16 body hits of a fresh bot, 4 of a score-10 bot
+inline constexpr float kHp = 20;          // 50 body hits of a fresh bot, 8 of a score-10 bot
 inline constexpr float kStamina = 5;      // arrows in the quiver at the start
 inline constexpr float kStaminaRe = 0.6f; // an arrow back every 1.7 s: steady, not spammy
 inline constexpr float kJointBreak = 1e9f; // the player's body holds together (it dies by hit points)
@@ -75,12 +75,12 @@ inline constexpr float kFixBreak = 900;      // a hard fall or blow snaps an arr
 inline constexpr float kHeadHingeBreak = 420;  // a stuck arrow tears out under a strong pull; /5 after 1 s
 inline constexpr float kReleaseTime = 0.05f; // the tail's hinge goes soon after the release
 
-inline constexpr float kPlainDamage = 1.f;   // one head shot (x3) fells a fresh bot, three body shots
+inline constexpr float kPlainDamage = 1.5f;  // a head shot (x3) fells a fresh bot, or two body shots; 2 head shots at score 10
 inline constexpr float kFireDamage = 0.8f;   // less on impact; the fire burns 0.5 hp/s per stack
 inline constexpr float kScatterDamage = 0.7f;// weak, but throws the struck part (tears joints)
 inline constexpr float kHeavyDamage = 2.2f;  // slow and costly, hits hard
 inline constexpr float kHeavyMassScale = 3;  // heavy arrows carry three times the momentum
-inline constexpr float kBotDamage = 0.6f;    // a fresh bot's arrow; +0.2 per score point
+inline constexpr float kBotDamage = 0.4f;    // a fresh bot's arrow stings; +0.2 per score point makes it deadly by 10
 }  // namespace arrows
 
 // --- bots --------------------------------------------------------------------
