@@ -73,6 +73,12 @@ std::vector<Flag> MakeFlags() {
        }},
       {"--summary", "PATH|-", "write a JSON summary of the run at exit to PATH, or '-' for standard output",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.summary = a[0], "a path or '-'", e); }},
+      {"--autoplay", "",
+       "let the built-in archer play the player's side through the pointer (progress kept in memory only, "
+       "unless --data-dir is given)",
+       [](Options& o, const auto&, std::string*) { return o.autoplay = true; }},
+      {"--no-save", "", "keep settings in memory only: nothing is read from or written to disk",
+       [](Options& o, const auto&, std::string*) { return o.noSave = true; }},
       {"--version", "", "print the version and exit", [](Options& o, const auto&, std::string*) { return o.version = true; }},
       {"--help", "", "print this help and exit", [](Options& o, const auto&, std::string*) { return o.help = true; }},
   };

@@ -20,6 +20,8 @@ struct Options {
   int screenshotEvery = 0;        // > 0: a PNG after every K frames ...
   std::string screenshotDir;      // ... into this folder
   std::string summary;            // JSON summary at exit: a path, or "-" for stdout
+  bool autoplay = false;          // the built-in archer plays the player's side
+  bool noSave = false;            // settings in memory only (autoplay without --data-dir too)
   bool version = false;
   bool help = false;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 
+#include "app/game_hooks.h"
 #include "app/summary.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
@@ -93,7 +94,12 @@ int Runner::Run() {
     return 2;
   }
 
-  eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
+  // An autoplayed run must not touch the player's real progress, and replays only
+  // from a fresh store.
+  if (options_.noSave || (options_.autoplay && options_.dataDir.empty()))
+    eng::Settings::UseMemoryOnly();
+  else
+    eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
   eng::Config::Load(options_.dataDir);
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
   summary.seed = options_.seedGiven ? options_.seed : std::random_device{}();
@@ -190,7 +196,9 @@ int Main(int argc, char** argv) {
     std::puts(VersionText().c_str());
     return 0;
   }
-  return Runner(std::move(options)).Run();
+  Runner runner(options);
+  runner.AddHooks(GameHooks(options));
+  return runner.Run();
 }
 
 }  // namespace app

@@ -1,0 +1,22 @@
+#include "app/game_hooks.h"
+
+#include "app/autoplayer.h"
+#include "app/game_stats.h"
+#include "engine/core/world.h"
+
+namespace app {
+
+RunHooks GameHooks(const Options& options) {
+  RunHooks hooks;
+  const bool autoplay = options.autoplay;
+  hooks.afterStart = [autoplay](eng::World& world) {
+    InstallGameStats(world);
+    if (autoplay) InstallAutoplayer(world);
+  };
+  hooks.beforeExit = [](eng::World& world) {
+    if (GameStats* stats = world.GetModule<GameStats>()) stats->Publish();
+  };
+  return hooks;
+}
+
+}  // namespace app
