@@ -1,0 +1,96 @@
+// The command line: every flag, bad values, and --help listing them all.
+#include <gtest/gtest.h>
+
+#include "app/options.h"
+
+using namespace app;
+
+namespace {
+
+Options Parse(const std::vector<std::string>& args) {
+  Options o;
+  std::string err;
+  EXPECT_TRUE(ParseOptions(args, &o, &err)) << err;
+  return o;
+}
+
+TEST(Options, DefaultsOpenTheDuelInAWindowUntilClosed) {
+  Options o = Parse({});
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.frames, -1);
+  EXPECT_EQ(o.scene, "MainScreen");
+  EXPECT_FALSE(o.seedGiven);
+  EXPECT_TRUE(o.summary.empty());
+}
+
+TEST(Options, EveryFlagSetsItsOption) {
+  Options o = Parse({"--headless", "--frames", "120", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
+                     "--scene", "SettingScreen", "--input", "in.txt", "--screenshot", "last.png",
+                     "--screenshot-every", "30", "shots", "--summary", "-"});
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.frames, 120);
+  EXPECT_TRUE(o.seedGiven);
+  EXPECT_EQ(o.seed, 18446744073709551615ull);
+  EXPECT_EQ(o.dataDir, "/tmp/d");
+  EXPECT_EQ(o.scene, "SettingScreen");
+  EXPECT_EQ(o.inputFile, "in.txt");
+  EXPECT_EQ(o.screenshot, "last.png");
+  EXPECT_EQ(o.screenshotEvery, 30);
+  EXPECT_EQ(o.screenshotDir, "shots");
+  EXPECT_EQ(o.summary, "-");
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+}
+
+TEST(Options, ValuesMayBeJoinedWithEquals) {
+  Options o = Parse({"--frames=5", "--scene=SettingScreen", "--summary=out.json"});
+  EXPECT_EQ(o.frames, 5);
+  EXPECT_EQ(o.scene, "SettingScreen");
+  EXPECT_EQ(o.summary, "out.json");
+  EXPECT_EQ(Parse({"--frames", "0"}).frames, 0) << "zero frames: start and stop";
+}
+
+struct Bad {
+  std::vector<std::string> args;
+  const char* says;
+};
+
+class BadCommandLines : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(BadCommandLines, FailWithOneLineNamingTheProblem) {
+  Options o;
+  std::string err;
+  EXPECT_FALSE(ParseOptions(GetParam().args, &o, &err));
+  EXPECT_NE(err.find(GetParam().says), std::string::npos) << err;
+  EXPECT_EQ(err.find('\n'), std::string::npos) << "one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLines,
+    ::testing::Values(Bad{{"--bogus"}, "unknown option '--bogus'"}, Bad{{"-x"}, "unknown option '-x'"},
+                      Bad{{"play"}, "unexpected argument 'play'"}, Bad{{"--frames"}, "--frames needs N"},
+                      Bad{{"--frames", "ten"}, "--frames expects a whole number"},
+                      Bad{{"--frames", "-1"}, "--frames expects a whole number"},
+                      Bad{{"--frames", "99999999999"}, "--frames expects a whole number"},
+                      Bad{{"--seed", "0x10"}, "--seed expects a whole number"},
+                      Bad{{"--seed", "99999999999999999999"}, "--seed expects a whole number"},
+                      Bad{{"--screenshot-every", "10"}, "--screenshot-every needs K DIR"},
+                      Bad{{"--screenshot-every", "0", "dir"}, "1 or more"},
+                      Bad{{"--screenshot-every=5"}, "as separate words"},
+                      Bad{{"--headless=yes"}, "--headless takes no value"},
+                      Bad{{"--scene", ""}, "--scene expects a scene name"},
+                      Bad{{"--data-dir="}, "--data-dir expects a folder"}));
+
+TEST(Options, HelpListsEveryFlagWithItsArguments) {
+  const std::string help = HelpText();
+  for (const Flag& f : Flags()) {
+    EXPECT_NE(help.find(f.name + (f.args.empty() ? " " : " " + f.args)), std::string::npos) << f.name;
+    EXPECT_FALSE(f.help.empty()) << f.name;
+  }
+  int flagLines = 0;
+  for (size_t at = help.find("\n  --"); at != std::string::npos; at = help.find("\n  --", at + 1)) ++flagLines;
+  EXPECT_EQ(flagLines, static_cast<int>(Flags().size())) << "one help line per flag";
+  EXPECT_NE(VersionText().find("tallowmoor "), std::string::npos);
+}
+
+}  // namespace
