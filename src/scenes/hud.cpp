@@ -100,15 +100,6 @@ Hud BuildHud(eng::World& w, game::Manager* manager) {
   h.tapTap = Element(h.canvas, "tapTap", {0.5f, 0.5f}, {0, -28}, {760, 36});
   Text(h.tapTap, "touch the string, drag back to aim, let go to shoot", 24, kPale);
 
-  // The help overlay, switched by the help button.
-  h.help = Element(h.canvas, "helpSqure", {0.5f, 0.5f}, {0, 140}, {700, 150});
-  Fill(h.help, kPanelFill, art.panel, false);
-  Text(Element(h.help, "helpText", {0.5f, 0.5f}, {0, 0}, {660, 140}),
-       "Every draw costs one arrow of stamina, which comes back over time.\n"
-       "Head shots hit three times as hard. Bots grow stronger with your score.\n"
-       "Coins buy upgrades in the shop.",
-       21, kPale);
-
   // The menu panel rises to 230 above the bottom; it stays clear of the draw zone
   // around the bow on the left.
   GameObject* panel = Element(h.canvas, "buttonPanel", {0.5f, 0}, {0, -120}, {520, 104}, 5);
@@ -116,6 +107,15 @@ Hud BuildHud(eng::World& w, game::Manager* manager) {
   Fill(panel, kPanelFill, art.panel, true);
   h.buttonPanel = panel->AddComponent<game::ButtonPanel>();
   h.buttonPanel->rectTran = panel->GetComponent<eng::UIRect>();
+  // The help overlay rides on the menu: shown before the match (if switched on),
+  // gone with the menu at the first draw, so it never hides the duel.
+  h.help = Element(panel, "helpSqure", {0.5f, 0.5f}, {0, 150}, {700, 150});
+  Fill(h.help, kPanelFill, art.panel, false);
+  Text(Element(h.help, "helpText", {0.5f, 0.5f}, {0, 0}, {660, 140}),
+       "Every draw costs one arrow of stamina, which comes back over time.\n"
+       "Head shots hit three times as hard. Bots grow stronger with your score.\n"
+       "Coins buy upgrades in the shop.",
+       21, kPale);
   const Vec2 size{88, 84};
   MakeButton(panel, "shopButton", "shop", {-200, 0}, size, manager, &game::Manager::Shop);
   GameObject* helpButton = w.CreateObject("helpControl", panel);

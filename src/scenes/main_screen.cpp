@@ -60,7 +60,7 @@ GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
   o->SetLayer(scenes::kLayerSpawnCheck);
   auto* trigger = o->AddComponent<eng::BoxCollider2D>();
   trigger->SetSize(tb::kCheckSize);
-  trigger->SetOffset({0, tb::kCheckCentreY});
+  trigger->SetOffset(tb::kCheckCentre);
   trigger->SetTrigger(true);
   o->AddComponent<game::CheckBox>()->BotSpawn = spawn;
   o->SetActive(false);

@@ -50,18 +50,23 @@ GameObject* BuildHelmet(eng::World& w, const std::string& name, GameObject* pare
   o->SetLocalPosition({localPos, 0});
   auto* rb = o->AddComponent<eng::Rigidbody2D>();
   rb->SetMass(mass);
+  rb->SetBullet(true);  // dropped from high up, a thin cap would pass through a head
+  rb->SetLinearDamping(1.5f);  // air drag: it drifts down onto a head instead of bouncing off
+  rb->SetAngularDamping(2);
   auto* cap = o->AddComponent<eng::BoxCollider2D>();
   cap->SetSize({0.62f, 0.16f});
   cap->SetFriction(1);
   for (float side : {-1.f, 1.f}) {
     auto* rim = o->AddComponent<eng::CircleCollider2D>();
     rim->SetRadius(0.07f);
-    rim->SetOffset({side * 0.44f, -0.2f});
+    // Down past the head's middle, just clear of its sides: it slides on, and a
+    // tilted head cannot roll it off; only a push up frees it.
+    rim->SetOffset({side * 0.5f, -0.46f});
     rim->SetFriction(1);
   }
   auto* sr = o->AddComponent<eng::SpriteRenderer>();
-  sr->size = {1.0f, 0.55f};
-  sr->offset = {0, -0.08f};
+  sr->size = {1.08f, 0.62f};
+  sr->offset = {0, -0.16f};
   sr->sortingOrder = 16;
   sr->sprite = art.helmets.front();
   auto* helmet = o->AddComponent<game::Helmet>();

@@ -53,7 +53,7 @@ inline constexpr float kHp = 20;          // 50 body hits of a fresh bot, 8 of a
 inline constexpr float kStamina = 5;      // arrows in the quiver at the start
 inline constexpr float kStaminaRe = 0.6f; // an arrow back every 1.7 s: steady, not spammy
 inline constexpr float kJointBreak = 1e9f; // the player's body holds together (it dies by hit points)
-inline constexpr float kHelmetMass = 0.35f;
+inline constexpr float kHelmetMass = 1.2f;  // an arrow's push (500 N for a step) hops it 3 units, not off the map
 // The bow, relative to the player's root.
 inline constexpr eng::Vec2 kBowOffset{1.45f, -1.1f};
 inline constexpr float kMinDrawX = 0.15f;           // string's rest point, shaft-local
@@ -96,14 +96,15 @@ inline constexpr float kMainJointBreak = 1100;  // +28 per score point
 inline constexpr float kLegLeft0Floor = 320;    // the left thigh's floor
 inline constexpr float kNeckBreak = 1600;       // a strong head blow can take the head off
 inline constexpr float kLimbBreak = 2500;       // forearms, lower legs, torso (1), fist
-inline constexpr float kHelmetMass = 0.3f;
+inline constexpr float kHelmetMass = 1.2f;  // same hop as the player's
 // The standing block, relative to the bot (the spawner puts it 8 below).
 inline constexpr float kStandHalfWidth = 1.1f;
 inline constexpr float kStandThickness = 0.3f;
 inline constexpr float kPillarDepth = 14;   // drawn length of the pillar below the stand
-// Check box around a spot: a whole figure and its block must fit.
-inline constexpr eng::Vec2 kCheckSize{3.f, 14.f};
-inline constexpr float kCheckCentreY = -5.5f;
+// Check box around a spot: a whole figure with its bow and its block must fit,
+// and the column above stays clear too, so no dead body drops onto the newcomer.
+inline constexpr eng::Vec2 kCheckSize{4.2f, 24.f};
+inline constexpr eng::Vec2 kCheckCentre{-0.6f, -0.5f};
 // The bow, relative to the fist.
 inline constexpr float kMinDrawX = 0.15f, kMaxDrawX = 1.0f;
 inline constexpr float kBowTip = 0.9f;
