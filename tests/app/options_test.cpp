@@ -54,6 +54,9 @@ struct Bad {
   std::vector<std::string> args;
   const char* says;
 };
+void PrintTo(const Bad& c, std::ostream* os) {
+  for (const std::string& a : c.args) *os << "[" << a << "]";
+}
 
 class BadCommandLines : public ::testing::TestWithParam<Bad> {};
 

@@ -44,6 +44,7 @@ struct SilentCase {
   bool enabled;
   const char* says;
 };
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.what; }
 
 class SilentStart : public ::testing::TestWithParam<SilentCase> {};
 

@@ -55,6 +55,7 @@ struct BadLine {
   int line;
   const char* says;  // part of the message
 };
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.says; }
 
 class InputScriptErrors : public ::testing::TestWithParam<BadLine> {};
 

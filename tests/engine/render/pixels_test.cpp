@@ -14,6 +14,7 @@ struct TintCase {
   Color tint;
   int r, g, b;
 };
+void PrintTo(const TintCase& c, std::ostream* os) { *os << c.what; }
 
 class TintTest : public ::testing::TestWithParam<TintCase> {};
 

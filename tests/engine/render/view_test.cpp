@@ -14,6 +14,7 @@ struct ShapeCase {
   int w, h;
   Rect viewport;  // expected
 };
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
 
 class Letterbox : public ::testing::TestWithParam<ShapeCase> {};
 

@@ -78,6 +78,7 @@ struct PressCase {
   const char* script;  // screen space equals reference space at 1280x720
   int shop, help;
 };
+void PrintTo(const PressCase& c, std::ostream* os) { *os << c.what; }
 
 class Presses : public ::testing::TestWithParam<PressCase> {};
 

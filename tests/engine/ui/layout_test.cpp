@@ -69,6 +69,7 @@ struct ScreenShape {
   float scale;
   Rect topRightScreen;  // a 100x50 box anchored and pivoted at the top right corner
 };
+void PrintTo(const ScreenShape& c, std::ostream* os) { *os << c.w << "x" << c.h; }
 
 class CanvasShapes : public ::testing::TestWithParam<ScreenShape> {};
 
