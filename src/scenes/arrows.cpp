@@ -108,8 +108,11 @@ GameObject* BuildArrowTemplate(eng::World& w, const ArrowSpec& spec, GameObject*
   GameObject* kindle = spec.fire ? MakeKindle(head) : nullptr;
   GameObject* burst = spec.scatter ? MakeBurst(head) : nullptr;
   // The scatter push throws a part along this frame's right: the flight direction.
-  GameObject* expDir = w.CreateObject("expDir", head);
-  expDir->SetLocalRotation(180);
+  GameObject* expDir = nullptr;
+  if (spec.scatter) {
+    expDir = w.CreateObject("expDir", head);
+    expDir->SetLocalRotation(180);
+  }
 
   game::Arrow& a = *arrow;
   a.damage = spec.damage;
