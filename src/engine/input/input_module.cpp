@@ -129,6 +129,14 @@ void InputModule::Handle(const SDL_Event& e) {
       }
       break;
     }
+    case SDL_WINDOWEVENT:
+      // A release that happens in another window never reaches us: let go now
+      // rather than hold a bow drawn forever.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        for (int b = 0; b < kButtons; ++b) PointerUp(b);
+        fingerActive_ = false;
+      }
+      break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
       if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) KeyDown(kKeyBack);

@@ -188,6 +188,20 @@ TEST_F(SdlPointer, EscapeAndDeviceBackAreKey27) {
   EXPECT_FALSE(watch->back.back()) << "went down this frame only";
 }
 
+TEST_F(SdlPointer, LosingFocusLetsGoOfAHeldPress) {
+  Mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
+  Frame();
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  Frame();
+  EXPECT_EQ(watch->seen.back(), (FrameState{false, false, true, {100, 100}}));
+  Mouse(SDL_MOUSEBUTTONUP, 100, 100);  // the late release, once back: nothing more
+  Frame();
+  EXPECT_EQ(watch->seen.back(), (FrameState{false, false, false, {100, 100}}));
+}
+
 TEST_F(SdlPointer, ClosingTheWindowAsksToQuit) {
   SDL_Event e{};
   e.type = SDL_QUIT;
