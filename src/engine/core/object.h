@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/handle.h"
@@ -11,6 +12,22 @@ namespace eng {
 
 class World;
 class GameObject;
+
+// The per-frame hooks a component's class overrides. The world and the contact
+// dispatch skip components whose class leaves a hook empty: most components
+// (sprites, colliders, bodies) override none, and calling them all each step
+// costs more than the few that do any work.
+namespace HookBit {
+enum : uint32_t {
+  kFrame = 1u << 0,
+  kPhysicsStep = 1u << 1,
+  kCollisionBegin = 1u << 2,
+  kTriggerStay = 1u << 3,
+  kTriggerExit = 1u << 4,
+  kGui = 1u << 5,
+  kAll = ~0u,
+};
+}  // namespace HookBit
 
 // Anything attached to a scene object: engine components (bodies, colliders,
 // renderers, UI) and game behaviours. Override only the hooks you need.
@@ -45,6 +62,11 @@ class Component : public Entity {
   // bodies 2 keeps Box2D from deleting a joint behind its component's back).
   virtual int DestroyOrder() const { return -1; }
 
+  // Hook bits (HookBit::) this class overrides; Behaviour<> works them out, any
+  // other class counts as overriding all.
+  virtual uint32_t OverriddenHooks() const { return HookBit::kAll; }
+  bool Overrides(uint32_t hook) const { return (hooks_ & hook) != 0; }
+
   // Copy for a clone; every link field must be listed in Links().
   virtual std::unique_ptr<Component> Clone() const = 0;
   virtual void Links(LinkVisitor& visit) {}
@@ -66,15 +88,47 @@ class Component : public Entity {
   bool started_ = false;
   bool activated_ = false;  // OnActivated ran without a matching OnDeactivated
   bool destroyPending_ = false;
+  uint32_t hooks_ = HookBit::kAll;  // OverriddenHooks(), read once at attachment
 };
 
-// Base for game behaviours and engine components: supplies Clone() by copy.
+namespace detail {
+// &T::OnFrame has the type "pointer to member of the class that declares it":
+// Component's own when no class in between overrides it. An override that cannot
+// be named from here (private, ambiguous) counts as present.
+#define ENG_HOOK_PROBE(Hook, Signature)                                                      \
+  template <class T, class = void>                                                          \
+  struct Overrides##Hook : std::true_type {};                                               \
+  template <class T>                                                                        \
+  struct Overrides##Hook<T, std::void_t<decltype(&T::Hook)>>                                \
+      : std::bool_constant<!std::is_same_v<decltype(&T::Hook), Signature>> {};
+ENG_HOOK_PROBE(OnFrame, void (Component::*)())
+ENG_HOOK_PROBE(OnPhysicsStep, void (Component::*)())
+ENG_HOOK_PROBE(OnCollisionBegin, void (Component::*)(GameObject*))
+ENG_HOOK_PROBE(OnTriggerStay, void (Component::*)(GameObject*))
+ENG_HOOK_PROBE(OnTriggerExit, void (Component::*)(GameObject*))
+ENG_HOOK_PROBE(OnGui, void (Component::*)())
+#undef ENG_HOOK_PROBE
+
+template <class T>
+constexpr uint32_t HookMask() {
+  return (OverridesOnFrame<T>::value ? HookBit::kFrame : 0u) |
+         (OverridesOnPhysicsStep<T>::value ? HookBit::kPhysicsStep : 0u) |
+         (OverridesOnCollisionBegin<T>::value ? HookBit::kCollisionBegin : 0u) |
+         (OverridesOnTriggerStay<T>::value ? HookBit::kTriggerStay : 0u) |
+         (OverridesOnTriggerExit<T>::value ? HookBit::kTriggerExit : 0u) |
+         (OverridesOnGui<T>::value ? HookBit::kGui : 0u);
+}
+}  // namespace detail
+
+// Base for game behaviours and engine components: supplies Clone() by copy and
+// the list of hooks the class overrides.
 template <class Derived, class Base = Component>
 class Behaviour : public Base {
  public:
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Derived>(static_cast<const Derived&>(*this));
   }
+  uint32_t OverriddenHooks() const override { return detail::HookMask<Derived>(); }
 };
 
 // A scene object: name, tag, layer, active flag, parent and ordered children,

@@ -97,6 +97,7 @@ GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
 }
 
 void World::OnAttached(Component* c) {
+  c->hooks_ = c->OverriddenHooks();
   registry_.Add(c);
   order_.push_back(c->handle());
   if (building_ == 0 && c->owner_->activeInHierarchy_) Activate({c->owner_});
@@ -384,16 +385,16 @@ void World::RunPendingStarts() {
 }
 
 template <class Fn>
-void World::ForEachLive(Fn&& fn) {
+void World::ForEachLive(uint32_t hook, Fn&& fn) {
   const size_t n = order_.size();  // components added meanwhile wait for their start
   for (size_t i = 0; i < n; ++i) {
     auto* c = static_cast<Component*>(registry_.Get(order_[i]));
-    if (c && c->started_ && c->isActiveAndEnabled()) fn(c);
+    if (c && c->Overrides(hook) && c->started_ && c->isActiveAndEnabled()) fn(c);
   }
 }
 
 void World::CallGui() {
-  ForEachLive([](Component* c) { c->OnGui(); });
+  ForEachLive(HookBit::kGui, [](Component* c) { c->OnGui(); });
 }
 
 void World::Frame(float realDeltaSeconds) {
@@ -421,7 +422,7 @@ void World::Frame(float realDeltaSeconds) {
     time_.deltaTime = time_.fixedDeltaTime;
     time_.inPhysicsStep = true;
     RunPendingStarts();
-    ForEachLive([](Component* c) { c->OnPhysicsStep(); });
+    ForEachLive(HookBit::kPhysicsStep, [](Component* c) { c->OnPhysicsStep(); });
     for (Module* m : modules()) m->PhysicsStep(time_.fixedDeltaTime);
     time_.inPhysicsStep = false;
     ++time_.physicsSteps;
@@ -429,7 +430,7 @@ void World::Frame(float realDeltaSeconds) {
   time_.deltaTime = frameDelta;
 
   RunPendingStarts();  // 4. behaviours
-  ForEachLive([](Component* c) { c->OnFrame(); });
+  ForEachLive(HookBit::kFrame, [](Component* c) { c->OnFrame(); });
 
   RunDueInvokes();  // 5. delayed calls
 

@@ -132,7 +132,7 @@ class World {
   void Activate(const std::vector<GameObject*>& objects);
   void RunPendingStarts();
   template <class Fn>
-  void ForEachLive(Fn&& fn);
+  void ForEachLive(uint32_t hook, Fn&& fn);
   void RunDueInvokes();
   void DrainPosted();
   void FlushDestroyed();

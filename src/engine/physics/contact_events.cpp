@@ -85,15 +85,21 @@ void ContactEvents::SettleOverlaps() {
   });
 }
 
-void ContactEvents::Send(Handle to, Handle other, Hook hook, bool otherMayBeGone) {
+void ContactEvents::Send(Handle to, Handle other, Hook hook, uint32_t hookBit, bool otherMayBeGone) {
   auto* target = pw_.Resolve<GameObject>(to);
   auto* x = pw_.Resolve<GameObject>(other);
   if (!target || !target->activeInHierarchy() || target->destroyPending()) return;
   if (!x && !otherMayBeGone) return;
+  // Most objects with colliders have nobody listening (an arrow's shaft sensing
+  // a body part): nothing to copy or call then.
+  size_t listeners = 0;
+  for (const auto& c : target->components()) listeners += c->Overrides(hookBit);
+  if (listeners == 0) return;
   // Careful: a callback may add or remove components of this very object.
   std::vector<Handle> receivers;
-  receivers.reserve(target->components().size());
-  for (const auto& c : target->components()) receivers.push_back(c->handle());
+  receivers.reserve(listeners);
+  for (const auto& c : target->components())
+    if (c->Overrides(hookBit)) receivers.push_back(c->handle());
   for (Handle h : receivers) {
     auto* c = pw_.Resolve<Component>(h);
     if (c && c->enabled && !c->destroyPending() && target->activeInHierarchy()) (c->*hook)(x);
@@ -108,16 +114,16 @@ void ContactEvents::Dispatch() {
   stays.reserve(overlaps_.size());
   for (const Overlap& o : overlaps_) stays.push_back(o.pair);
   for (const Pair& p : begins) {
-    Send(p.objA, p.objB, &Component::OnCollisionBegin, false);
-    Send(p.objB, p.objA, &Component::OnCollisionBegin, false);
+    Send(p.objA, p.objB, &Component::OnCollisionBegin, HookBit::kCollisionBegin, false);
+    Send(p.objB, p.objA, &Component::OnCollisionBegin, HookBit::kCollisionBegin, false);
   }
   for (const Pair& p : stays) {
-    Send(p.objA, p.objB, &Component::OnTriggerStay, false);
-    Send(p.objB, p.objA, &Component::OnTriggerStay, false);
+    Send(p.objA, p.objB, &Component::OnTriggerStay, HookBit::kTriggerStay, false);
+    Send(p.objB, p.objA, &Component::OnTriggerStay, HookBit::kTriggerStay, false);
   }
   for (const Pair& p : exits) {
-    Send(p.objA, p.objB, &Component::OnTriggerExit, true);
-    Send(p.objB, p.objA, &Component::OnTriggerExit, true);
+    Send(p.objA, p.objB, &Component::OnTriggerExit, HookBit::kTriggerExit, true);
+    Send(p.objB, p.objA, &Component::OnTriggerExit, HookBit::kTriggerExit, true);
   }
 }
 

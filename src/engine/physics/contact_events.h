@@ -1,6 +1,7 @@
 #pragma once
 // Records what Box2D reports during a step and hands it to behaviours after it.
 // Nothing here calls game code from inside a Box2D callback.
+#include <cstdint>
 #include <vector>
 
 #include <box2d/box2d.h>
@@ -42,7 +43,7 @@ class ContactEvents : public b2ContactListener {
   bool BothInPlay(const Pair& p) const;
   bool StillOverlapping(const Pair& p) const;
   using Hook = void (Component::*)(GameObject*);
-  void Send(Handle to, Handle other, Hook hook, bool otherMayBeGone);
+  void Send(Handle to, Handle other, Hook hook, uint32_t hookBit, bool otherMayBeGone);
 
   PhysicsWorld& pw_;
   std::vector<Pair> begins_;      // solid contacts that began during the step

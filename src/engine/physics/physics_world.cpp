@@ -259,6 +259,7 @@ void PhysicsWorld::SyncSettings() {
 
 std::vector<Rigidbody2D*> PhysicsWorld::SyncBodies() {
   std::vector<std::pair<int, Rigidbody2D*>> sorted;
+  int maxDepth = 0;
   for (Rigidbody2D* rb : Live<Rigidbody2D>(bodies_)) {
     GameObject* o = rb->gameObject();
     if (!o->activeInHierarchy()) continue;
@@ -273,12 +274,16 @@ std::vector<Rigidbody2D*> PhysicsWorld::SyncBodies() {
     }
     int depth = 0;
     for (GameObject* p = o->parent(); p; p = p->parent()) ++depth;
+    maxDepth = std::max(maxDepth, depth);
     sorted.push_back({depth, rb});
   }
-  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Trees are a few levels deep: one pass per level keeps activation order
+  // within a level, without a sort's temporary buffer every step.
   std::vector<Rigidbody2D*> out;
   out.reserve(sorted.size());
-  for (auto& e : sorted) out.push_back(e.second);
+  for (int d = 0; d <= maxDepth; ++d)
+    for (auto& e : sorted)
+      if (e.first == d) out.push_back(e.second);
   return out;
 }
 
