@@ -79,6 +79,18 @@ std::vector<Flag> MakeFlags() {
        [](Options& o, const auto&, std::string*) { return o.autoplay = true; }},
       {"--no-save", "", "keep settings in memory only: nothing is read from or written to disk",
        [](Options& o, const auto&, std::string*) { return o.noSave = true; }},
+      {"--soak-report", "K PATH",
+       "every K frames write a CSV line to PATH: frame, simulated and wall seconds, resident memory, objects, "
+       "components, bodies",
+       [](Options& o, const auto& a, std::string* e) {
+         uint64_t k;
+         if (!WholeNumber(a[0], 1000000000ull, &k) || k == 0) {
+           *e = "expects a whole number of frames 1 or more, then a file; got '" + a[0] + "'";
+           return false;
+         }
+         o.soakEvery = static_cast<int>(k);
+         return NotEmpty(o.soakReport = a[1], "a file after the frame count", e);
+       }},
       {"--version", "", "print the version and exit", [](Options& o, const auto&, std::string*) { return o.version = true; }},
       {"--help", "", "print this help and exit", [](Options& o, const auto&, std::string*) { return o.help = true; }},
   };

@@ -22,6 +22,8 @@ struct Options {
   std::string summary;            // JSON summary at exit: a path, or "-" for stdout
   bool autoplay = false;          // the built-in archer plays the player's side
   bool noSave = false;            // settings in memory only (autoplay without --data-dir too)
+  int soakEvery = 0;              // > 0: a --soak-report line after every K frames ...
+  std::string soakReport;         // ... into this CSV file
   bool version = false;
   bool help = false;
 };

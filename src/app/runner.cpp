@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/game_hooks.h"
+#include "app/soak_report.h"
 #include "app/summary.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
@@ -198,6 +199,14 @@ int Main(int argc, char** argv) {
   }
   Runner runner(options);
   runner.AddHooks(GameHooks(options));
+  SoakReport soak;
+  if (options.soakEvery > 0) {
+    if (!soak.Open(options.soakReport, &error)) {
+      Say(error);
+      return 2;
+    }
+    runner.AddHooks(soak.Hooks(options.soakEvery));
+  }
   return runner.Run();
 }
 

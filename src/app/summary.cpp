@@ -48,7 +48,8 @@ std::string Number(double v) {
 std::string Summary::ToJson() const {
   std::ostringstream s;
   s << "{\"frames\":" << frames << ",\"sim_seconds\":" << Number(sim_seconds)
-    << ",\"wall_seconds\":" << Number(wall_seconds) << ",\"scene_loads\":" << scene_loads << ",\"seed\":" << seed
+    << ",\"wall_seconds\":" << Number(wall_seconds) << ",\"sim_speed\":" << Number(SimSpeed())
+    << ",\"scene_loads\":" << scene_loads << ",\"seed\":" << seed
     << ",\"scene\":" << Quote(scene) << ",\"counters\":{";
   bool first = true;
   for (const auto& [k, v] : counters) {

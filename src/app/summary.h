@@ -14,6 +14,9 @@ struct Summary {
   uint64_t frames = 0;         // frames run
   double sim_seconds = 0;      // frame time handed to the game (unscaled), summed
   double wall_seconds = 0;     // real time from start to exit
+  // sim_speed = sim_seconds / wall_seconds (0 before any wall time) is written
+  // after wall_seconds: how many times faster than real time the run went.
+  double SimSpeed() const { return wall_seconds > 0 ? sim_seconds / wall_seconds : 0; }
   int scene_loads = 0;         // scenes built, the first one included
   uint64_t seed = 0;           // the random seed of the run
   std::string scene;           // the scene active at exit

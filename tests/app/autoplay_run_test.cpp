@@ -62,8 +62,9 @@ TEST(AutoplayRun, SummaryCountsAPlayedDuelAndReplaysBySeed) {
   EXPECT_LE(n["objects_end"], n["objects_peak"]);
   EXPECT_LT(n["objects_end"], 600) << "arrows and bodies are cleared, not piling up";
 
-  // The same seed and flags give the same run; only the wall clock differs.
-  std::regex wall("\"wall_seconds\":[-0-9.eE+]+,?");
+  // The same seed and flags give the same run; only the wall clock (and the
+  // speed measured by it) differs.
+  std::regex wall("\"(wall_seconds|sim_speed)\":[-0-9.eE+]+,?");
   EXPECT_EQ(std::regex_replace(RunSummary(args), wall, ""), std::regex_replace(json, wall, ""));
 }
 

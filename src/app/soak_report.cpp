@@ -1,0 +1,64 @@
+#include "app/soak_report.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "app/summary.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
+
+namespace app {
+namespace {
+
+double WallNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+long ResidentKb() {
+  std::ifstream statm("/proc/self/statm");
+  long sizePages = 0, residentPages = -1;
+  if (!(statm >> sizePages >> residentPages) || residentPages < 0) return -1;
+  return residentPages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+SoakReport::~SoakReport() {
+  if (file_) std::fclose(file_);
+}
+
+bool SoakReport::Open(const std::string& path, std::string* error) {
+  file_ = std::fopen(path.c_str(), "w");
+  if (!file_) {
+    *error = "--soak-report: cannot write " + path;
+    return false;
+  }
+  std::fprintf(file_, "%s\n", kHeader);
+  std::fflush(file_);
+  wallStart_ = WallNow();
+  return true;
+}
+
+void SoakReport::Sample(eng::World& world, uint64_t frames) {
+  if (!file_ || frames == lastSampled_) return;
+  lastSampled_ = frames;
+  auto* physics = world.GetModule<eng::PhysicsWorld>();
+  std::fprintf(file_, "%llu,%.3f,%.3f,%ld,%zu,%zu,%d\n", static_cast<unsigned long long>(frames),
+               world.time().unscaledTime, WallNow() - wallStart_, ResidentKb(), world.ObjectCount(),
+               world.ComponentCount(), physics ? physics->box2d().GetBodyCount() : 0);
+  std::fflush(file_);
+}
+
+RunHooks SoakReport::Hooks(int every) {
+  RunHooks h;
+  h.afterStart = [this](eng::World& w) { Sample(w, 0); };
+  h.afterFrame = [this, every](eng::World& w, uint64_t frame) {
+    if ((frame + 1) % static_cast<uint64_t>(every) == 0) Sample(w, frame + 1);
+  };
+  h.beforeExit = [this](eng::World& w) { Sample(w, Summary().frames); };
+  return h;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+// --soak-report K PATH: every K frames one CSV line of how the run holds up over
+// time: frame, simulated and wall seconds, resident memory (from /proc/self/statm),
+// live objects and components, Box2D bodies. Lines are flushed as they are
+// written, so a run that is killed keeps every sample taken before.
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/runner.h"
+
+namespace app {
+
+// Resident set size of this process in KiB; -1 where /proc/self/statm cannot be read.
+long ResidentKb();
+
+class SoakReport {
+ public:
+  static constexpr const char* kHeader = "frame,sim_seconds,wall_seconds,rss_kb,objects,components,bodies";
+
+  ~SoakReport();
+  // Opens PATH for writing and writes the header; false with a one-line `error`.
+  bool Open(const std::string& path, std::string* error);
+  // Hooks that sample after every `every` frames and once more at exit.
+  RunHooks Hooks(int every);
+
+ private:
+  void Sample(eng::World& world, uint64_t frames);
+
+  std::FILE* file_ = nullptr;
+  uint64_t lastSampled_ = UINT64_MAX;
+  double wallStart_ = 0;
+};
+
+}  // namespace app
