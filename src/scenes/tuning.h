@@ -76,9 +76,9 @@ inline constexpr float kHeadHingeBreak = 420;  // a stuck arrow tears out under 
 inline constexpr float kReleaseTime = 0.05f; // the tail's hinge goes soon after the release
 
 inline constexpr float kPlainDamage = 1.5f;  // a head shot (x3) fells a fresh bot, or two body shots; 2 head shots at score 10
-inline constexpr float kFireDamage = 0.8f;   // less on impact; the fire burns 0.5 hp/s per stack
-inline constexpr float kScatterDamage = 0.7f;// weak, but throws the struck part (tears joints)
-inline constexpr float kHeavyDamage = 2.2f;  // slow and costly, hits hard
+inline constexpr float kFireDamage = 1.f;    // less on impact; the fire then burns 0.5 hp/s per stack
+inline constexpr float kScatterDamage = 0.5f; // weak, but throws the struck part: tears weakened joints
+inline constexpr float kHeavyDamage = 3.2f;  // slow and costly; a head shot fells a bot up to score 10
 inline constexpr float kHeavyMassScale = 3;  // heavy arrows carry three times the momentum
 inline constexpr float kBotDamage = 0.4f;    // a fresh bot's arrow stings; +0.2 per score point makes it deadly by 10
 }  // namespace arrows

@@ -16,6 +16,7 @@
 #include "game/player/player_arrow_set.h"
 #include "game/player/player_stats.h"
 #include "scene_fixture.h"
+#include "scenes/tuning.h"
 
 namespace scenetest {
 namespace {
@@ -62,8 +63,11 @@ struct KindCase {
 };
 
 TEST_F(Kinds, EachKindFliesNoseFirstAndStrikes) {
-  const KindCase cases[] = {{0, "arrowPlain", 4.5f}, {1, "arrowFire", 2.4f}, {2, "arrowScatter", 2.1f},
-                            {3, "arrowHeavy", 6.6f}};
+  namespace ta = scenes::tuning::arrows;
+  const KindCase cases[] = {{0, "arrowPlain", 3 * ta::kPlainDamage},
+                            {1, "arrowFire", 3 * ta::kFireDamage},
+                            {2, "arrowScatter", 3 * ta::kScatterDamage},
+                            {3, "arrowHeavy", 3 * ta::kHeavyDamage}};
   for (const KindCase& c : cases) {
     SCOPED_TRACE(c.templateName);
     eng::Settings::UseMemoryOnly();
