@@ -7,8 +7,10 @@
 
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/input/input_module.h"
 #include "engine/render/components.h"
 #include "engine/storage/settings.h"
+#include "engine/ui/ui_module.h"
 #include "scenes/scenes.h"
 #include "support/input_driver.h"
 
@@ -22,6 +24,9 @@ struct DuelFixture : ::testing::Test {
     eng::Settings::UseMemoryOnly();
     eng::Random::Seed(7);
     RegisterScenes(world);
+    world.GetOrCreateModule<eng::InputModule>();
+    world.GetOrCreateModule<eng::UIModule>();  // taps reach buttons as in the game
+    testsupport::Driver(world);
   }
   void Load(const std::string& scene = "MainScreen") { world.LoadSceneNow(scene); }
   void Run(float seconds) {
