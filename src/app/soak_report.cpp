@@ -41,23 +41,27 @@ bool SoakReport::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-void SoakReport::Sample(eng::World& world, uint64_t frames) {
+void SoakReport::Sample(eng::World& world, uint64_t frames, const char* reason) {
   if (!file_ || frames == lastSampled_) return;
   lastSampled_ = frames;
+  lastLoads_ = world.sceneLoads();
   auto* physics = world.GetModule<eng::PhysicsWorld>();
-  std::fprintf(file_, "%llu,%.3f,%.3f,%ld,%zu,%zu,%d\n", static_cast<unsigned long long>(frames),
+  std::fprintf(file_, "%llu,%.3f,%.3f,%ld,%zu,%zu,%d,%d,%s\n", static_cast<unsigned long long>(frames),
                world.time().unscaledTime, WallNow() - wallStart_, ResidentKb(), world.ObjectCount(),
-               world.ComponentCount(), physics ? physics->box2d().GetBodyCount() : 0);
+               world.ComponentCount(), physics ? physics->box2d().GetBodyCount() : 0, world.sceneLoads(), reason);
   std::fflush(file_);
 }
 
 RunHooks SoakReport::Hooks(int every) {
   RunHooks h;
-  h.afterStart = [this](eng::World& w) { Sample(w, 0); };
+  h.afterStart = [this](eng::World& w) { Sample(w, 0, "start"); };
   h.afterFrame = [this, every](eng::World& w, uint64_t frame) {
-    if ((frame + 1) % static_cast<uint64_t>(every) == 0) Sample(w, frame + 1);
+    if (w.sceneLoads() != lastLoads_)
+      Sample(w, frame + 1, "load");
+    else if ((frame + 1) % static_cast<uint64_t>(every) == 0)
+      Sample(w, frame + 1, "every");
   };
-  h.beforeExit = [this](eng::World& w) { Sample(w, Summary().frames); };
+  h.beforeExit = [this](eng::World& w) { Sample(w, Summary().frames, "exit"); };
   return h;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // --soak-report K PATH: every K frames one CSV line of how the run holds up over
 // time: frame, simulated and wall seconds, resident memory (from /proc/self/statm),
-// live objects and components, Box2D bodies. Lines are flushed as they are
-// written, so a run that is killed keeps every sample taken before.
+// live objects and components, Box2D bodies, scene loads so far, and why the line
+// was written ("start", "every", "load" right after a scene load, "exit"). Right
+// after a load a duel is back to its opening state, so those lines should match
+// each other all run long; anything that creeps up there is a leak. Lines are
+// flushed as they are written, so a run that is killed keeps every sample.
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -17,7 +20,8 @@ long ResidentKb();
 
 class SoakReport {
  public:
-  static constexpr const char* kHeader = "frame,sim_seconds,wall_seconds,rss_kb,objects,components,bodies";
+  static constexpr const char* kHeader =
+      "frame,sim_seconds,wall_seconds,rss_kb,objects,components,bodies,scene_loads,reason";
 
   ~SoakReport();
   // Opens PATH for writing and writes the header; false with a one-line `error`.
@@ -26,10 +30,11 @@ class SoakReport {
   RunHooks Hooks(int every);
 
  private:
-  void Sample(eng::World& world, uint64_t frames);
+  void Sample(eng::World& world, uint64_t frames, const char* reason);
 
   std::FILE* file_ = nullptr;
   uint64_t lastSampled_ = UINT64_MAX;
+  int lastLoads_ = 0;
   double wallStart_ = 0;
 };
 
