@@ -140,7 +140,7 @@ GameObject* BuildBlock(eng::World& w) {
   block->SetActive(false);
   auto* rb = block->AddComponent<eng::Rigidbody2D>();
   rb->SetBodyType(eng::BodyType::Kinematic);
-  rb->SetMass(30);
+  rb->SetMass(tb::kBlockMass);
   auto* pillar = block->AddComponent<eng::SpriteRenderer>();
   pillar->sprite = art.pillar;
   pillar->size = {1.5f, tb::kPillarDepth};

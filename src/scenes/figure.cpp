@@ -27,7 +27,7 @@ struct PartBuilder {
     o->SetLocalRotation(rotation);
     auto* rb = o->AddComponent<eng::Rigidbody2D>();
     rb->SetMass(mass);
-    rb->SetAngularDamping(0.5f);
+    rb->SetAngularDamping(t::kPartSpinDamping);
     auto* sr = o->AddComponent<eng::SpriteRenderer>();
     sr->sortingOrder = spec.sortingBase + order;
     return o;

@@ -51,8 +51,8 @@ GameObject* BuildHelmet(eng::World& w, const std::string& name, GameObject* pare
   auto* rb = o->AddComponent<eng::Rigidbody2D>();
   rb->SetMass(mass);
   rb->SetBullet(true);  // dropped from high up, a thin cap would pass through a head
-  rb->SetLinearDamping(1.5f);  // air drag: it drifts down onto a head instead of bouncing off
-  rb->SetAngularDamping(2);
+  rb->SetLinearDamping(tuning::helmet::kAirDrag);
+  rb->SetAngularDamping(tuning::helmet::kSpinDrag);
   auto* cap = o->AddComponent<eng::BoxCollider2D>();
   cap->SetSize({0.62f, 0.16f});
   cap->SetFriction(1);

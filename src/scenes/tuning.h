@@ -42,6 +42,7 @@ inline constexpr float kUpperLegMass = 2.f;
 inline constexpr float kLowerLegMass = 40.f;    // ballast: keeps a figure standing until a real hit
 inline constexpr float kJointFriction = 12.f;   // N m at every hinge: holds the pose, gives under a blow
 inline constexpr float kPartFriction = 0.8f;    // feet grip their stand
+inline constexpr float kPartSpinDamping = 0.5f; // a struck limb stops flailing within a second
 // Hinge limits, degrees relative to the built pose.
 inline constexpr float kNeckLimit = 30, kSpineLimit = 12, kHipLimit = 35, kKneeLimit = 30;
 inline constexpr float kShoulderLimit = 70, kElbowLimit = 60;
@@ -83,6 +84,12 @@ inline constexpr float kHeavyMassScale = 3;  // heavy arrows carry three times t
 inline constexpr float kBotDamage = 0.4f;    // a fresh bot's arrow stings; +0.2 per score point makes it deadly by 10
 }  // namespace arrows
 
+// --- helmets (player's and bots') ---------------------------------------------
+namespace helmet {
+inline constexpr float kAirDrag = 1.5f;   // dropped from 7.8 it drifts onto a head (6.5 u/s at most), no bounce off
+inline constexpr float kSpinDrag = 2;     // settles instead of rocking off a tilted head
+}  // namespace helmet
+
 // --- bots --------------------------------------------------------------------
 namespace bot {
 inline constexpr float kHp = 3;             // +0.6 per score point: 9 at score 10
@@ -101,6 +108,7 @@ inline constexpr float kHelmetMass = 1.2f;  // same hop as the player's
 inline constexpr float kStandHalfWidth = 1.1f;
 inline constexpr float kStandThickness = 0.3f;
 inline constexpr float kPillarDepth = 14;   // drawn length of the pillar below the stand
+inline constexpr float kBlockMass = 30;     // a released block drops like stone, taking the body with it
 // Check box around a spot: a whole figure with its bow and its block must fit,
 // and the column above stays clear too, so no dead body drops onto the newcomer.
 inline constexpr eng::Vec2 kCheckSize{4.2f, 24.f};
