@@ -93,7 +93,7 @@ GameObject* BuildBot(eng::World& w) {
   AddLimb<game::LegLeft0>(f.legLeft[0], stats)->breakForceMin = tb::kLegLeft0Floor;
   AddLimb<game::LegRight0>(f.legRight[0], stats);
   // The neck too: a weakened bot loses its head to a hard blow.
-  AddLimb<game::BotBodyBreak>(f.head, stats)->breakForceMin = tb::kLegLeft0Floor;
+  AddLimb<game::BotBodyBreak>(f.head, stats)->breakForceMin = tb::kNeckFloor;
   auto* legLeft1 = f.legLeft[1]->AddComponent<game::LegLeft1>();
   legLeft1->BotStats = stats;
   auto* legRight1 = f.legRight[1]->AddComponent<game::LegRight1>();

@@ -55,10 +55,9 @@ inline constexpr float kStamina = 5;      // arrows in the quiver at the start
 inline constexpr float kStaminaRe = 0.6f; // an arrow back every 1.7 s: steady, not spammy
 inline constexpr float kJointBreak = 1e9f; // the player's body holds together (it dies by hit points)
 inline constexpr float kHelmetMass = 1.2f;  // an arrow's push (500 N for a step) hops it 3 units, not off the map
-// The bow, relative to the player's root.
-inline constexpr eng::Vec2 kBowOffset{1.45f, -1.1f};
+// The bow sits at arm's length before the left shoulder; the full-draw anchor's x
+// comes from the arrow kind.
 inline constexpr float kMinDrawX = 0.15f;           // string's rest point, shaft-local
-inline constexpr float kMaxDrawY = 0.f;             // full-draw anchor's y (its x comes from the arrow kind)
 inline constexpr float kDrawStartRadius = 1.1f;     // touch must begin this close to the string
 inline constexpr float kDrawTotalRadius = 5.5f;     // a drag beyond this fizzles
 inline constexpr float kBowTip = 0.95f;             // half the bow's height
@@ -102,6 +101,7 @@ inline constexpr float kFireSpeed = 18;     // the scene's first bot; spawned bo
 inline constexpr float kMainJointBreak = 1100;  // +28 per score point
 inline constexpr float kLegLeft0Floor = 320;    // the left thigh's floor
 inline constexpr float kNeckBreak = 1600;       // a strong head blow can take the head off
+inline constexpr float kNeckFloor = 320;        // ... the more easily the more wounded the bot
 inline constexpr float kLimbBreak = 2500;       // forearms, lower legs, torso (1), fist
 inline constexpr float kHelmetMass = 1.2f;  // same hop as the player's
 // The standing block, relative to the bot (the spawner puts it 8 below).
