@@ -112,7 +112,9 @@ FileResult ReadSmallFile(const std::string& path, size_t limit, std::string& out
   // O_NONBLOCK so a FIFO planted under the file's name cannot hang the game.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    if (errno == ENOENT) return {};
+    // A file where a folder should be (ENOTDIR) means this file cannot exist
+    // either: the folder's owner (Settings) has already said so once.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
     return Fail(FileStep::kRead, errno);
   }
   outcome.exists = true;
