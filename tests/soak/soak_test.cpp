@@ -1,0 +1,90 @@
+// A long autoplayed duel, headless: it must not crash, and neither memory nor the
+// number of live objects may creep up once the run has warmed up. CI runs a short
+// form; TALLOW_SOAK_FRAMES=216000 runs a simulated hour (see the README).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "program_run.h"
+
+namespace {
+
+using namespace soak;
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds freed memory back in quarantine, so resident memory
+// grows by design there; and it runs several times slower.
+constexpr bool kMeasuresMemory = false;
+constexpr long kDefaultFrames = 12000;
+#else
+constexpr bool kMeasuresMemory = true;
+constexpr long kDefaultFrames = 20000;
+#endif
+constexpr long kRssSlackKb = 2048;  // allocator pages that come and go
+constexpr size_t kMostObjects = 600;  // a duel never holds more than a few hundred
+
+struct Row {
+  long frame = 0, rssKb = 0;
+  size_t objects = 0, components = 0, bodies = 0;
+  int loads = 0;
+  std::string reason;
+};
+
+std::vector<Row> ReadReport(const std::string& csv) {
+  std::vector<Row> rows;
+  std::vector<std::string> lines = Lines(csv);
+  for (size_t i = 1; i < lines.size(); ++i) {  // after the header
+    Row r;
+    double sim = 0, wall = 0;
+    char reason[16] = {};
+    if (std::sscanf(lines[i].c_str(), "%ld,%lf,%lf,%ld,%zu,%zu,%zu,%d,%15s", &r.frame, &sim, &wall, &r.rssKb,
+                    &r.objects, &r.components, &r.bodies, &r.loads, reason) == 9) {
+      r.reason = reason;
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}
+
+TEST(Soak, AutoplayedDuelHoldsMemoryAndObjectsFlat) {
+  NEED_PROGRAM();
+  const long frames = EnvNumber("TALLOW_SOAK_FRAMES", kDefaultFrames);
+  TempDir dir("run");
+  const fs::path report = dir.path / "soak.csv";
+  Result r = RunProgram({"--headless", "--autoplay", "--frames", std::to_string(frames), "--seed", "1", "--soak-report",
+                  "600", report.string(), "--summary", "-"},
+                 dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto summary = Numbers(r.out);
+  EXPECT_EQ(summary["frames"], frames) << r.out;
+  EXPECT_GT(summary["sim_speed"], 0) << r.out;
+  std::vector<Row> rows = ReadReport(Slurp(report));
+  ASSERT_GE(rows.size(), static_cast<size_t>(frames / 600)) << "one line every 600 frames";
+  EXPECT_EQ(rows.back().frame, frames);
+
+  // Right after a reload the duel is at its opening again. The first matches make
+  // the kept service objects (an ad screen) once; from the second reload on every
+  // reload must look the same.
+  std::vector<Row> loads;
+  for (const Row& row : rows)
+    if (row.reason == "load") loads.push_back(row);
+  ASSERT_GE(loads.size(), 2u) << "the player dies now and then in a long run, and the duel reloads";
+  for (size_t i = 2; i < loads.size(); ++i) {
+    EXPECT_EQ(loads[i].objects, loads[1].objects) << "objects after reload " << loads[i].loads;
+    EXPECT_EQ(loads[i].components, loads[1].components) << "components after reload " << loads[i].loads;
+    EXPECT_EQ(loads[i].bodies, loads[1].bodies) << "bodies after reload " << loads[i].loads;
+  }
+  for (const Row& row : rows) EXPECT_LE(row.objects, kMostObjects) << "at frame " << row.frame;
+
+  if (!kMeasuresMemory) return;
+  // Warm-up: the first quarter (art, pools, the first service screens).
+  const long warm = frames / 4;
+  auto firstWarm = std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.frame >= warm; });
+  ASSERT_NE(firstWarm, rows.end());
+  long most = 0;
+  for (auto it = firstWarm; it != rows.end(); ++it) most = std::max(most, it->rssKb);
+  EXPECT_LE(most - firstWarm->rssKb, kRssSlackKb)
+      << "resident memory grew from " << firstWarm->rssKb << " KiB at frame " << firstWarm->frame << " to " << most;
+}
+
+}  // namespace
