@@ -94,10 +94,10 @@ Hud BuildHud(eng::World& w, game::Manager* manager) {
                    eng::TextAlign::MiddleLeft);
 
   // Start prompts, centred above the menu.
-  h.playTap = Element(h.canvas, "playTapUI", {0.5f, 0.5f}, {0, 20}, {500, 60});
+  h.playTap = Element(h.canvas, "playTapUI", {0.5f, 0.5f}, {0, 160}, {500, 60});
   auto* prompt = Text(h.playTap, "Draw !", 44, kPale, eng::TextAlign::MiddleCenter, true);
   h.playTap->AddComponent<game::PlayTap>()->PlayTapUIText = prompt;
-  h.tapTap = Element(h.canvas, "tapTap", {0.5f, 0.5f}, {0, -28}, {760, 36});
+  h.tapTap = Element(h.canvas, "tapTap", {0.5f, 0.5f}, {0, 112}, {760, 36});
   Text(h.tapTap, "touch the string, drag back to aim, let go to shoot", 24, kPale);
 
   // The menu panel rises to 230 above the bottom; it stays clear of the draw zone
@@ -109,13 +109,14 @@ Hud BuildHud(eng::World& w, game::Manager* manager) {
   h.buttonPanel->rectTran = panel->GetComponent<eng::UIRect>();
   // The help overlay rides on the menu: shown before the match (if switched on),
   // gone with the menu at the first draw, so it never hides the duel.
-  h.help = Element(panel, "helpSqure", {0.5f, 0.5f}, {0, 150}, {700, 150});
+  h.help = Element(panel, "helpSqure", {0.5f, 0.5f}, {0, 142}, {540, 150});
   Fill(h.help, kPanelFill, art.panel, false);
-  Text(Element(h.help, "helpText", {0.5f, 0.5f}, {0, 0}, {660, 140}),
-       "Every draw costs one arrow of stamina, which comes back over time.\n"
-       "Head shots hit three times as hard. Bots grow stronger with your score.\n"
-       "Coins buy upgrades in the shop.",
-       21, kPale);
+  Text(Element(h.help, "helpText", {0.5f, 0.5f}, {0, 0}, {510, 140}),
+       "Every draw costs one arrow of stamina,\n"
+       "which comes back over time.\n"
+       "Head shots hit three times as hard.\n"
+       "Bots grow stronger with your score.",
+       20, kPale);
   const Vec2 size{88, 84};
   MakeButton(panel, "shopButton", "shop", {-200, 0}, size, manager, &game::Manager::Shop);
   GameObject* helpButton = w.CreateObject("helpControl", panel);

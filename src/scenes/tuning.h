@@ -16,7 +16,7 @@ inline constexpr float kCameraHalfHeight = 9.5f;      // shows bot spots (y -4..
 inline constexpr float kGroundTop = -6.f;             // the player stands on this
 inline constexpr float kGroundLeft = -17.f, kGroundRight = -3.f;
 inline constexpr eng::Vec2 kPlayerRoot{-8.f, -1.03f};  // 15-20 units from the bots: arcing shots both ways
-inline constexpr eng::Vec2 kFirstBotSpot{9.5f, 1.5f};  // the bot already standing when the duel opens
+inline constexpr eng::Vec2 kFirstBotSpot{11.f, 1.5f};  // the bot already standing when the duel opens, clear of the menu
 }  // namespace stage
 
 // --- figure (player and bots share the body) --------------------------------
