@@ -20,6 +20,9 @@ int DataLines(const std::string& err, const std::string& folder) {
   return n;
 }
 
+// Bytes no text editor wrote: control characters, a NUL, bytes that are not UTF-8.
+constexpr char kGarbage[] = "\x01\x02\xff\xfe binary\0junk\n";
+
 Result Play(const fs::path& data, const fs::path& scratch) {
   return RunProgram({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", std::to_string(kFrames),
               "--seed", "3", "--summary", "-"},
@@ -39,7 +42,7 @@ struct Damage {
 TEST(BadData, DamagedSettingsFileIsSaidOnceKeptAsideAndRewritten) {
   NEED_PROGRAM();
   const Damage cases[] = {
-      {"garbage bytes", std::string("\x01\x02\xff\xfe binary\0junk\n", 20)},
+      {"garbage bytes", std::string(kGarbage, sizeof kGarbage - 1)},
       {"half a file", "coin=12\nscoreBest=3\nhpPoi"},
       {"bad lines among good", "coin=40\nnot a line\nhpPoint=abc\nscoreBest=99999999999999\n"},
   };

@@ -12,14 +12,13 @@ namespace {
 using namespace soak;
 
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer holds freed memory back in quarantine, so resident memory
-// grows by design there; and it runs several times slower.
+// AddressSanitizer holds freed memory back in quarantine: resident memory grows
+// by design there.
 constexpr bool kMeasuresMemory = false;
-constexpr long kDefaultFrames = 12000;
 #else
 constexpr bool kMeasuresMemory = true;
-constexpr long kDefaultFrames = 20000;
 #endif
+constexpr long kDefaultFrames = 20000;  // about five and a half simulated minutes
 constexpr long kRssSlackKb = 2048;  // allocator pages that come and go
 constexpr size_t kMostObjects = 600;  // a duel never holds more than a few hundred
 
