@@ -69,7 +69,7 @@ GameObject* BuildArrowTemplate(eng::World& w, const ArrowSpec& spec, GameObject*
   shaftBox->SetOffset({-len / 2, 0});
   shaftBox->SetTrigger(true);
   auto* rootAudio = root->AddComponent<eng::AudioSource>();
-  Picture(root, art.shaft, {len, 0.11f * spec.massScale}, kArrowSorting)->offset = {-len / 2, 0};
+  Picture(root, art.shaft, {len, 0.15f * spec.massScale}, kArrowSorting)->offset = {-len / 2, 0};
   auto* arrow = root->AddComponent<game::Arrow>();
 
   // Children 0 and 1 by order: the bow gives the head, then the root, its velocity.

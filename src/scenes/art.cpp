@@ -207,7 +207,7 @@ ArtSet Build() {
   s.bot = BotArt();
   s.bow = Bow("player bow", Color{0.62f, 0.4f, 0.2f, 1});
   s.botBow = Bow("bot bow", Color{0.3f, 0.26f, 0.34f, 1});
-  s.shaft = Paint("arrow shaft", 96, 8, [](Canvas& c) { c.Box(0, 2, 96, 6, 2, Color{0.85f, 0.72f, 0.5f, 1}); });
+  s.shaft = Paint("arrow shaft", 96, 8, [](Canvas& c) { c.Box(0, 1, 96, 7, 3, Color{0.85f, 0.72f, 0.5f, 1}); });
   s.tail = Paint("arrow tail", 32, 24, [](Canvas& c) {
     c.Triangle(4, 12, 30, 0, 22, 12, Color{0.95f, 0.95f, 0.95f, 1});
     c.Triangle(4, 12, 30, 24, 22, 12, Color{0.85f, 0.85f, 0.88f, 1});
