@@ -127,31 +127,29 @@ void World::OnActiveChanged(GameObject* root) {
 // Engine components first (bodies, colliders...), then the creation hooks, so a
 // behaviour's OnCreate already finds its physics in place.
 void World::Activate(const std::vector<GameObject*>& objects) {
-  for (GameObject* o : objects) {
+  // Careful: OnCreate may add components to the object being walked, or
+  // deactivate or destroy it; components added meanwhile are activated too.
+  auto walk = [](GameObject* o, auto&& fn) {
     for (size_t i = 0; i < o->components_.size(); ++i) {
+      if (!o->activeInHierarchy_ || o->destroyPending_) return;
       Component* c = o->components_[i].get();
-      if (!o->activeInHierarchy_ || o->destroyPending_) break;
-      if (!c->activated_ && !c->destroyPending_) {
-        c->activated_ = true;
-        c->OnActivated();
-      }
+      if (!c->destroyPending_) fn(c);
     }
-  }
+  };
+  auto activate = [](Component* c) {
+    if (c->activated_) return;
+    c->activated_ = true;
+    c->OnActivated();
+  };
+  for (GameObject* o : objects) walk(o, activate);
   for (GameObject* o : objects) {
-    // Careful: OnCreate may add components to this very object.
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component* c = o->components_[i].get();
-      if (!o->activeInHierarchy_ || o->destroyPending_) break;
-      if (!c->activated_ && !c->destroyPending_) {
-        c->activated_ = true;
-        c->OnActivated();
-      }
-      if (!c->created_ && !c->destroyPending_) {
-        c->created_ = true;
-        pendingStart_.push_back(c->handle());
-        c->OnCreate();
-      }
-    }
+    walk(o, [&](Component* c) {
+      activate(c);
+      if (c->created_) return;
+      c->created_ = true;
+      pendingStart_.push_back(c->handle());
+      c->OnCreate();
+    });
   }
 }
 
