@@ -424,6 +424,27 @@ void PhysicsWorld::FinishMoves(const std::vector<Rigidbody2D*>& bodies) {
   }
 }
 
+namespace {
+// Sets the object's world pose to the body's, keeping its depth, and returns its
+// world pose as WorldPose() reads it back: the same arithmetic as SetPosition,
+// SetRotation and position(), with the parent's pose read once.
+PhysicsPose PlaceAtBody(GameObject* o, Vec2 p, float deg) {
+  const GameObject* parent = o->parent();
+  if (!parent) {
+    o->SetLocalPosition({p.x, p.y, o->localPosition().z});
+    o->SetLocalRotation(deg);
+    return {p, deg};
+  }
+  const Vec3 pp = parent->position();
+  const float pr = parent->rotation();
+  const float worldZ = pp.z + o->localPosition().z;
+  const Vec2 l = Rotate(p - pp.xy(), -pr);
+  o->SetLocalPosition({l.x, l.y, worldZ - pp.z});
+  o->SetLocalRotation(deg - pr);
+  return WorldPose(o);
+}
+}  // namespace
+
 // Parents before children, so a child's world pose is set against its parent's new one.
 void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
   for (Rigidbody2D* rb : bodies) {
@@ -436,9 +457,7 @@ void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
       Teleport(b, rb->synced_);
       continue;
     }
-    o->SetPosition(Vec3(ToVec(b->GetPosition()), o->position().z));
-    o->SetRotation(b->GetAngle() * kRad2Deg);
-    rb->synced_ = WorldPose(o);
+    rb->synced_ = PlaceAtBody(o, ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg);
   }
 }
 
