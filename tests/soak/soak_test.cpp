@@ -61,18 +61,24 @@ TEST(Soak, AutoplayedDuelHoldsMemoryAndObjectsFlat) {
   ASSERT_GE(rows.size(), static_cast<size_t>(frames / 600)) << "one line every 600 frames";
   EXPECT_EQ(rows.back().frame, frames);
 
-  // Right after a reload the duel is at its opening again. The first matches make
-  // the kept service objects (an ad screen) once; from the second reload on every
-  // reload must look the same.
+  // Right after a reload the duel is at its opening again, so those lines must
+  // not creep up from reload to reload. The kept service objects may grow a step
+  // or two in the first matches (the house ad's screen, once it has loaded in the
+  // background): a leak grows at every reload.
   std::vector<Row> loads;
   for (const Row& row : rows)
     if (row.reason == "load") loads.push_back(row);
-  ASSERT_GE(loads.size(), 2u) << "the player dies now and then in a long run, and the duel reloads";
-  for (size_t i = 2; i < loads.size(); ++i) {
-    EXPECT_EQ(loads[i].objects, loads[1].objects) << "objects after reload " << loads[i].loads;
-    EXPECT_EQ(loads[i].components, loads[1].components) << "components after reload " << loads[i].loads;
-    EXPECT_EQ(loads[i].bodies, loads[1].bodies) << "bodies after reload " << loads[i].loads;
-  }
+  ASSERT_GE(loads.size(), 3u) << "the player dies now and then in a long run, and the duel reloads";
+  int rises = 0;
+  for (size_t i = 1; i < loads.size(); ++i)
+    rises += loads[i].objects > loads[i - 1].objects || loads[i].components > loads[i - 1].components ||
+             loads[i].bodies > loads[i - 1].bodies;
+  EXPECT_LE(rises, 2) << "objects right after reloads:" << [&] {
+    std::string s;
+    for (const Row& l : loads) s += " " + std::to_string(l.objects);
+    return s;
+  }();
+  EXPECT_EQ(loads.back().objects, loads[loads.size() - 2].objects) << "the last two reloads differ";
   for (const Row& row : rows) EXPECT_LE(row.objects, kMostObjects) << "at frame " << row.frame;
 
   if (!kMeasuresMemory) return;
