@@ -100,6 +100,9 @@ void World::OnAttached(Component* c) {
   c->hooks_ = c->OverriddenHooks();
   registry_.Add(c);
   order_.push_back(c->handle());
+  if (c->Overrides(HookBit::kFrame)) frameOrder_.push_back(c->handle());
+  if (c->Overrides(HookBit::kPhysicsStep)) physicsOrder_.push_back(c->handle());
+  if (c->Overrides(HookBit::kGui)) guiOrder_.push_back(c->handle());
   if (building_ == 0 && c->owner_->activeInHierarchy_) Activate({c->owner_});
 }
 
@@ -267,7 +270,8 @@ void World::FlushDestroyed() {
   if (!any) return;
   // Deleting owners deletes their components too; drop every stale entry.
   std::erase_if(objects_, [this](const auto& o) { return registry_.Get(o->handle()) != o.get(); });
-  std::erase_if(order_, [this](Handle h) { return !registry_.Get(h); });
+  for (std::vector<Handle>* list : {&order_, &frameOrder_, &physicsOrder_, &guiOrder_})
+    std::erase_if(*list, [this](Handle h) { return !registry_.Get(h); });
   std::erase_if(pendingStart_, [this](Handle h) { return !registry_.Get(h); });
   std::erase_if(invokes_, [this](const Pending& p) { return !registry_.Get(p.owner); });
 }
@@ -383,16 +387,16 @@ void World::RunPendingStarts() {
 }
 
 template <class Fn>
-void World::ForEachLive(uint32_t hook, Fn&& fn) {
-  const size_t n = order_.size();  // components added meanwhile wait for their start
-  for (size_t i = 0; i < n; ++i) {
-    auto* c = static_cast<Component*>(registry_.Get(order_[i]));
-    if (c && c->Overrides(hook) && c->started_ && c->isActiveAndEnabled()) fn(c);
+void World::ForEachLive(std::vector<Handle>& list, Fn&& fn) {
+  const size_t n = list.size();  // components added meanwhile wait for their start
+  for (size_t i = 0; i < n && i < list.size(); ++i) {
+    auto* c = static_cast<Component*>(registry_.Get(list[i]));
+    if (c && c->started_ && c->isActiveAndEnabled()) fn(c);
   }
 }
 
 void World::CallGui() {
-  ForEachLive(HookBit::kGui, [](Component* c) { c->OnGui(); });
+  ForEachLive(guiOrder_, [](Component* c) { c->OnGui(); });
 }
 
 void World::Frame(float realDeltaSeconds) {
@@ -420,7 +424,7 @@ void World::Frame(float realDeltaSeconds) {
     time_.deltaTime = time_.fixedDeltaTime;
     time_.inPhysicsStep = true;
     RunPendingStarts();
-    ForEachLive(HookBit::kPhysicsStep, [](Component* c) { c->OnPhysicsStep(); });
+    ForEachLive(physicsOrder_, [](Component* c) { c->OnPhysicsStep(); });
     for (Module* m : modules()) m->PhysicsStep(time_.fixedDeltaTime);
     time_.inPhysicsStep = false;
     ++time_.physicsSteps;
@@ -428,7 +432,7 @@ void World::Frame(float realDeltaSeconds) {
   time_.deltaTime = frameDelta;
 
   RunPendingStarts();  // 4. behaviours
-  ForEachLive(HookBit::kFrame, [](Component* c) { c->OnFrame(); });
+  ForEachLive(frameOrder_, [](Component* c) { c->OnFrame(); });
 
   RunDueInvokes();  // 5. delayed calls
 

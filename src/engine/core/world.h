@@ -132,7 +132,7 @@ class World {
   void Activate(const std::vector<GameObject*>& objects);
   void RunPendingStarts();
   template <class Fn>
-  void ForEachLive(uint32_t hook, Fn&& fn);
+  void ForEachLive(std::vector<Handle>& list, Fn&& fn);
   void RunDueInvokes();
   void DrainPosted();
   void FlushDestroyed();
@@ -147,6 +147,9 @@ class World {
   Registry registry_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Handle> order_;         // components in creation order
+  // The components whose class overrides OnFrame, OnPhysicsStep, OnGui, in
+  // creation order: the frame walks these, not every component.
+  std::vector<Handle> frameOrder_, physicsOrder_, guiOrder_;
   std::vector<Handle> pendingStart_;
   std::vector<Handle> destroyObjects_;
   std::vector<Handle> destroyComponents_;
