@@ -50,13 +50,10 @@ std::string Summary::ToJson() const {
   s << "{\"frames\":" << frames << ",\"sim_seconds\":" << Number(sim_seconds)
     << ",\"wall_seconds\":" << Number(wall_seconds) << ",\"sim_speed\":" << Number(SimSpeed())
     << ",\"scene_loads\":" << scene_loads << ",\"seed\":" << seed
-    << ",\"scene\":" << Quote(scene) << ",\"counters\":{";
-  bool first = true;
-  for (const auto& [k, v] : counters) {
-    s << (first ? "" : ",") << Quote(k) << ":" << Number(v);
-    first = false;
-  }
-  s << "}}";
+    << ",\"scene\":" << Quote(scene);
+  // Counters sit beside the fixed fields, so tools read "kills" like "frames".
+  for (const auto& [k, v] : counters) s << "," << Quote(k) << ":" << Number(v);
+  s << "}";
   return s.str();
 }
 

@@ -24,7 +24,7 @@ struct Summary {
 
   void Count(const std::string& name, double by = 1) { counters[name] += by; }
   void Reset() { *this = {}; }
-  std::string ToJson() const;  // one line, keys in a fixed order, counters sorted
+  std::string ToJson() const;  // one line: the fixed fields in order, then the counters sorted, all top level
 };
 
 // The run's one summary.

@@ -207,7 +207,7 @@ TEST(Summary, JsonEscapesNamesAndHasNoNonNumbers) {
   s.counters["third"] = 1.0 / 3;
   EXPECT_EQ(s.ToJson(),
             "{\"frames\":3,\"sim_seconds\":0,\"wall_seconds\":0,\"sim_speed\":0,\"scene_loads\":0,\"seed\":0,"
-            "\"scene\":\"Main \\\"Screen\\\"\\n\",\"counters\":{\"a\\\\b\":1,\"nan\":null,\"third\":0.333333}}");
+            "\"scene\":\"Main \\\"Screen\\\"\\n\",\"a\\\\b\":1,\"nan\":null,\"third\":0.333333}");
 }
 
 }  // namespace
