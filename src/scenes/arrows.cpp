@@ -68,6 +68,10 @@ GameObject* BuildArrowTemplate(eng::World& w, const ArrowSpec& spec, GameObject*
   shaftBox->SetSize({len, 0.05f});
   shaftBox->SetOffset({-len / 2, 0});
   shaftBox->SetTrigger(true);
+  // Nothing listens to the shaft and tail senses and, being triggers, they carry
+  // no mass; switched off they spare Box2D thousands of overlap tests among
+  // stuck arrows. They are there for the arrow to switch off when it breaks.
+  shaftBox->SetEnabled(false);
   auto* rootAudio = root->AddComponent<eng::AudioSource>();
   Picture(root, art.shaft, {len, 0.15f * spec.massScale}, kArrowSorting)->offset = {-len / 2, 0};
   auto* arrow = root->AddComponent<game::Arrow>();
@@ -84,6 +88,7 @@ GameObject* BuildArrowTemplate(eng::World& w, const ArrowSpec& spec, GameObject*
   feathers->body = tailBody;
   feathers->drag = t::kFletchingDrag;
   tail->GetComponent<eng::CircleCollider2D>()->SetTrigger(true);
+  tail->GetComponent<eng::CircleCollider2D>()->SetEnabled(false);
   tail->AddComponent<eng::HingeJoint2D>()->SetConnectedBody(rootBody);  // holds the fletching while nocked
   Picture(head, spec.headSprite, {0.26f, 0.26f}, kArrowSorting + 1);
   Picture(tail, art.tail, {0.3f, 0.22f}, kArrowSorting + 1);

@@ -41,7 +41,11 @@ void ArrowHead::OnCollisionBegin(eng::GameObject* other) {
     if (auto* hinge = arrowHeadHinJo.get()) {
       hinge->SetConnectedBody(other->GetComponent<eng::Rigidbody2D>());
       hinge->SetEnabled(true);
-      if (arrowShotgun) hinge->SetEnabled(false);  // a scatter head never stays stuck
+      if (arrowShotgun) {
+        hinge->SetEnabled(false);  // a scatter head never stays stuck
+      } else if (auto* body = gameObject()->GetComponent<eng::Rigidbody2D>()) {
+        body->SetBullet(false);  // a stuck head no longer needs costly continuous collision
+      }
     }
 
   if (other->layer() == kLayerBody)
