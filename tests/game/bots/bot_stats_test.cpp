@@ -137,7 +137,9 @@ TEST(BotVitals, PalsyRequestsTheSuccessorOnceAndLaterDeathScoresWithoutASecond) 
   EXPECT_EQ(Part(s.bot, "handLeft (0)")->GetComponent<game::HandLeft0>(), nullptr);
   EXPECT_TRUE(HingeOf(s.bot, "torso (0)")->useLimits());  // palsy leaves the torso joint
   for (const char* n : kLimpAtDeath)
-    if (std::string(n) != "torso (0)") EXPECT_FALSE(HingeOf(s.bot, n)->useLimits()) << n;
+    if (std::string(n) != "torso (0)") {
+      EXPECT_FALSE(HingeOf(s.bot, n)->useLimits()) << n;
+    }
   for (const char* n : kToLayer0) EXPECT_EQ(Part(s.bot, n)->layer(), 0) << n;
   EXPECT_EQ(s.manager->score, 0);
   EXPECT_EQ(s.DeathSounds(), 0);
@@ -166,7 +168,9 @@ TEST(BotVitals, TornJointIsSkippedAndTheRestOfDeathRuns) {
   ASSERT_EQ(HingeOf(s.bot, "legLeft (0)"), nullptr);
   EXPECT_TRUE(s.stats->deadBool);
   for (const char* n : kLimpAtDeath)
-    if (std::string(n) != "legLeft (0)") EXPECT_FALSE(HingeOf(s.bot, n)->useLimits()) << n;
+    if (std::string(n) != "legLeft (0)") {
+      EXPECT_FALSE(HingeOf(s.bot, n)->useLimits()) << n;
+    }
   for (const char* n : kToLayer0) EXPECT_EQ(Part(s.bot, n)->layer(), 0) << n;
   EXPECT_EQ(s.manager->numberEnemy, 0);
   EXPECT_EQ(s.DeathSounds(), 1);
