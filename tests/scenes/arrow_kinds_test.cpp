@@ -99,8 +99,12 @@ TEST_F(Kinds, EachKindFliesNoseFirstAndStrikes) {
     else
       EXPECT_NEAR(100 - b->hp, c.headShotDamage, 1e-3f);
     GameObject* head = b->head.get();
-    if (c.kind == 1) EXPECT_TRUE(b->burningBool);
-    if (c.kind == 2) EXPECT_NE(head->GetComponent<game::ExplosionForce>(), nullptr) << "the scatter head throws the part";
+    if (c.kind == 1) {
+      EXPECT_TRUE(b->burningBool);
+    }
+    if (c.kind == 2) {
+      EXPECT_NE(head->GetComponent<game::ExplosionForce>(), nullptr) << "the scatter head throws the part";
+    }
     auto* hinge = arrow->FindChild(game::Names::kArrowHead)->GetComponent<eng::HingeJoint2D>();
     const bool stuck = hinge && hinge->isEnabled() && hinge->connectedBody() == head->GetComponent<eng::Rigidbody2D>();
     EXPECT_EQ(stuck, c.kind != 2) << "every head but the scatter head stays in the wound";
@@ -133,7 +137,9 @@ TEST_F(Kinds, BotWithNoHitPointsAtStartHandsPhysicsNoNaN) {
   EXPECT_TRUE(std::isfinite(legBody->mass()));
   EXPECT_GE(legBody->mass(), 2.f);
   for (GameObject* part : {b->torso0.get(), b->torso2.get(), b->legLeft0.get()})
-    if (auto* h = part->GetComponent<eng::HingeJoint2D>()) EXPECT_TRUE(std::isfinite(h->breakForce()));
+    if (auto* h = part->GetComponent<eng::HingeJoint2D>()) {
+      EXPECT_TRUE(std::isfinite(h->breakForce()));
+    }
   EXPECT_TRUE(std::isfinite(b->head->position().y));
 }
 

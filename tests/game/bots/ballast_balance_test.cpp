@@ -11,19 +11,8 @@ using eng::GameObject;
 
 namespace {
 
-struct BotScene : Duel {
-  GameObject* bot;
-  game::BotStats* stats;
-  explicit BotScene(BotValues v = Quiet()) : Duel(v) {
-    bot = MakeBot(w, "bot", {10, 2, 0}, v);
-    stats = Stats(bot);
-    Frames(1);
-  }
-  static BotValues Quiet() {
-    BotValues v;
-    v.withBow = false;
-    return v;
-  }
+struct BotScene : OneBot {
+  using OneBot::OneBot;
   float LegMass(const char* n) const { return Part(bot, n)->GetComponent<eng::Rigidbody2D>()->mass(); }
 };
 
@@ -78,7 +67,7 @@ TEST(LowerLegBallast, LegsFollowHealth) {
 
 TEST(LowerLegBallast, HeavyStartIsCappedAt100) {
   eng::Settings::UseMemoryOnly();
-  BotValues v = BotScene::Quiet();
+  BotValues v = QuietBot();
   v.legMass = 160;
   BotScene s(v);
   s.Frames(1);
@@ -101,7 +90,9 @@ TEST(BalanceCheck, ExactThresholdHoldsAndBeyondTriggersOnce) {
     torso->SetLocalRotation(within);
     ASSERT_LE(std::fabs(torso->localQuatZ()), 0.37f);
     ASSERT_GT(std::fabs(torso->localQuatZ()), 0.37f - 5e-7f);  // within a few float steps
-    if (sign > 0) EXPECT_EQ(torso->localQuatZ(), 0.37f);  // a float angle lands on it exactly
+    if (sign > 0) {
+      EXPECT_EQ(torso->localQuatZ(), 0.37f);  // a float angle lands on it exactly
+    }
     s.Frames(3);
     EXPECT_FALSE(s.stats->palsyBool);
     EXPECT_NE(torso->GetComponent<game::BalanceCheck>(), nullptr);

@@ -17,18 +17,13 @@ struct BlockScene : Duel {
   game::BotStats* stats;
   GameObject* block;
   game::BlockBot* blockBot;
-  BlockScene() : Duel(Quiet()) {
-    bot = MakeBot(w, "bot", {10, 2, 0}, Quiet());
+  BlockScene() : Duel(QuietBot()) {
+    bot = MakeBot(w, "bot", {10, 2, 0}, QuietBot());
     stats = Stats(bot);
     block = MakeBlock(w, "block", {10, -6, 22});
     blockBot = block->GetComponent<game::BlockBot>();
     blockBot->BotStats = stats;
     Frames(1);
-  }
-  static BotValues Quiet() {
-    BotValues v;
-    v.withBow = false;
-    return v;
   }
   eng::BodyType Type() const { return block->GetComponent<eng::Rigidbody2D>()->bodyType(); }
   bool StandIsTrigger() const {
@@ -100,7 +95,9 @@ TEST(BlockBot, DestroyedOnlyOutsideTheBand) {
     s.block->SetPosition(Vec3{10, r.y, 22});
     s.Frames(1);
     EXPECT_EQ(s.w.Find("block") != nullptr, r.kept) << r.y;
-    if (!r.kept) EXPECT_EQ(s.Count("bot_stand"), 1) << "stand goes with the block (template's stays)";
+    if (!r.kept) {
+      EXPECT_EQ(s.Count("bot_stand"), 1) << "stand goes with the block (template's stays)";
+    }
   }
 }
 

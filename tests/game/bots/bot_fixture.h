@@ -242,4 +242,22 @@ struct Duel {
   }
 };
 
+// Bot values for a figure without a bow: neither it nor its successors shoot.
+inline BotValues QuietBot() {
+  BotValues v;
+  v.withBow = false;
+  return v;
+}
+
+// A duel with one bot standing in the scene, after its first frame.
+struct OneBot : Duel {
+  GameObject* bot;
+  game::BotStats* stats;
+  explicit OneBot(const BotValues& v = QuietBot()) : Duel(v) {
+    bot = MakeBot(w, "bot", {10, 2, 0}, v);
+    stats = Stats(bot);
+    Frames(1);
+  }
+};
+
 }  // namespace bots_fixture

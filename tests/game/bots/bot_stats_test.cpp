@@ -15,21 +15,8 @@ const char* kLimpAtDeath[] = {"handLeft (1)", "handRight (1)", "torso (0)", "leg
 const char* kKeepLimits[] = {"handLeft (0)", "handRight (0)", "torso (1)", "torso (2)", "torso (3)"};
 const char* kToLayer0[] = {"head", "legLeft (0)", "legLeft (1)", "legRight (0)", "legRight (1)"};
 
-// A duel with one bot standing in the scene; the template has no bow so the
-// successor stays quiet too.
-struct VitalsScene : Duel {
-  GameObject* bot;
-  game::BotStats* stats;
-  explicit VitalsScene(BotValues v = NoBow()) : Duel(v) {
-    bot = MakeBot(w, "bot", {10, 2, 0}, v);
-    stats = Stats(bot);
-    Frames(1);
-  }
-  static BotValues NoBow() {
-    BotValues v;
-    v.withBow = false;
-    return v;
-  }
+struct VitalsScene : OneBot {
+  using OneBot::OneBot;
   int DeathSounds() const { return stats->audioSource->playCount(); }
   void PutHead(float x, float y) { Part(bot, "head")->SetPosition(Vec3{x, y, 0}); }
 };

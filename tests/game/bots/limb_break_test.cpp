@@ -14,20 +14,7 @@ namespace {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-struct BotScene : Duel {
-  GameObject* bot;
-  game::BotStats* stats;
-  explicit BotScene(BotValues v = Quiet()) : Duel(v) {
-    bot = MakeBot(w, "bot", {10, 2, 0}, v);
-    stats = Stats(bot);
-    Frames(1);
-  }
-  static BotValues Quiet() {
-    BotValues v;
-    v.withBow = false;
-    return v;
-  }
-};
+using BotScene = OneBot;
 
 game::LimbBreak* LimbOf(GameObject* bot, const std::string& part) {
   return Part(bot, part)->GetComponent<game::LimbBreak>();
@@ -77,7 +64,7 @@ TEST(LimbBreak, EachMemberUsesItsFloor) {
 
 TEST(LimbBreak, StartForceAbove9999IsHeld) {
   eng::Settings::UseMemoryOnly();
-  BotValues v = BotScene::Quiet();
+  BotValues v = QuietBot();
   v.jointBreakForce = 15000;
   BotScene s(v);
   EXPECT_FLOAT_EQ(HingeOf(s.bot, "torso (0)")->breakForce(), 9999);
@@ -92,7 +79,7 @@ TEST(LimbBreak, StartForceAbove9999IsHeld) {
 TEST(LimbBreak, ZeroOrNegativeHpStartGivesFloorsNotNaN) {
   for (float hpStart : {0.f, -3.f}) {
     eng::Settings::UseMemoryOnly();
-    BotValues v = BotScene::Quiet();
+    BotValues v = QuietBot();
     v.hp = hpStart;
     BotScene s(v);  // hpStart captured as 0 or below; the bot dies at once
     s.Frames(2);
