@@ -76,7 +76,7 @@ class Canvas {
             float ex = qx - px, ey = qy - py, len = std::max(1e-6f, std::hypot(ex, ey));
             return ((x - px) * ey - (y - py) * ex) / len;
           };
-          float s = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) > 0 ? -1.f : 1.f;
+          float s = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) > 0 ? 1.f : -1.f;
           return std::max({edge(ax, ay, bx, by) * s, edge(bx, by, cx, cy) * s, edge(cx, cy, ax, ay) * s});
         },
         c);
