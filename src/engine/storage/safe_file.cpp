@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/platform/platform.h"
+
 namespace eng {
 namespace {
 
@@ -167,6 +169,7 @@ FileResult WriteFileAtomically(const std::string& dir, const std::string& path, 
     ::unlink(temp.c_str());
     return Fail(FileStep::kRename, renameError);
   }
+  platform::DataChanged();  // the web build copies the folder to IndexedDB soon
   // The rename is only durable once the folder entry is on disk.
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return Fail(FileStep::kSyncFolder, errno);

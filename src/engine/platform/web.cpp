@@ -1,0 +1,89 @@
+// The web side: the browser calls the frame function once per animation frame,
+// the data folder is IndexedDB mounted before main (web/pre.js), fullscreen is
+// the page's. The page reaches the game through the exported tallow_* functions.
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/platform/platform.h"
+#include "engine/platform/sync.h"
+
+namespace eng::platform {
+namespace {
+
+struct Loop {
+  std::function<bool()> frame;
+  std::function<void()> done;
+};
+
+void Step(void* data) {
+  auto* loop = static_cast<Loop*>(data);
+  if (loop->frame()) return;
+  emscripten_cancel_main_loop();
+  std::unique_ptr<Loop> owned(loop);
+  if (owned->done) owned->done();
+  EM_ASM({ if (Module.tallowStopped) Module.tallowStopped(); });
+}
+
+std::function<std::string()>& Report() {
+  static std::function<std::string()> report;
+  return report;
+}
+
+}  // namespace
+
+void RunFrames(std::function<bool()> frame, std::function<void()> done) {
+  // fps 0: requestAnimationFrame; "infinite loop": main never returns, so the
+  // runtime and everything the frame uses stay alive.
+  emscripten_set_main_loop_arg(Step, new Loop{std::move(frame), std::move(done)}, 0, 1);
+}
+
+bool HostPacesFrames() { return true; }
+
+void DataChanged() {
+  // May come from the settings writer's thread: the file system and IndexedDB live
+  // on the page's thread.
+  MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowDataChanged) Module.tallowDataChanged(); });
+}
+
+void SyncDataNow() {
+  MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowSyncNow) Module.tallowSyncNow(); });
+}
+
+void ToggleFullscreen(SDL_Window*) {
+  MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowToggleFullscreen) Module.tallowToggleFullscreen(); });
+}
+
+void SetPageReport(std::function<std::string()> report) { Report() = std::move(report); }
+
+}  // namespace eng::platform
+
+extern "C" {
+
+// The page is being hidden or closed: save everything now.
+EMSCRIPTEN_KEEPALIVE void tallow_leaving() { eng::platform::RunLeavingSaves(); }
+
+// The browser's back button or gesture acts as a phone's back key.
+EMSCRIPTEN_KEEPALIVE void tallow_back() {
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SDLK_AC_BACK;
+    e.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    SDL_PushEvent(&e);
+  }
+}
+
+// The game's counters as one line of JSON ("{}" before the game is up).
+EMSCRIPTEN_KEEPALIVE const char* tallow_report() {
+  static std::string line;
+  auto& report = eng::platform::Report();
+  line = report ? report() : std::string("{}");
+  return line.c_str();
+}
+
+}  // extern "C"
