@@ -54,7 +54,7 @@ void OnSdlEvent(const SDL_Event& e) {
 
 }  // namespace
 
-Runner::Runner(Options options) : options_(std::move(options)), registrar_(RegisterScenes) {}
+Runner::Runner(Options options) : options_(std::move(options)), registrar_(scenes::RegisterScenes) {}
 
 template <class Fn>
 void Runner::ForHooks(Fn&& fn) {

@@ -26,7 +26,7 @@ void ArrowHead::PlayRandom(const std::vector<eng::AudioClip>& clips) {
 
 void ArrowHead::OnCollisionBegin(eng::GameObject* other) {
   int layer = gameObject()->layer();
-  if (layer == kLayerArrow9 || layer == kLayerArrow10 || close || !other) return;
+  if (layer == kLayerPlayerArrowOnBow || layer == kLayerBotArrowOnBow || close || !other) return;
 
   if (other->layer() == kLayerHelmet) {
     if (auto* helmet = other->GetComponent<Helmet>()) helmet->PushUp();
