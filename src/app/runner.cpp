@@ -101,7 +101,7 @@ int Runner::Run() {
     eng::Settings::UseMemoryOnly();
   else
     eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
-  eng::Config::Load(options_.dataDir);
+  if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
   summary.seed = options_.seedGiven ? options_.seed : std::random_device{}();
   eng::Random::Seed(summary.seed);
