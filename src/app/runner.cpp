@@ -150,7 +150,7 @@ bool Runner::Start() {
   else
     eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
   settingsOpen_ = true;
-  eng::Config::Load(options_.dataDir);
+  if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
   summary_.seed = options_.seedGiven ? options_.seed : std::random_device{}();
   eng::Random::Seed(summary_.seed);
