@@ -54,6 +54,8 @@
   var frames = 0;
   var Module = window.Module = {
     canvas: $('canvas'),
+    // The command line is empty on the web; the browser test sets it before a load.
+    arguments: window.tallowArguments || [],
     print: function (text) { console.log(text); },
     // The game's log lines (one per event worth a note) are not errors of the page.
     printErr: function (text) { console.warn(text); },

@@ -118,6 +118,16 @@ build sdl2_image "$image" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL
   -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_XCF=OFF \
   -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
 
+# nlohmann/json is header-only: Debian's own headers, in a folder of their own.
+json_version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null || true)
+[ -n "$json_version" ] || { echo "sysroot: nlohmann-json3-dev is missing (bash scripts/install-deps.sh)" >&2; exit 1; }
+if [ "$(cat "$SYSROOT/stamps/json" 2>/dev/null)" != "$json_version" ]; then
+  rm -rf "$SYSROOT/include/json"
+  mkdir -p "$SYSROOT/include/json"
+  cp -r /usr/include/nlohmann "$SYSROOT/include/json/"
+  echo "$json_version" > "$SYSROOT/stamps/json"
+fi
+
 # GoogleTest for the engine tests under node: Debian ships its source.
 if [ -d /usr/src/googletest ]; then
   build gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON

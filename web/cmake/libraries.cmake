@@ -13,7 +13,7 @@ foreach(pkg SDL2 SDL2_ttf SDL2_mixer SDL2_image box2d freetype GTest)
 endforeach()
 
 # One memory shared with the settings writer and the service threads.
-add_compile_options(-pthread)
+add_compile_options(-pthread -sUSE_SDL=0)
 add_link_options(-pthread)
 
 # SDL2_image decodes with stb_image and saves with miniz, yet its config still asks
@@ -35,6 +35,12 @@ foreach(lib SDL2_ttf SDL2_mixer SDL2_image)
     set_target_properties(${lib}::${lib} PROPERTIES INTERFACE_LINK_LIBRARIES ${lib}::${lib}-static)
   endif()
 endforeach()
+
+# Header-only JSON: Debian's headers, copied into the sysroot (never the host's
+# /usr/include on a wasm compile line).
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${TALLOW_WEB_SYSROOT}/include/json")
 
 # Box2D was built with 64-bit user data (web/box2d/b2_user_settings.h); everything
 # that includes its headers must see the same layout.

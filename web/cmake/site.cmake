@@ -19,8 +19,8 @@ target_link_options(tallowmoor PRIVATE
   # The fonts at the path the engine opens on the desktop.
   "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
   "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf"
-  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,addRunDependency,removeRunDependency
-  -sEXPORTED_FUNCTIONS=_main,_tallow_leaving,_tallow_back,_tallow_report
+  -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,ccall,addRunDependency,removeRunDependency
+  -sEXPORTED_FUNCTIONS=_main,_tallow_leaving,_tallow_back,_tallow_report,_tallow_locate
   # Emscripten's own SDL port adds these; the game's SDL needs them too. (From a
   # file: their names start with "$", which the generated makefiles would mangle.)
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/cmake/library_funcs.json

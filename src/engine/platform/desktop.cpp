@@ -19,6 +19,7 @@ bool HostPacesFrames() { return false; }
 void DataChanged() {}
 void SyncDataNow() {}
 void SetPageReport(std::function<std::string()>) {}
+void SetLocator(std::function<bool(const std::string&, float*, float*)>) {}
 
 void ToggleFullscreen(SDL_Window* window) {
   if (!window) return;

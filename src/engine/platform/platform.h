@@ -38,5 +38,8 @@ void ToggleFullscreen(SDL_Window* window);
 // A one-line JSON report the page can ask for at any time (the web build's tests
 // read the game's counters through it). Unused on the desktop.
 void SetPageReport(std::function<std::string()> report);
+// Where a named thing is on screen, as fractions of the view (0..1 from the top
+// left); false when it is not there. The web build's tests aim their taps with it.
+void SetLocator(std::function<bool(const std::string& name, float* x, float* y)> locate);
 
 }  // namespace eng::platform

@@ -33,6 +33,11 @@ std::function<std::string()>& Report() {
   return report;
 }
 
+std::function<bool(const std::string&, float*, float*)>& Locator() {
+  static std::function<bool(const std::string&, float*, float*)> locate;
+  return locate;
+}
+
 }  // namespace
 
 void RunFrames(std::function<bool()> frame, std::function<void()> done) {
@@ -58,6 +63,7 @@ void ToggleFullscreen(SDL_Window*) {
 }
 
 void SetPageReport(std::function<std::string()> report) { Report() = std::move(report); }
+void SetLocator(std::function<bool(const std::string&, float*, float*)> locate) { Locator() = std::move(locate); }
 
 }  // namespace eng::platform
 
@@ -83,6 +89,16 @@ EMSCRIPTEN_KEEPALIVE const char* tallow_report() {
   static std::string line;
   auto& report = eng::platform::Report();
   line = report ? report() : std::string("{}");
+  return line.c_str();
+}
+
+// "x,y" as fractions of the view, or "" when `name` is not on screen.
+EMSCRIPTEN_KEEPALIVE const char* tallow_locate(const char* name) {
+  static std::string line;
+  float x = 0, y = 0;
+  auto& locate = eng::platform::Locator();
+  line.clear();
+  if (name && locate && locate(name, &x, &y)) line = std::to_string(x) + "," + std::to_string(y);
   return line.c_str();
 }
 
