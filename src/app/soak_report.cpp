@@ -78,12 +78,13 @@ RunHooks SoakReport::Hooks(int every) {
   RunHooks h;
   h.afterStart = [this](eng::World& w) { Sample(w, 0, "start"); };
   h.afterFrame = [this, every](eng::World& w, uint64_t frame) {
+    lastFrames_ = frame + 1;
     if (w.sceneLoads() != lastLoads_)
       Sample(w, frame + 1, "load");
     else if ((frame + 1) % static_cast<uint64_t>(every) == 0)
       Sample(w, frame + 1, "every");
   };
-  h.beforeExit = [this](eng::World& w) { Sample(w, Summary().frames, "exit"); };
+  h.beforeExit = [this](eng::World& w) { Sample(w, lastFrames_, "exit"); };
   return h;
 }
 

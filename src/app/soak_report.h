@@ -40,6 +40,7 @@ class SoakReport {
   int writeError_ = 0;
   uint64_t lastSampled_ = UINT64_MAX;
   int lastLoads_ = 0;
+  uint64_t lastFrames_ = 0;  // frames run so far, for the exit line
   double wallStart_ = 0;
 };
 
