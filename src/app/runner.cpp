@@ -60,7 +60,7 @@ void OnSdlEvent(const SDL_Event& e) {
 
 }  // namespace
 
-Runner::Runner(Options options) : options_(std::move(options)), registrar_(RegisterScenes) {}
+Runner::Runner(Options options) : options_(std::move(options)), registrar_(scenes::RegisterScenes) {}
 
 // Whatever state the run is in, the world and its modules go before SDL itself.
 Runner::~Runner() {
