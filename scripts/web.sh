@@ -36,14 +36,15 @@ bash web/sysroot.sh "$jobs"
 SYSROOT=$ROOT/build/web-sysroot
 
 # --- the game ---------------------------------------------------------------------
-# Native helper that draws the app icons with the game's own art (needs the desktop libraries).
-cmake -S . -B build/web-tools -DCMAKE_BUILD_TYPE=Release -DTALLOW_TESTS=OFF > /dev/null
-cmake --build build/web-tools -j"$jobs" --target tallow_icons
+# The icons are painted by a desktop helper with the game's own art: built in the
+# desktop Release folder (the test command has it already).
+[ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build/release -j"$jobs" --target tallow_icons
 
 cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DTALLOW_TESTS=$([ $test = 1 ] && echo ON || echo OFF) \
   -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
   -DTALLOW_WEB_SYSROOT="$SYSROOT" -DTALLOW_WEB_OUT="$ROOT/build/web" \
-  -DTALLOW_ICON_TOOL="$ROOT/build/web-tools/web/tallow_icons" > /dev/null
+  -DTALLOW_ICON_TOOL="$ROOT/build/release/web/tallow_icons" > /dev/null
 cmake --build build/web-cmake -j"$jobs" --target tallowmoor_web
 if [ $test = 1 ]; then
   cmake --build build/web-cmake -j"$jobs" --target web_engine_tests

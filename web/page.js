@@ -112,7 +112,7 @@
     button.classList.remove('hidden');
     button.addEventListener('click', toggleFullscreen);
     document.addEventListener('fullscreenchange', function () {
-      button.textContent = document.fullscreenElement ? '✕ Exit fullscreen' : '⛶ Fullscreen';
+      button.title = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
     });
   }
 

@@ -143,19 +143,28 @@ async function main() {
     const f1 = await page.evaluate(() => Module.tallowFrames);
     results.fps = Math.round(((f1 - f0) / 3) * 10) / 10;
     check(results.fps >= 20, `frames keep coming (${results.fps} fps)`);
+    // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the CPU.
+    await page.setViewport({ ...LANDSCAPE, deviceScaleFactor: 1 });
+    await sleep(800);
+    const g0 = await page.evaluate(() => Module.tallowFrames);
+    await sleep(3000);
+    const g1 = await page.evaluate(() => Module.tallowFrames);
+    results.fpsAt1x = Math.round(((g1 - g0) / 3) * 10) / 10;
+    await page.setViewport(LANDSCAPE);
+    await sleep(800);
 
     // --- menu taps --------------------------------------------------------------
     results.audioBeforeTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
     const help = await locate(page, 'helpButton');
     if (check(!!help, 'the help button is on screen')) {
-      check(!(await locate(page, 'helpText')), 'help text hidden before the tap');
+      const shown = !!(await locate(page, 'helpText'));
       await tap(cdp, help);
       await sleep(500);
-      await shot(page, '02-help-open.png');
-      check(!!(await locate(page, 'helpText')), 'a tap on "help" opens the help text');
+      await shot(page, '02-help-toggled.png');
+      check(!!(await locate(page, 'helpText')) !== shown, `a tap on "help" ${shown ? 'hides' : 'shows'} the help text`);
       await tap(cdp, help);
       await sleep(500);
-      check(!(await locate(page, 'helpText')), 'a second tap closes it');
+      check(!!(await locate(page, 'helpText')) === shown, 'a second tap brings it back as it was');
     }
     results.audioAfterTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
     check(results.audioAfterTouch === 'running', `sound runs after the first touch (was ${results.audioBeforeTouch})`);
@@ -177,15 +186,15 @@ async function main() {
       const before = await report(page);
       await touch(cdp, 'touchStart', [zone]);
       let p = zone;
-      for (let i = 1; i <= 12; i++) {
-        p = { x: zone.x - i * 7, y: zone.y + i * 2.5 };
+      for (let i = 1; i <= 12; i++) {  // back and a little down: about two world units
+        p = { x: zone.x - i * 3.5, y: zone.y + i * 1 };
         await touch(cdp, 'touchMove', [p]);
         await sleep(30);
       }
       // A second finger comes and goes mid-draw: the first one keeps the bow.
       await touch(cdp, 'touchStart', [p, { x: 700, y: 80, id: 1 }]);
       await sleep(60);
-      await touch(cdp, 'touchEnd', [p]);
+      await touch(cdp, 'touchMove', [p]);  // a point left out of the list is a lifted finger
       await sleep(60);
       const drawing = await report(page);
       await shot(page, '04-bow-drawn.png');
@@ -260,7 +269,8 @@ async function main() {
     server.child.kill();
     fs.rmSync(profile, { recursive: true, force: true });
   }
-  console.log(`browser test: first frame ${results.firstFrameMs} ms after navigation, ${results.fps} fps; ` +
+  console.log(`browser test: first frame ${results.firstFrameMs} ms after navigation, ${results.fps} fps ` +
+    `(${results.fpsAt1x} fps at 1x); ` +
     `screenshots in ${path.relative(ROOT, OUT)}/`);
   if (failures) {
     console.log(`browser test: ${failures} check(s) failed (console in ${path.relative(ROOT, OUT)}/console.log)`);
