@@ -45,6 +45,7 @@ class InputModule : public Module {
   bool ButtonUp(int b) const { return Valid(b) && up_[b]; }
   Vec2 position() const { return position_; }
   bool KeyWentDown(int keyCode) const;
+  const std::vector<int>& keys() const { return keys_; }  // went down this frame, in order
   // Pointer events of this frame in the order they came (the UI finds clicks here).
   const std::vector<PointerEvent>& events() const { return events_; }
 
@@ -59,6 +60,9 @@ class InputModule : public Module {
   using EventHook = std::function<void(const SDL_Event&)>;
   void SetEventHook(EventHook hook) { eventHook_ = std::move(hook); }
   int scriptMisses() const { return scriptMisses_; }  // taps whose target was not there
+  // Off: the mouse, touches and keys of the window are dropped (a replay feeds the
+  // recorded ones); quitting and the event hook still work.
+  void SetLiveInput(bool on) { liveInput_ = on; }
 
  private:
   static bool Valid(int b) { return b >= 0 && b < kButtons; }
@@ -80,6 +84,7 @@ class InputModule : public Module {
   TapResolver tapResolver_;
   EventHook eventHook_;
   int scriptMisses_ = 0;
+  bool liveInput_ = true;
 };
 
 }  // namespace eng
