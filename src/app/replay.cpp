@@ -17,7 +17,7 @@ constexpr const char* kMagic = "tallowmoor-replay";
 constexpr size_t kMaxFileBytes = 64u << 20;  // far beyond any match; a bigger file is not ours
 
 // Kinds in the block. Raw forms carry a position that is not a whole sixteenth.
-enum Op : uint8_t { kDown = 0, kMove = 1, kUp = 2, kKey = 3, kFrameTime = 4, kDownRaw = 5, kMoveRaw = 6 };
+enum Op : uint8_t { kDown = 0, kMove = 1, kUp = 2, kKey = 3, kFrameTime = 4, kDownRaw = 5, kMoveRaw = 6, kFocusLost = 7 };
 
 uint32_t Crc32(const std::string& data, size_t from, size_t n) {
   static const std::array<uint32_t, 256> table = [] {
@@ -103,6 +103,7 @@ std::string EncodeEvents(const std::vector<ReplayEvent>& events) {
       case ReplayEvent::Kind::Up: op = kUp; break;
       case ReplayEvent::Kind::Key: op = kKey; break;
       case ReplayEvent::Kind::FrameTime: op = kFrameTime; break;
+      case ReplayEvent::Kind::FocusLost: op = kFocusLost; break;
     }
     PutVarint(out, gap << 3 | op);
     if (op == kDown || op == kDownRaw || op == kUp) PutVarint(out, static_cast<uint64_t>(e.value));
@@ -164,6 +165,9 @@ bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<R
         if (units <= 0 || units > 10000) return bad("a frame time out of range");
         e.kind = ReplayEvent::Kind::FrameTime;
         e.value = static_cast<int>(units);
+        break;
+      case kFocusLost:
+        e.kind = ReplayEvent::Kind::FocusLost;
         break;
       default:
         return bad("an unknown event kind");
@@ -367,6 +371,13 @@ void ReplayRecorder::BeginFrame() {
     e.value = code;
     events_.push_back(e);
   }
+  // After the pointer events: the releases it caused are among them already.
+  if (input_->focusLost()) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::FocusLost;
+    e.frame = frame;
+    events_.push_back(e);
+  }
 }
 
 ReplayPlayer::ReplayPlayer(std::vector<ReplayEvent> events) : events_(std::move(events)) {}
@@ -386,6 +397,7 @@ void ReplayPlayer::BeginFrame() {
       case ReplayEvent::Kind::Move: input_->PointerMove(e.point); break;
       case ReplayEvent::Kind::Up: input_->PointerUp(e.value); break;
       case ReplayEvent::Kind::Key: input_->KeyDown(e.value); break;
+      case ReplayEvent::Kind::FocusLost: input_->FocusLost(); break;
       case ReplayEvent::Kind::FrameTime: break;  // the runner's
     }
   }

@@ -34,7 +34,7 @@ class InputModule;
 namespace app {
 
 struct ReplayEvent {
-  enum class Kind : uint8_t { Down, Move, Up, Key, FrameTime };
+  enum class Kind : uint8_t { Down, Move, Up, Key, FrameTime, FocusLost };
   Kind kind = Kind::Move;
   uint64_t frame = 0;
   eng::Vec2 point;  // Down, Move: screen pixels

@@ -64,7 +64,7 @@ void OnSdlEvent(const SDL_Event& e) {
 
 }  // namespace
 
-Runner::Runner(Options options) : options_(std::move(options)), registrar_(RegisterScenes) {}
+Runner::Runner(Options options) : options_(std::move(options)), registrar_(scenes::RegisterScenes) {}
 
 // Whatever state the run is in, the world and its modules go before SDL itself.
 Runner::~Runner() {
@@ -177,7 +177,7 @@ bool Runner::Start() {
   else
     eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
   settingsOpen_ = true;
-  eng::Config::Load(options_.dataDir);
+  if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (replaying_) eng::Config::UseFileValues(replay_.config);
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
   if (replaying_)

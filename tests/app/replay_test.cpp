@@ -43,6 +43,7 @@ Replay Sample() {
       {K::Move, 3, {1279.9375f, 719.9375f}, 0},
       {K::Up, 3, {}, 0},
       {K::Key, 3, {}, 27},
+      {K::FocusLost, 3, {}, 0},
       {K::FrameTime, 40, {}, 150},
       {K::Down, 499, {-20.f, 5000.f}, 2},       // off screen, another button
       {K::Key, 499, {}, -5},
@@ -143,7 +144,7 @@ TEST(ReplayRunner, ScriptedTapsAndSettingsPlayBackFromTheRecording) {
   testsupport::ScratchDir dir;
   // The player's store already holds 4 visits; the recording starts from them.
   testsupport::WriteFile(dir / "settings.ini", "visits=4\n");
-  testsupport::WriteFile(dir / "taps.txt", "2 tap door\n6 move 10 10\n9 tap door\n12 key back\n");
+  testsupport::WriteFile(dir / "taps.txt", "2 tap door\n6 move 10 10\n9 tap door\n12 key back\n13 down 5 5\n14 focus lost\n");
   app::Options o;
   o.headless = true;
   o.frames = 20;
@@ -165,13 +166,17 @@ TEST(ReplayRunner, ScriptedTapsAndSettingsPlayBackFromTheRecording) {
   EXPECT_EQ(file.settings.at("visits"), 4) << "the settings as the run started";
   EXPECT_EQ(file.frames, 20u);
   EXPECT_EQ(file.seed, 3u);
-  int downs = 0, keys = 0;
+  int downs = 0, ups = 0, keys = 0, focus = 0;
   for (const ReplayEvent& e : file.events) {
     downs += e.kind == ReplayEvent::Kind::Down;
+    ups += e.kind == ReplayEvent::Kind::Up;
     keys += e.kind == ReplayEvent::Kind::Key;
+    focus += e.kind == ReplayEvent::Kind::FocusLost;
   }
-  EXPECT_EQ(downs, 2);
+  EXPECT_EQ(downs, 3);
+  EXPECT_EQ(ups, 3) << "two taps let go, and the focus loss lets go of the last press";
   EXPECT_EQ(keys, 1);
+  EXPECT_EQ(focus, 1);
 
   // Played back with no script and no data folder: the same run, and the
   // player's settings file is left as the recording run left it.

@@ -68,7 +68,7 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
     ScriptEvent e;
     e.line = lineNo;
     if (!ParseFrame(w[0], &e.frame)) return fail("expected a frame number (0, 1, 2...) first");
-    if (w.size() < 2) return fail("expected down, move, up, key or tap after the frame number");
+    if (w.size() < 2) return fail("expected down, move, up, key, tap or focus after the frame number");
     const std::string& verb = w[1];
     if (verb == "down" || verb == "move") {
       e.kind = verb == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Move;
@@ -80,6 +80,9 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
     } else if (verb == "key") {
       e.kind = ScriptEvent::Kind::Back;
       if (w.size() != 3 || w[2] != "back") return fail("the only key is 'back', as in \"30 key back\"");
+    } else if (verb == "focus") {
+      e.kind = ScriptEvent::Kind::FocusLost;
+      if (w.size() != 3 || w[2] != "lost") return fail("'focus' is followed by 'lost', as in \"90 focus lost\"");
     } else if (verb == "tap") {
       e.kind = ScriptEvent::Kind::Tap;
       // Object names may hold spaces ("Arrow (0)"): the name is the rest of the line.
@@ -87,7 +90,7 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
       e.target = Trim(line.substr(at));
       if (e.target.empty()) return fail("'tap' needs the name of a UI object");
     } else {
-      return fail("unknown event '" + verb + "': use down, move, up, key back or tap");
+      return fail("unknown event '" + verb + "': use down, move, up, key back, tap or focus lost");
     }
     events_.push_back(std::move(e));
   }

@@ -50,6 +50,7 @@ class LocalGamesClient : public Module, public GamesClient {
   void Drain() { worker_.Drain(); }
   float headlessCloseSeconds = 3.f;
 
+  void BeginFrame() override { overlay_.BeginFrame(); }
   void EndFrame() override { overlay_.EndFrame(); }
   int Order() const override { return 901; }
 
