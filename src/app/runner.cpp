@@ -13,6 +13,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
@@ -33,7 +34,8 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", line.c_str()); }
+// Lines quote file names and script text: control bytes are escaped.
+void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", eng::Printable(line).c_str()); }
 
 std::string ShotName(const std::string& dir, uint64_t frame) {
   char name[32];
@@ -58,7 +60,7 @@ void OnSdlEvent(const SDL_Event& e) {
 
 }  // namespace
 
-Runner::Runner(Options options) : options_(std::move(options)), registrar_(RegisterScenes) {}
+Runner::Runner(Options options) : options_(std::move(options)), registrar_(scenes::RegisterScenes) {}
 
 // Whatever state the run is in, the world and its modules go before SDL itself.
 Runner::~Runner() {
@@ -150,7 +152,7 @@ bool Runner::Start() {
   else
     eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
   settingsOpen_ = true;
-  eng::Config::Load(options_.dataDir);
+  if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
   summary_.seed = options_.seedGiven ? options_.seed : std::random_device{}();
   eng::Random::Seed(summary_.seed);
@@ -255,7 +257,12 @@ int Main(int argc, char** argv) {
     }
     runner.AddHooks(soak.Hooks(options.soakEvery));
   }
-  return runner.Run();
+  int status = runner.Run();
+  if (options.soakEvery > 0 && !soak.Close(&error)) {
+    Say(error);
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace app
