@@ -22,7 +22,7 @@ Module.preRun.push(function () {
   function sync() {
     if (timer) clearTimeout(timer);
     timer = 0;
-    if (!usable) return;
+    if (!usable || Module.tallowOtherCopy) return;  // a second tab never writes over the first
     if (syncing) { again = true; return; }
     syncing = true;
     try {
@@ -51,6 +51,21 @@ Module.preRun.push(function () {
     if (document.visibilityState === 'hidden') leaving();
   });
   window.addEventListener('pagehide', leaving);
+
+  // One tab at a time owns the saved progress (the desktop's folder lock, for
+  // tabs): a later tab plays from what it loaded and never writes it back.
+  Module.tallowOtherCopy = false;
+  if (navigator.locks && navigator.locks.request) {
+    addRunDependency('tallow-lock');
+    navigator.locks.request('tallowmoor-data-folder', { ifAvailable: true }, function (lock) {
+      Module.tallowOtherCopy = !lock;
+      removeRunDependency('tallow-lock');
+      if (lock) return new Promise(function () {});  // held for as long as the page lives
+    }).catch(function (e) {
+      console.warn('Tallowmoor: no tab lock (' + e.message + ')');
+      removeRunDependency('tallow-lock');
+    });
+  }
 
   try {
     FS.mkdir(root);

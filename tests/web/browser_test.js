@@ -236,10 +236,28 @@ async function main() {
     await shot(page2, '07-coins-after-reload.png');
     check(earned && kept >= coins, `coins on screen a second before the tab closed are kept (${coins} earned, ${kept} after)`);
 
+    // --- a second tab --------------------------------------------------------------
+    // It plays from the saved progress but never writes it back over the first tab's.
+    const page3 = await browser.newPage();
+    const tabLog = [];
+    page3.on('console', (m) => tabLog.push(m.text()));
+    await page3.goto(server.url, { waitUntil: 'load' });
+    if (await gameUp(page3, 'a second tab starts too')) {
+      check(await page3.evaluate(() => Module.tallowOtherCopy === true), 'the second tab knows the first one holds the progress');
+      check(tabLog.some((t) => t.includes('another copy of the game')), 'it says so in one line');
+      check(((await report(page3)).coins || 0) === kept, 'it shows the saved coins');
+      const s3 = await locate(page3, 'soundButton');
+      if (s3) await tap(await page3.createCDPSession(), s3);
+      await sleep(800);
+      check(await page3.evaluate(() => Module.tallowSyncs === 0), 'and writes nothing back');
+      await shot(page3, '08-second-tab.png');
+    }
+    await page3.close();
+
     // --- portrait -------------------------------------------------------------------
     await page2.setViewport(PORTRAIT);
     await sleep(600);
-    await shot(page2, '08-portrait.png');
+    await shot(page2, '09-portrait.png');
     check(await page2.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none'),
       'portrait shows the "turn your phone" hint');
     await page2.setViewport(LANDSCAPE);
@@ -255,7 +273,7 @@ async function main() {
     await page2.reload({ waitUntil: 'load' });
     const offline = await gameUp(page2, 'with the network gone the game starts from the service worker');
     await sleep(800);
-    await shot(page2, '09-offline.png');
+    await shot(page2, '10-offline.png');
     if (offline) check(((await report(page2)).coins || 0) >= coins, 'offline, the saved coins are there too');
     check(errors.length === errorsBefore, 'no console error offline' +
       (errors.length > errorsBefore ? ': ' + errors.slice(errorsBefore).join(' | ') : ''));

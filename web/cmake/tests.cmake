@@ -23,7 +23,11 @@ foreach(area core physics storage)
   target_link_options(${name} PRIVATE -sENVIRONMENT=node,worker -sNODERAWFS=1 -sEXIT_RUNTIME=1
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sPTHREAD_POOL_SIZE=4 -sUSE_SDL=0)
   # Node 20 has threads and would reject the flag emcmake's default emulator adds.
+  # flock is a no-op in a wasm program (one process, no other to exclude), so the
+  # second-copy checks stay desktop tests; on the web the second copy is a tab,
+  # held off by the browser's lock manager (the browser test opens one).
   add_test(NAME wasm32_engine_${area} COMMAND ${NODE_EXECUTABLE} --no-experimental-fetch $<TARGET_FILE:${name}>
+    --gtest_filter=-HostileSettingsTest.ASecondCopy*
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   list(APPEND web_engine_tests ${name})
 endforeach()

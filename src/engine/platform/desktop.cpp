@@ -17,6 +17,7 @@ void RunFrames(std::function<bool()> frame, std::function<void()> done) {
 
 bool HostPacesFrames() { return false; }
 void DataChanged() {}
+bool DataHeldElsewhere() { return false; }
 void SyncDataNow() {}
 void SetPageReport(std::function<std::string()>) {}
 void SetLocator(std::function<bool(const std::string&, float*, float*)>) {}

@@ -31,6 +31,11 @@ void DataChanged();
 int OnLeaving(std::function<void()> save);
 void StopOnLeaving(int id);
 
+// True when another copy of the game already holds the data folder in a way the
+// file system cannot show: a second browser tab (the page asks the browser's lock
+// manager before main). The desktop's file lock needs no help: always false.
+bool DataHeldElsewhere();
+
 // Fullscreen on or off. The desktop switches the window; the web asks the browser,
 // which allows it only during a tap or key press.
 void ToggleFullscreen(SDL_Window* window);

@@ -54,6 +54,10 @@ void DataChanged() {
   MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowDataChanged) Module.tallowDataChanged(); });
 }
 
+bool DataHeldElsewhere() {
+  return MAIN_THREAD_EM_ASM_INT({ return Module.tallowOtherCopy ? 1 : 0; }) != 0;
+}
+
 void SyncDataNow() {
   MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowSyncNow) Module.tallowSyncNow(); });
 }

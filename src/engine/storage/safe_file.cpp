@@ -355,6 +355,11 @@ FileResult FolderLock::Acquire(const std::string& dir, int waitMs, bool& busy) {
     ::close(fd);
     return Fail(FileStep::kLock, EINVAL);
   }
+  if (platform::DataHeldElsewhere()) {  // a second browser tab: flock cannot tell
+    ::close(fd);
+    busy = true;
+    return Fail(FileStep::kLock, EWOULDBLOCK);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
