@@ -9,6 +9,7 @@ PACKAGES=(
   libbox2d-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev openssl postgresql
 )
 
 missing=()

@@ -1,0 +1,221 @@
+#include "server/verifier.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "server/log.h"
+
+namespace server {
+namespace {
+
+std::string OwnVersion(const std::string& replayer) {
+  std::string out, why;
+  if (!RunBounded({replayer, "--version"}, "/", 10, 0, 4096, out, why)) return "";
+  // "tallowmoor 0.1.0\n" -> "0.1.0"
+  const size_t space = out.find(' ');
+  std::string v = space == std::string::npos ? out : out.substr(space + 1);
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r' || v.back() == ' ')) v.pop_back();
+  return v;
+}
+
+}  // namespace
+
+bool RunBounded(const std::vector<std::string>& argv, const std::string& workDir, int seconds, int memoryMb,
+                size_t maxOutput, std::string& output, std::string& why) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    why = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const std::string home = "HOME=" + workDir;
+  char* env[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(home.c_str()),
+                 const_cast<char*>("SDL_VIDEODRIVER=dummy"), const_cast<char*>("SDL_AUDIODRIVER=dummy"), nullptr};
+  const pid_t pid = fork();
+  if (pid < 0) {
+    why = std::string("fork: ") + std::strerror(errno);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    // Child: only async-signal-safe calls until exec.
+    setpgid(0, 0);
+    if (memoryMb > 0) {
+      rlimit mem{static_cast<rlim_t>(memoryMb) << 20, static_cast<rlim_t>(memoryMb) << 20};
+      setrlimit(RLIMIT_AS, &mem);
+    }
+    rlimit cpu{static_cast<rlim_t>(seconds) + 1, static_cast<rlim_t>(seconds) + 2};
+    setrlimit(RLIMIT_CPU, &cpu);
+    rlimit fsize{64u << 20, 64u << 20};
+    setrlimit(RLIMIT_FSIZE, &fsize);
+    rlimit core{0, 0};
+    setrlimit(RLIMIT_CORE, &core);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(pipeFds[1], 1);
+    dup2(devnull, 2);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    execve(args[0], args.data(), env);
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool timedOut = false, tooMuch = false;
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) continue;
+    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (output.size() + static_cast<size_t>(n) > maxOutput) {
+      tooMuch = true;
+      break;
+    }
+    output.append(buf, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  if (timedOut || tooMuch) kill(-pid, SIGKILL);
+  int status = 0;
+  // After EOF the child is exiting; give it the rest of the budget, then kill.
+  for (;;) {
+    const pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(1)) {
+      kill(-pid, SIGKILL);
+      timedOut = true;
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(5000);
+  }
+  kill(-pid, SIGKILL);  // anything it left behind in its group
+  if (timedOut) why = "ran past its " + std::to_string(seconds) + " s budget";
+  else if (tooMuch) why = "wrote more than " + std::to_string(maxOutput) + " bytes";
+  else if (WIFSIGNALED(status)) why = std::string("killed by signal ") + std::to_string(WTERMSIG(status));
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) why = "exit status " + std::to_string(WEXITSTATUS(status));
+  return why.empty();
+}
+
+Verifier::Verifier(VerifierOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
+  if (options_.builds.empty()) {
+    std::string v = OwnVersion(options_.replayer);
+    if (!v.empty()) options_.builds.push_back(v);
+    else LogEvent("warn", {{"event", "replayer_unusable"}, {"replayer", options_.replayer}});
+  }
+  for (int i = 0; i < std::max(1, options_.workers); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+Verifier::~Verifier() { Stop(); }
+
+void Verifier::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+}
+
+std::string Verifier::Check(const std::string& build, const std::string& replay) const {
+  bool known = false;
+  for (const std::string& b : options_.builds) known |= b == build;
+  if (!known) return "replays of build '" + build.substr(0, 40) + "' cannot be checked here";
+  if (replay.empty()) return "the replay is empty";
+  if (replay.size() > options_.maxReplayBytes)
+    return "the replay is over " + std::to_string(options_.maxReplayBytes) + " bytes";
+  for (unsigned char c : replay)
+    if (c == 0 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t'))
+      return "the replay is not a text file";
+  return "";
+}
+
+bool Verifier::Enqueue(VerifyJob job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || static_cast<int>(jobs_.size()) >= options_.queue) return false;
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+  return true;
+}
+
+Verifier::Outcome Verifier::Replay(const VerifyJob& job) const {
+  Outcome out;
+  std::string base = std::filesystem::temp_directory_path().string() + "/tallow-verify-XXXXXX";
+  if (!mkdtemp(base.data())) {
+    out.why = std::string("temp folder: ") + std::strerror(errno);
+    return out;
+  }
+  const std::string file = base + "/match.replay";
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool written = fd >= 0 && write(fd, job.replay.data(), job.replay.size()) == static_cast<ssize_t>(job.replay.size());
+  if (fd >= 0) close(fd);
+  std::string output;
+  if (!written) out.why = "cannot write the replay";
+  else if (RunBounded({options_.replayer, "--headless", "--no-save", "--replay", file, "--summary", "-"}, base,
+                      options_.seconds, options_.memoryMb, 1 << 20, output, out.why)) {
+    // The summary is the last JSON object on stdout.
+    const size_t start = output.rfind("\n{") == std::string::npos ? output.find('{') : output.rfind("\n{") + 1;
+    nlohmann::json summary = start == std::string::npos ? nlohmann::json()
+                                                        : nlohmann::json::parse(output.substr(start), nullptr, false);
+    if (summary.is_object() && summary.contains("score_best") && summary["score_best"].is_number_integer()) {
+      out.ran = true;
+      out.score = summary["score_best"].get<int64_t>();
+    } else {
+      out.why = "the replay gave no summary with score_best";
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+  return out;
+}
+
+void Verifier::Work() {
+  for (;;) {
+    VerifyJob job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    Outcome o = Replay(job);
+    const bool ok = o.ran && o.score == job.score;
+    LogEvent(ok ? "info" : "warn", {{"event", "replay_checked"}, {"player", job.player}, {"report", job.reportId},
+                                    {"score", job.score}, {"replayed", o.score}, {"verified", ok},
+                                    {"why", o.ran ? (ok ? "" : "the replay gives another score") : o.why}});
+    try {
+      done_(job.player, job.reportId, ok);
+    } catch (const std::exception& e) {
+      LogEvent("error", {{"event", "verify_store_failed"}, {"error", e.what()}});
+    }
+  }
+}
+
+}  // namespace server
