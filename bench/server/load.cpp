@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
       ts.emplace_back([&, t] {
         httplib::Client c(host, port);
         c.set_keep_alive(true);
+        c.set_tcp_nodelay(true);
         for (int k = 0; k < playersPerThread; ++k) {
           auto r = c.Post("/v1/players", "", "application/json");
           if (!r || r->status != 201) { ++bad; continue; }
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
       ts.emplace_back([&, t] {
         httplib::Client c(host, port);
         c.set_keep_alive(true);
+        c.set_tcp_nodelay(true);
         std::mt19937 rng(static_cast<unsigned>(t) * 7919u + 1);
         PhaseResult& out = per[static_cast<size_t>(t)];
         for (uint64_t n = 0; !stop.load(std::memory_order_relaxed); ++n) {
@@ -118,11 +120,16 @@ int main(int argc, char** argv) {
   };
 
   int64_t failed = 0;
+  std::atomic<bool> reported{false};
   failed += run("sign-in", [&](httplib::Client& c, std::vector<Player>& ps, uint64_t n, std::mt19937&) {
     Player& p = ps[n % ps.size()];
     json body = {{"player_id", p.id}, {"secret", p.secret}};
     auto r = c.Post("/v1/sessions", body.dump(), "application/json");
-    if (!r || r->status != 200) return false;
+    if (!r || r->status != 200) {
+      if (!reported.exchange(true))
+        std::fprintf(stderr, "bench: a sign-in got %s\n", r ? r->body.c_str() : httplib::to_string(r.error()).c_str());
+      return false;
+    }
     p.token = json::parse(r->body)["token"];
     return true;
   });
@@ -134,6 +141,10 @@ int main(int argc, char** argv) {
                  {"kills", kills}, {"match_seconds", 400}};
     httplib::Headers h = {{"Authorization", "Bearer " + p.token}};
     auto r = c.Post(scorePath.c_str(), h, body.dump(), "application/json");
+    if (r && r->status != 200 && !reported.exchange(true))
+      std::fprintf(stderr, "bench: a score report got %d: %s\n", r->status, r->body.c_str());
+    if (!r && !reported.exchange(true)) std::fprintf(stderr, "bench: a score report got no answer (%s)\n",
+                                                     httplib::to_string(r.error()).c_str());
     return r && r->status == 200;
   });
   const std::string readPath = "/v1/leaderboards/" + board + "?limit=10";

@@ -168,6 +168,7 @@ void Service::Routes() {
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   // Room for a replay; every other route checks the few-KB limit itself.
   s.set_payload_max_length(std::max(options_.maxBodyBytes, options_.maxReplayBytes * 2 + 4096));
+  s.set_tcp_nodelay(true);
   s.set_keep_alive_max_count(100000);
   s.set_keep_alive_timeout(10);
   s.set_read_timeout(10);

@@ -1,13 +1,22 @@
 // SQLite back end: one WAL database file, one connection per server thread.
-// Writers of one process take turns on a mutex, so they never spin on SQLite's
-// busy handler; other processes on the same file wait through busy_timeout.
+// Writes of one process are committed in groups: the first writer to arrive
+// runs every write waiting at that moment in one transaction (a savepoint each,
+// so one failing write does not undo the others) and answers them all after the
+// one COMMIT. Writers never spin on SQLite's busy handler within a process;
+// other processes on the same file wait through busy_timeout.
 // synchronous=NORMAL in WAL mode keeps every committed transaction across a kill
 // of the process (the log is in the OS page cache before COMMIT returns); FULL
 // (--sqlite-sync full) also survives a power cut, at one fsync per write.
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <mutex>
+#include <vector>
 
 #include "server/store.h"
 
@@ -97,9 +106,28 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
+class SqliteStore;
+
+class GroupCommit {
+ public:
+  using Write = std::function<void(SqliteStore&)>;
+  void Run(SqliteStore& self, Write write);
+
+ private:
+  struct Job {
+    Write write;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::vector<Job*> waiting_;
+  bool leading_ = false;
+};
+
 class SqliteStore : public Store {
  public:
-  SqliteStore(const std::string& path, bool fullSync, std::mutex& writeLock) : writeLock_(writeLock) {
+  SqliteStore(const std::string& path, bool fullSync, GroupCommit& group) : group_(group) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -110,22 +138,51 @@ class SqliteStore : public Store {
     Exec(db_, "PRAGMA journal_mode=WAL");
     Exec(db_, fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     Exec(db_, "PRAGMA foreign_keys=ON");
+    // Checkpoints (the only fsyncs at synchronous=NORMAL) run on the factory's
+    // own thread instead of inside some request's commit.
+    Exec(db_, "PRAGMA wal_autocheckpoint=0");
+  }
+
+  void Checkpoint() {
+    int logFrames = 0, done = 0;
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
+    // A log that readers kept from being reset is restarted once it is large.
+    if (logFrames > 20000) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
   }
   ~SqliteStore() override {
     stmts_.clear();
     sqlite3_close(db_);
   }
 
-  void Migrate() {
-    std::lock_guard<std::mutex> lock(writeLock_);
-    Exec(db_, kSchema);
+  void Migrate() { Exec(db_, kSchema); }
+
+  // Runs the batch in one transaction; a failed write is rolled back to its
+  // savepoint and reported to its own caller.
+  void RunBatch(std::vector<std::function<void(SqliteStore&)>*>& writes, std::vector<std::exception_ptr>& errors) {
+    Exec(db_, "BEGIN IMMEDIATE");
+    for (size_t i = 0; i < writes.size(); ++i) {
+      Exec(db_, "SAVEPOINT w");
+      try {
+        (*writes[i])(*this);
+        Exec(db_, "RELEASE w");
+      } catch (...) {
+        errors[i] = std::current_exception();
+        sqlite3_exec(db_, "ROLLBACK TO w; RELEASE w", nullptr, nullptr, nullptr);
+      }
+    }
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+      const std::string msg = sqlite3_errmsg(db_);
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw StoreError("sqlite commit: " + msg);
+    }
   }
 
   void CreatePlayer(const std::string& id, const std::string& secretHash, const std::string& name,
                     int64_t now) override {
-    std::lock_guard<std::mutex> lock(writeLock_);
-    Stmt& s = S("INSERT INTO players(id, secret_hash, name, created) VALUES(?1, ?2, ?3, ?4)");
-    s.Bind(1, id).Bind(2, secretHash).Bind(3, name).Bind(4, now).Run();
+    group_.Run(*this, [&](SqliteStore& db) {
+      db.S("INSERT INTO players(id, secret_hash, name, created) VALUES(?1, ?2, ?3, ?4)")
+          .Bind(1, id).Bind(2, secretHash).Bind(3, name).Bind(4, now).Run();
+    });
   }
 
   std::optional<std::string> SecretHash(const std::string& playerId) override {
@@ -137,12 +194,12 @@ class SqliteStore : public Store {
   }
 
   void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires) override {
-    std::lock_guard<std::mutex> lock(writeLock_);
-    Transaction tx(*this);
-    S("DELETE FROM sessions WHERE player_id = ?1 AND expires < ?2").Bind(1, playerId).Bind(2, expires - 7200).Run();
-    S("INSERT INTO sessions(token_hash, player_id, expires) VALUES(?1, ?2, ?3)")
-        .Bind(1, tokenHash).Bind(2, playerId).Bind(3, expires).Run();
-    tx.Commit();
+    group_.Run(*this, [&](SqliteStore& db) {
+      db.S("DELETE FROM sessions WHERE player_id = ?1 AND expires < ?2")
+          .Bind(1, playerId).Bind(2, expires - 7200).Run();
+      db.S("INSERT INTO sessions(token_hash, player_id, expires) VALUES(?1, ?2, ?3)")
+          .Bind(1, tokenHash).Bind(2, playerId).Bind(3, expires).Run();
+    });
   }
 
   std::optional<std::string> SessionPlayer(const std::string& tokenHash, int64_t now) override {
@@ -154,13 +211,18 @@ class SqliteStore : public Store {
   }
 
   void SetName(const std::string& playerId, const std::string& name) override {
-    std::lock_guard<std::mutex> lock(writeLock_);
-    S("UPDATE players SET name = ?2 WHERE id = ?1").Bind(1, playerId).Bind(2, name).Run();
+    group_.Run(*this, [&](SqliteStore& db) {
+      db.S("UPDATE players SET name = ?2 WHERE id = ?1").Bind(1, playerId).Bind(2, name).Run();
+    });
   }
 
   ReportOutcome Report(const ReportInput& r) override {
-    std::lock_guard<std::mutex> lock(writeLock_);
-    Transaction tx(*this);
+    ReportOutcome out;
+    group_.Run(*this, [&](SqliteStore& db) { out = db.ReportInBatch(r); });
+    return out;
+  }
+
+  ReportOutcome ReportInBatch(const ReportInput& r) {
     ReportOutcome out;
     {
       Stmt& s = S("SELECT board, score FROM reports WHERE player_id = ?1 AND report_id = ?2");
@@ -183,13 +245,14 @@ class SqliteStore : public Store {
     } else if (out.kind == ReportOutcome::Kind::kRepeat) {
       out.best = BestOf(r.board, r.playerId);
     }
-    tx.Commit();
     return out;
   }
 
   void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) override {
-    std::lock_guard<std::mutex> lock(writeLock_);
-    Transaction tx(*this);
+    group_.Run(*this, [&](SqliteStore& db) { db.MarkInBatch(playerId, reportId, ok); });
+  }
+
+  void MarkInBatch(const std::string& playerId, const std::string& reportId, bool ok) {
     S("UPDATE reports SET verify = ?3 WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending'")
         .Bind(1, playerId).Bind(2, reportId).Bind(3, std::string(ok ? "verified" : "rejected")).Run();
     if (ok && sqlite3_changes(db_) > 0)
@@ -197,7 +260,6 @@ class SqliteStore : public Store {
         "(SELECT score FROM reports WHERE player_id = ?1 AND report_id = ?2)) "
         "WHERE player_id = ?1 AND board = (SELECT board FROM reports WHERE player_id = ?1 AND report_id = ?2)")
           .Bind(1, playerId).Bind(2, reportId).Run();
-    tx.Commit();
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
@@ -283,19 +345,6 @@ class SqliteStore : public Store {
   }
 
  private:
-  struct Transaction {
-    explicit Transaction(SqliteStore& st) : st(st) { Exec(st.db_, "BEGIN IMMEDIATE"); }
-    ~Transaction() {
-      if (!done) sqlite3_exec(st.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void Commit() {
-      Exec(st.db_, "COMMIT");
-      done = true;
-    }
-    SqliteStore& st;
-    bool done = false;
-  };
-
   int64_t BestOf(const std::string& board, const std::string& playerId) {
     Stmt& s = S("SELECT score FROM scores WHERE board = ?1 AND player_id = ?2");
     Using u(s);
@@ -303,6 +352,7 @@ class SqliteStore : public Store {
     return s.Step() ? s.Int(0) : 0;
   }
 
+  friend class GroupCommit;
   // Statements are prepared once per connection and kept.
   Stmt& S(const char* sql) {
     auto it = stmts_.find(sql);
@@ -311,23 +361,79 @@ class SqliteStore : public Store {
   }
 
   sqlite3* db_ = nullptr;
-  std::mutex& writeLock_;
+  GroupCommit& group_;
   std::map<const char*, std::unique_ptr<Stmt>> stmts_;
 };
+
+void GroupCommit::Run(SqliteStore& self, Write write) {
+  Job job{std::move(write)};
+  std::unique_lock<std::mutex> lock(mutex_);
+  waiting_.push_back(&job);
+  while (!job.done) {
+    if (leading_) {
+      done_.wait(lock);
+      continue;
+    }
+    // Lead: take everything waiting now, including this job.
+    leading_ = true;
+    std::vector<Job*> batch;
+    batch.swap(waiting_);
+    lock.unlock();
+    std::vector<std::function<void(SqliteStore&)>*> writes;
+    for (Job* j : batch) writes.push_back(&j->write);
+    std::vector<std::exception_ptr> errors(batch.size());
+    try {
+      self.RunBatch(writes, errors);
+    } catch (...) {
+      std::fill(errors.begin(), errors.end(), std::current_exception());
+    }
+    lock.lock();
+    for (size_t i = 0; i < batch.size(); ++i) {
+      batch[i]->error = errors[i];
+      batch[i]->done = true;
+    }
+    leading_ = false;
+    done_.notify_all();
+  }
+  if (job.error) std::rethrow_exception(job.error);
+}
 
 class SqliteFactory : public StoreFactory {
  public:
   SqliteFactory(std::string path, bool fullSync) : path_(std::move(path)), fullSync_(fullSync) {
-    SqliteStore first(path_, fullSync_, writeLock_);
+    SqliteStore first(path_, fullSync_, group_);
     first.Migrate();
+    checkpointer_ = std::thread([this] {
+      SqliteStore own(path_, fullSync_, group_);
+      std::unique_lock<std::mutex> lock(stopMutex_);
+      while (!stop_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
+        lock.unlock();
+        own.Checkpoint();
+        lock.lock();
+      }
+      lock.unlock();
+      own.Checkpoint();
+    });
   }
-  std::unique_ptr<Store> Open() override { return std::make_unique<SqliteStore>(path_, fullSync_, writeLock_); }
+  ~SqliteFactory() override {
+    {
+      std::lock_guard<std::mutex> lock(stopMutex_);
+      stopping_ = true;
+    }
+    stop_.notify_all();
+    checkpointer_.join();
+  }
+  std::unique_ptr<Store> Open() override { return std::make_unique<SqliteStore>(path_, fullSync_, group_); }
   const char* kind() const override { return "sqlite"; }
 
  private:
   std::string path_;
   bool fullSync_;
-  std::mutex writeLock_;
+  GroupCommit group_;
+  std::mutex stopMutex_;
+  std::condition_variable stop_;
+  bool stopping_ = false;
+  std::thread checkpointer_;
 };
 
 }  // namespace
