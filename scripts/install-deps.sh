@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libbox2d-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev python3-matplotlib
   xvfb xauth
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev openssl postgresql
 )

@@ -2,6 +2,7 @@
 
 #include "app/autoplayer.h"
 #include "app/game_stats.h"
+#include "app/summary.h"
 #include "engine/core/world.h"
 
 namespace app {
@@ -14,7 +15,7 @@ RunHooks GameHooks(const Options& options) {
     if (autoplay) InstallAutoplayer(world);
   };
   hooks.beforeExit = [](eng::World& world) {
-    if (GameStats* stats = world.GetModule<GameStats>()) stats->Publish();
+    if (GameStats* stats = world.GetModule<GameStats>()) stats->Publish(SummaryOf(world));
   };
   return hooks;
 }

@@ -79,8 +79,8 @@ void GameStats::EndFrame() {
   counts_.objects_peak = std::max(counts_.objects_peak, counts_.objects_end);
 }
 
-void GameStats::Publish() const {
-  auto& c = Summary().counters;
+void GameStats::Publish(RunSummary& summary) const {
+  auto& c = summary.counters;
   c["kills"] = static_cast<double>(counts_.kills);
   c["player_deaths"] = static_cast<double>(counts_.player_deaths);
   c["player_arrows"] = static_cast<double>(counts_.player_arrows);

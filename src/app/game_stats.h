@@ -27,7 +27,7 @@ class GameStats : public eng::Module {
   void EndFrame() override;  // after destruction and any scene load
   const GameCounts& counts() const { return counts_; }
   // Writes the counts, best score and coins into the run's summary counters.
-  void Publish() const;
+  void Publish(struct RunSummary& summary) const;
 
  private:
   struct Key {

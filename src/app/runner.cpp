@@ -13,6 +13,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
@@ -29,7 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 constexpr float kHeadlessFrame = 1.f / 60.f;
 
-void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", line.c_str()); }
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Lines quote file names and script text: control bytes are escaped.
+void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", eng::Printable(line).c_str()); }
 
 std::string ShotName(const std::string& dir, uint64_t frame) {
   char name[32];
@@ -54,14 +60,19 @@ void OnSdlEvent(const SDL_Event& e) {
 
 }  // namespace
 
-Runner::Runner(Options options) : options_(std::move(options)), registrar_(RegisterScenes) {}
+Runner::Runner(Options options) : options_(std::move(options)), registrar_(scenes::RegisterScenes) {}
+
+// Whatever state the run is in, the world and its modules go before SDL itself.
+Runner::~Runner() {
+  if (started_) Finish();
+}
 
 template <class Fn>
 void Runner::ForHooks(Fn&& fn) {
   for (RunHooks& h : hooks_) fn(h);
 }
 
-bool Runner::Prepare(std::string* error) {
+bool Runner::CheckPaths(std::string* error) {
   if (!options_.screenshot.empty()) {
     fs::path parent = fs::path(options_.screenshot).parent_path();
     if (!parent.empty() && !fs::is_directory(parent)) {
@@ -80,105 +91,144 @@ bool Runner::Prepare(std::string* error) {
   return true;
 }
 
-int Runner::Run() {
-  const auto wallStart = std::chrono::steady_clock::now();
-  struct Summary& summary = Summary();
-  summary.Reset();
+// The world, its modules and the first scene; false (status set) when one of them cannot be had.
+bool Runner::BuildWorld() {
   std::string why;
-  if (!Prepare(&why)) {
-    Say(why);
-    return 2;
+  world_ = std::make_unique<eng::World>();
+  eng::World& world = *world_;
+  AttachSummary(world, &summary_);
+  eng::RenderOptions ro;
+  ro.headless = options_.headless;
+  render_ = &world.GetOrCreateModule<eng::RenderModule>(ro);
+  if (!render_->Start(&why)) {
+    if (options_.headless) {
+      Say("cannot draw, not even headless: " + why);
+      status_ = 1;
+    } else {
+      Say(why + "; run with --headless to play without a window");
+      status_ = 2;
+    }
+    return false;
   }
-  eng::InputScript script;
-  if (!options_.inputFile.empty() && !script.LoadFile(options_.inputFile, &why)) {
-    Say(why);
-    return 2;
-  }
+  auto& input = world.GetOrCreateModule<eng::InputModule>();
+  input.SetScript(std::move(script_));
+  input.SetEventHook(OnSdlEvent);
+  world.GetOrCreateModule<eng::UIModule>();
+  eng::AudioOptions ao;
+  ao.enabled = !options_.headless;
+  world.GetOrCreateModule<eng::AudioModule>(ao).Start();
+  if (!options_.headless) eng::App::SetUrlOpener(OpenWebAddress);
 
+  if (registrar_) registrar_(world);
+  if (!world.HasScene(options_.scene)) {
+    Say("there is no scene named '" + options_.scene + "'; try --scene MainScreen or --scene SettingScreen");
+    status_ = 2;
+    return false;
+  }
+  world.LoadSceneNow(options_.scene);
+  return true;
+}
+
+bool Runner::Start() {
+  if (started_ || finished_) return false;
+  wallStart_ = WallSeconds();
+  summary_.Reset();
+  started_ = true;
+  std::string why;
+  if (!CheckPaths(&why)) {
+    Say(why);
+    status_ = 2;
+    return false;
+  }
+  if (!options_.inputFile.empty() && !script_.LoadFile(options_.inputFile, &why)) {
+    Say(why);
+    status_ = 2;
+    return false;
+  }
   // An autoplayed run must not touch the player's real progress, and replays only
   // from a fresh store.
   if (options_.noSave || (options_.autoplay && options_.dataDir.empty()))
     eng::Settings::UseMemoryOnly();
   else
     eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
-  eng::Config::Load(options_.dataDir);
+  settingsOpen_ = true;
+  if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
-  summary.seed = options_.seedGiven ? options_.seed : std::random_device{}();
-  eng::Random::Seed(summary.seed);
+  summary_.seed = options_.seedGiven ? options_.seed : std::random_device{}();
+  eng::Random::Seed(summary_.seed);
   eng::SetHeadless(options_.headless);
 
-  int status = 0;
-  {
-    eng::World world;
-    eng::RenderOptions ro;
-    ro.headless = options_.headless;
-    auto& render = world.GetOrCreateModule<eng::RenderModule>(ro);
-    if (!render.Start(&why)) {
-      if (options_.headless) {
-        Say("cannot draw, not even headless: " + why);
-        status = 1;
-      } else {
-        Say(why + "; run with --headless to play without a window");
-        status = 2;
-      }
-    }
-    if (status == 0) {
-      auto& input = world.GetOrCreateModule<eng::InputModule>();
-      input.SetScript(std::move(script));
-      input.SetEventHook(OnSdlEvent);
-      world.GetOrCreateModule<eng::UIModule>();
-      eng::AudioOptions ao;
-      ao.enabled = !options_.headless;
-      world.GetOrCreateModule<eng::AudioModule>(ao).Start();
-      if (!options_.headless) eng::App::SetUrlOpener(OpenWebAddress);
+  if (!BuildWorld()) return false;
+  ForHooks([&](RunHooks& h) { if (h.afterStart) h.afterStart(*world_); });
+  lastCounter_ = SDL_GetPerformanceCounter();
+  running_ = true;
+  return !Over();
+}
 
-      if (registrar_) registrar_(world);
-      if (!world.HasScene(options_.scene)) {
-        Say("there is no scene named '" + options_.scene + "'; try --scene MainScreen or --scene SettingScreen");
-        status = 2;
-      }
-    }
-    if (status == 0) {
-      world.LoadSceneNow(options_.scene);
-      ForHooks([&](RunHooks& h) { if (h.afterStart) h.afterStart(world); });
+bool Runner::Over() const {
+  return !running_ || world_->quitRequested() ||
+         (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
+}
 
-      uint64_t last = SDL_GetPerformanceCounter();
-      const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-      for (uint64_t n = 0; !world.quitRequested() && (options_.frames < 0 || n < uint64_t(options_.frames)); ++n) {
-        ForHooks([&](RunHooks& h) { if (h.beforeFrame) h.beforeFrame(world, n); });
-        if (options_.screenshotEvery > 0 && (n + 1) % uint64_t(options_.screenshotEvery) == 0)
-          render.RequestScreenshot(ShotName(options_.screenshotDir, n + 1));
-        float dt = kHeadlessFrame;
-        if (!options_.headless) {  // real time; the first frame counts as one at 60 Hz
-          uint64_t now = SDL_GetPerformanceCounter();
-          if (n > 0) dt = static_cast<float>((now - last) / freq);
-          last = now;
-        }
-        world.Frame(dt);
-        summary.frames = n + 1;
-        summary.sim_seconds += dt;
-        ForHooks([&](RunHooks& h) { if (h.afterFrame) h.afterFrame(world, n); });
-        if (!render.lastScreenshotError().empty()) status = 1;
-      }
-      if (!options_.screenshot.empty() && !render.SaveScreenshotNow(options_.screenshot, &why)) {
-        Say(why);
-        status = 1;
-      }
-      ForHooks([&](RunHooks& h) { if (h.beforeExit) h.beforeExit(world); });
-      summary.scene_loads = world.sceneLoads();
-      summary.scene = world.activeScene().name;
-    }
-    eng::App::SetUrlOpener(nullptr);
-  }  // the world and its modules go before SDL itself
+bool Runner::Frame() {
+  if (Over()) return false;
+  eng::World& world = *world_;
+  const uint64_t n = frame_;
+  ForHooks([&](RunHooks& h) { if (h.beforeFrame) h.beforeFrame(world, n); });
+  if (options_.screenshotEvery > 0 && (n + 1) % uint64_t(options_.screenshotEvery) == 0)
+    render_->RequestScreenshot(ShotName(options_.screenshotDir, n + 1));
+  float dt = kHeadlessFrame;
+  if (!options_.headless) {  // real time; the first frame counts as one at 60 Hz
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (n > 0) dt = static_cast<float>((now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency()));
+    lastCounter_ = now;
+  }
+  world.Frame(dt);
+  frame_ = n + 1;
+  summary_.frames = frame_;
+  summary_.sim_seconds += dt;
+  ForHooks([&](RunHooks& h) { if (h.afterFrame) h.afterFrame(world, n); });
+  if (!render_->lastScreenshotError().empty()) status_ = 1;
+  return !Over();
+}
 
+int Runner::Finish() {
+  if (finished_) return status_;
+  finished_ = true;
+  std::string why;
+  if (running_) {
+    eng::World& world = *world_;
+    if (!options_.screenshot.empty() && !render_->SaveScreenshotNow(options_.screenshot, &why)) {
+      Say(why);
+      status_ = 1;
+    }
+    ForHooks([&](RunHooks& h) { if (h.beforeExit) h.beforeExit(world); });
+    summary_.scene_loads = world.sceneLoads();
+    summary_.scene = world.activeScene().name;
+    running_ = false;
+  }
+  render_ = nullptr;
+  world_.reset();  // the world and its modules go before SDL itself
+  eng::App::SetUrlOpener(nullptr);
+  // A run stopped by a bad path or input script before it opened the settings
+  // writes no summary; every later one does, whatever its status.
+  if (!settingsOpen_) return status_;
   eng::Settings::Close();
-  summary.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-  if (!options_.summary.empty() && !WriteSummary(summary, options_.summary, &why)) {
+  settingsOpen_ = false;
+  summary_.wall_seconds = WallSeconds() - wallStart_;
+  if (!options_.summary.empty() && !WriteSummary(summary_, options_.summary, &why)) {
     Say(why);
-    if (status == 0) status = 1;
+    if (status_ == 0) status_ = 1;
   }
   SDL_Quit();
-  return status;
+  return status_;
+}
+
+int Runner::Run() {
+  if (Start())
+    while (Frame()) {
+    }
+  return Finish();
 }
 
 int Main(int argc, char** argv) {
@@ -207,7 +257,12 @@ int Main(int argc, char** argv) {
     }
     runner.AddHooks(soak.Hooks(options.soakEvery));
   }
-  return runner.Run();
+  int status = runner.Run();
+  if (options.soakEvery > 0 && !soak.Close(&error)) {
+    Say(error);
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace app

@@ -1,15 +1,24 @@
 #pragma once
 // Runs the program: settings and config, the world and its modules (renderer,
 // input, UI, audio), the scenes, the frame loop, screenshots and the summary.
+//
+// A run is three steps, so a host that owns the loop (a browser calling back once
+// per animation frame) drives the same code as the desktop loop in Run():
+//   if (runner.Start()) while (runner.Frame()) {}
+//   int status = runner.Finish();
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "app/summary.h"
+#include "engine/input/input_script.h"
 
 namespace eng {
 class World;
+class RenderModule;
 }
 
 namespace app {
@@ -26,21 +35,56 @@ struct RunHooks {
 class Runner {
  public:
   explicit Runner(Options options);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
   // Who registers the scenes (default: the game's RegisterScenes).
   void SetSceneRegistrar(std::function<void(eng::World&)> registrar) { registrar_ = std::move(registrar); }
   void AddHooks(RunHooks hooks) { hooks_.push_back(std::move(hooks)); }
-  // The process exit status: 0 done, 1 failed while running, 2 bad input (command
-  // line, input script, scene name, no display). Messages go to stderr, one line each.
+
+  // The whole run; the process exit status: 0 done, 1 failed while running, 2 bad
+  // input (command line, input script, scene name, no display). Messages go to
+  // stderr, one line each.
   int Run();
 
+  // Checks the paths, reads the input script, opens settings, builds the world and
+  // its first scene. False when the run cannot start (Finish then says why in its status).
+  bool Start();
+  // Runs one frame; false once the run is over (frame limit, quit, nothing started).
+  // Calling it again after false runs nothing.
+  bool Frame();
+  // Final screenshot, exit hooks, the world torn down, the summary written; the
+  // exit status. Safe to call once after Start, whatever it returned.
+  int Finish();
+
+  uint64_t framesRun() const { return frame_; }
+  RunSummary& summary() { return summary_; }
+  const Options& options() const { return options_; }
+  eng::World* world() { return world_.get(); }  // between Start and Finish
+
  private:
-  bool Prepare(std::string* error);  // checks paths and loads the input script
+  bool CheckPaths(std::string* error);
+  bool BuildWorld();
+  bool Over() const;
   template <class Fn>
   void ForHooks(Fn&& fn);
 
   Options options_;
   std::function<void(eng::World&)> registrar_;
   std::vector<RunHooks> hooks_;
+  RunSummary summary_;
+  std::unique_ptr<eng::World> world_;
+  eng::RenderModule* render_ = nullptr;
+  eng::InputScript script_;  // read in Start, handed to the input module
+  int status_ = 0;
+  bool started_ = false;       // Start was called
+  bool settingsOpen_ = false;  // the settings store is open: Finish closes it and writes the summary
+  bool running_ = false;       // the first scene is built and frames may run
+  bool finished_ = false;
+  uint64_t frame_ = 0;     // frames run so far
+  uint64_t lastCounter_ = 0;
+  double wallStart_ = 0;
 };
 
 // The whole program: parse the command line, then run.

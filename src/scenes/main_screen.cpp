@@ -20,14 +20,15 @@
 #include "scenes/service_objects.h"
 #include "scenes/tuning.h"
 
+namespace scenes {
 namespace {
 
-namespace ts = scenes::tuning::stage;
-namespace tb = scenes::tuning::bot;
+namespace ts = tuning::stage;
+namespace tb = tuning::bot;
 using eng::GameObject;
 
 void BuildStage(eng::World& w) {
-  const scenes::ArtSet& art = scenes::Art();
+  const ArtSet& art = Art();
   GameObject* cam = w.CreateObject("Main Camera");
   cam->SetPosition(eng::Vec3{ts::kCameraCentre, -10});
   auto* camera = cam->AddComponent<eng::Camera>();
@@ -57,7 +58,7 @@ void BuildStage(eng::World& w) {
 
 GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
   GameObject* o = w.CreateObject("checkBox");
-  o->SetLayer(scenes::kLayerSpawnCheck);
+  o->SetLayer(kLayerSpawnCheck);
   auto* trigger = o->AddComponent<eng::BoxCollider2D>();
   trigger->SetSize(tb::kCheckSize);
   trigger->SetOffset(tb::kCheckCentre);
@@ -70,7 +71,7 @@ GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
 }  // namespace
 
 void BuildMainScreen(eng::World& w) {
-  scenes::ApplyCollisionMatrix();
+  ApplyCollisionMatrix();
   AddServiceObjects(w);
   BuildStage(w);
 
@@ -81,7 +82,7 @@ void BuildMainScreen(eng::World& w) {
   spawn->Manager = manager;
   spawn->chislo = 1;
 
-  scenes::Hud hud = scenes::BuildHud(w, manager);
+  Hud hud = BuildHud(w, manager);
   manager->scoreUIText = hud.bestScore;
   manager->_scoreUIText = hud.score;
   manager->logoAmin = hud.logo;
@@ -89,7 +90,7 @@ void BuildMainScreen(eng::World& w) {
   manager->panelPause = hud.pausePanel;
 
   // The player before any bot: a bot's aim looks the player's head up at creation.
-  scenes::PlayerRig player = scenes::BuildPlayer(w, ts::kPlayerRoot);
+  PlayerRig player = BuildPlayer(w, ts::kPlayerRoot);
   player.stats->Manager = manager;
   player.stats->staminaUIText = hud.stamina;
   player.bowScript->Manager = manager;
@@ -97,10 +98,12 @@ void BuildMainScreen(eng::World& w) {
   player.bowScript->playTapUI = hud.playTap;
   player.bowScript->tapTap = hud.tapTap;
 
-  scenes::BotTemplates templates = scenes::BuildBotTemplates(w);
+  BotTemplates templates = BuildBotTemplates(w);
   spawn->botTemplate = templates.bot;
   spawn->blockTemplate = templates.block;
   spawn->helmetTemplate = templates.helmet;
   spawn->checkBox = BuildCheckBox(w, spawn);
-  scenes::PlaceBot(w, templates, ts::kFirstBotSpot);
+  PlaceBot(w, templates, ts::kFirstBotSpot);
 }
+
+}  // namespace scenes

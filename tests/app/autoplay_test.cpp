@@ -24,7 +24,7 @@ Outcome Play(uint64_t seed, int frames) {
   eng::Settings::UseMemoryOnly();
   eng::Random::Seed(seed);
   eng::World world;
-  RegisterScenes(world);
+  scenes::RegisterScenes(world);
   app::Autoplayer& player = app::InstallAutoplayer(world);
   app::GameStats& stats = app::InstallGameStats(world);
   world.LoadSceneNow("MainScreen");

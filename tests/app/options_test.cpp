@@ -26,7 +26,8 @@ TEST(Options, DefaultsOpenTheDuelInAWindowUntilClosed) {
 TEST(Options, EveryFlagSetsItsOption) {
   Options o = Parse({"--headless", "--frames", "120", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
                      "--scene", "SettingScreen", "--input", "in.txt", "--screenshot", "last.png",
-                     "--screenshot-every", "30", "shots", "--summary", "-"});
+                     "--screenshot-every", "30", "shots", "--summary", "-", "--autoplay", "--no-save",
+                     "--soak-report", "600", "soak.csv"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 120);
   EXPECT_TRUE(o.seedGiven);
@@ -38,6 +39,10 @@ TEST(Options, EveryFlagSetsItsOption) {
   EXPECT_EQ(o.screenshotEvery, 30);
   EXPECT_EQ(o.screenshotDir, "shots");
   EXPECT_EQ(o.summary, "-");
+  EXPECT_TRUE(o.autoplay);
+  EXPECT_TRUE(o.noSave);
+  EXPECT_EQ(o.soakEvery, 600);
+  EXPECT_EQ(o.soakReport, "soak.csv");
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
 }

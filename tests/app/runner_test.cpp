@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "app/runner.h"
@@ -25,7 +26,7 @@ namespace {
 class Door : public Behaviour<Door> {
  public:
   void Open() {
-    app::Summary().Count("door_taps");
+    app::SummaryOf(World::Current()).Count("door_taps");
     World::Current().LoadScene("Yard");
   }
 };
@@ -151,9 +152,9 @@ TEST(Runner, HooksSeeTheRunFromStartToExit) {
   };
   h.beforeFrame = [&](World&, uint64_t n) { EXPECT_EQ(n, uint64_t(before++)); };
   h.afterFrame = [&](World&, uint64_t n) { ++after, lastFrame = n; };
-  h.beforeExit = [&](World&) {
+  h.beforeExit = [&](World& w) {
     ++exits;
-    app::Summary().counters["custom"] = 2.5;
+    app::SummaryOf(w).counters["custom"] = 2.5;
   };
   app::Options o = Headless(s, 6);
   o.summary = s / "run.json";
@@ -164,6 +165,47 @@ TEST(Runner, HooksSeeTheRunFromStartToExit) {
   EXPECT_EQ(lastFrame, 5u);
   EXPECT_EQ(exits, 1);
   EXPECT_NE(Read(o.summary).find("\"custom\":2.5"), std::string::npos);
+}
+
+// The browser calls Frame() once per animation frame; it must be the same run as Run().
+TEST(Runner, SteppedFrameByFrameItIsTheSameRunAsRun) {
+  Scratch s;
+  std::ofstream(s / "tap.txt") << "3 tap door\n";
+  app::Options o = Headless(s, 8);
+  o.inputFile = s / "tap.txt";
+  o.summary = s / "whole.json";
+  ASSERT_EQ(RunWithScenes(o), 0);
+
+  o.summary = s / "stepped.json";
+  app::Runner r(o);
+  r.SetSceneRegistrar([](World& w) {
+    w.RegisterScene("Hall", BuildHall);
+    w.RegisterScene("Yard", BuildYard);
+  });
+  ASSERT_TRUE(r.Start());
+  int calls = 0;
+  while (r.Frame()) ++calls;
+  EXPECT_EQ(calls, 7) << "the eighth frame runs and says it was the last";
+  EXPECT_FALSE(r.Frame()) << "nothing runs once the run is over";
+  EXPECT_EQ(r.framesRun(), 8u);
+  EXPECT_EQ(r.Finish(), 0);
+  EXPECT_EQ(r.world(), nullptr) << "the world is gone after Finish";
+  std::regex wall("\"(wall_seconds|sim_speed)\":[-0-9.eE+]+,?");
+  const std::string whole = Read(s / "whole.json"), stepped = Read(s / "stepped.json");
+  EXPECT_NE(stepped.find("\"door_taps\":1"), std::string::npos) << stepped;
+  EXPECT_EQ(std::regex_replace(stepped, wall, ""), std::regex_replace(whole, wall, ""));
+}
+
+TEST(Runner, ZeroFramesStartsBuildsAndFinishesWithASummary) {
+  Scratch s;
+  app::Options o = Headless(s, 0);
+  o.summary = s / "run.json";
+  app::Runner r(o);
+  r.SetSceneRegistrar([](World& w) { w.RegisterScene("Hall", BuildHall); });
+  EXPECT_FALSE(r.Start()) << "no frame to run";
+  EXPECT_FALSE(r.Frame());
+  EXPECT_EQ(r.Finish(), 0);
+  EXPECT_NE(Read(o.summary).find("\"frames\":0,"), std::string::npos) << Read(o.summary);
 }
 
 struct Failure {
@@ -199,7 +241,7 @@ TEST(Runner, BadInputEndsTheRunWithStatusTwoAndOneLine) {
 }
 
 TEST(Summary, JsonEscapesNamesAndHasNoNonNumbers) {
-  struct app::Summary s;
+  app::RunSummary s;
   s.frames = 3;
   s.scene = "Main \"Screen\"\n";
   s.counters["a\\b"] = 1;
@@ -208,6 +250,15 @@ TEST(Summary, JsonEscapesNamesAndHasNoNonNumbers) {
   EXPECT_EQ(s.ToJson(),
             "{\"frames\":3,\"sim_seconds\":0,\"wall_seconds\":0,\"sim_speed\":0,\"scene_loads\":0,\"seed\":0,"
             "\"scene\":\"Main \\\"Screen\\\"\\n\",\"a\\\\b\":1,\"nan\":null,\"third\":0.333333}");
+  // A name that is not UTF-8 still gives a JSON line a parser takes; a summed
+  // time a hair off a whole number is written whole, as it reads.
+  s.scene = "Hall\xff";
+  s.sim_seconds = 600.0000153;
+  s.counters = {{"frames", 5}};
+  EXPECT_EQ(s.ToJson(),
+            "{\"frames\":3,\"sim_seconds\":600,\"wall_seconds\":0,\"sim_speed\":0,\"scene_loads\":0,\"seed\":0,"
+            "\"scene\":\"Hall\xEF\xBF\xBD\"}")
+      << "a counter cannot stand in for a fixed field";
 }
 
 }  // namespace

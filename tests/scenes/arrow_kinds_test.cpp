@@ -84,14 +84,17 @@ TEST_F(Kinds, EachKindFliesNoseFirstAndStrikes) {
     auto* body = arrow->GetComponent<eng::Rigidbody2D>();
     // In flight: the shaft points where it goes (the head leads along the shaft's -x).
     float worst = 0;
+    int samples = 0;
     for (int i = 0; i < 20 && arrow->GetComponent<game::Arrow>()->launch; ++i) {
       Vec2 v = body->velocity();
       if (v.Length() > 5) {
+        ++samples;
         Vec2 nose = eng::Rotate({-1, 0}, arrow->rotation());
         worst = std::max(worst, std::acos(eng::Clamp(eng::Dot(nose, v.Normalized()), -1, 1)) * eng::kRad2Deg);
       }
       Run(kFrame);
     }
+    EXPECT_GE(samples, 3) << "the arrow was hardly seen in flight: the nose check proved nothing";
     EXPECT_LT(worst, 12.f) << "degrees between the nose and the flight";
     Run(1.5f);
     if (c.kind == 1)

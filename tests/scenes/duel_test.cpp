@@ -5,6 +5,7 @@
 
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/services/house_ads.h"
 #include "engine/storage/settings.h"
 #include "game/archery/bow_script.h"
 #include "game/bots/bot_spawn.h"
@@ -136,6 +137,60 @@ TEST_F(Duel, BackKeyPausesOnlyAfterTheFirstDraw) {
   Run(kFrame);
   EXPECT_EQ(world.time().timeScale, 1.f);
   EXPECT_FALSE(panel->activeSelf());
+}
+
+// An ad shown at a pause takes the back key as it takes taps: the key closes the
+// ad and nothing else, so the pause panel is still there when the ad is gone.
+TEST_F(Duel, BackKeyOverAnAdClosesTheAdAndTheGameStaysPaused) {
+  eng::Settings::SetInt(game::Keys::kScoreBest, 5);  // ads are asked for from best score 5
+  Load();
+  Run(0.2f);
+  Shoot(AimAt(bot()->head->position().xy()));
+  Run(2.f);  // the ad asked for at the first draw has loaded
+  GameObject* panel = manager()->panelPause.get();
+  eng::HouseAdClient& ads = eng::HouseAds();
+  input().Key(eng::kKeyBack);
+  Run(kFrame);
+  ASSERT_TRUE(ads.showing()) << "the pause shows the loaded ad";
+  EXPECT_TRUE(panel->activeSelf());
+  Run(0.5f);
+  input().Key(eng::kKeyBack);
+  Run(kFrame);
+  EXPECT_FALSE(ads.showing());
+  EXPECT_TRUE(panel->activeSelf()) << "the back key closed the ad only";
+  EXPECT_EQ(world.time().timeScale, 0.f);
+  Run(0.5f);
+  EXPECT_EQ(world.time().timeScale, 0.f);
+  input().Key(eng::kKeyBack);  // the next press is the game's again
+  Run(kFrame);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(world.time().timeScale, 1.f);
+}
+
+// Like a phone sending the app to the background: losing focus pauses a started
+// match, and losing it again while paused does not resume it.
+TEST_F(Duel, LosingFocusPausesAStartedMatchOnly) {
+  Load();
+  Run(0.2f);
+  GameObject* panel = manager()->panelPause.get();
+  input().FocusLost();
+  Run(kFrame);
+  EXPECT_EQ(world.time().timeScale, 1.f) << "before the first draw there is nothing to pause";
+  EXPECT_FALSE(panel->activeSelf());
+
+  Shoot(AimAt(bot()->head->position().xy()));
+  ASSERT_TRUE(manager()->isGameStart);
+  input().FocusLost();
+  Run(kFrame);
+  EXPECT_EQ(world.time().timeScale, 0.f);
+  EXPECT_TRUE(panel->activeSelf());
+  input().FocusLost();
+  Run(kFrame);
+  EXPECT_EQ(world.time().timeScale, 0.f) << "a second loss keeps it paused";
+  EXPECT_TRUE(panel->activeSelf());
+  input().Key(eng::kKeyBack);
+  Run(kFrame);
+  EXPECT_EQ(world.time().timeScale, 1.f);
 }
 
 TEST_F(Duel, KilledBotIsReplacedOneSecondAfterAFreeSpot) {

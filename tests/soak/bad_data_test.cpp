@@ -23,10 +23,10 @@ int DataLines(const std::string& err, const std::string& folder) {
 // Bytes no text editor wrote: control characters, a NUL, bytes that are not UTF-8.
 constexpr char kGarbage[] = "\x01\x02\xff\xfe binary\0junk\n";
 
-Result Play(const fs::path& data, const fs::path& scratch) {
+Result Play(const fs::path& data, const fs::path& scratch, As as = As::kSelf) {
   return RunProgram({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", std::to_string(kFrames),
               "--seed", "3", "--summary", "-"},
-             scratch);
+             scratch, as);
 }
 
 void ExpectPlayed(const Result& r) {
@@ -71,24 +71,28 @@ TEST(BadData, UnusableDataFolderIsSaidOnceAndTheGamePlaysFromMemory) {
   { std::ofstream(file) << "not a folder\n"; }
   const fs::path readOnly = dir.path / "read_only";
   fs::create_directories(readOnly);
-  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+  // Readable and enterable by anyone, writable by no one: the superuser would
+  // write there anyway, so that case runs the program as an unprivileged user.
+  const fs::perms rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(readOnly, rx);
+  fs::permissions(dir.path, rx | fs::perms::owner_write);  // the unprivileged run must reach it
   struct Case {
     const char* name;
     fs::path data;
-    bool skip;
+    As as;
   };
   const Case cases[] = {
-      {"a file where the folder should be", file / "data", false},
-      {"a folder no one may create", "/proc/self/tallow_data", false},
-      // The superuser writes anywhere: the case proves nothing then.
-      {"a read-only folder", readOnly, geteuid() == 0},
+      {"a file where the folder should be", file / "data", As::kSelf},
+      {"a folder no one may create", "/proc/self/tallow_data", As::kSelf},
+      {"a read-only folder", readOnly, As::kUnprivileged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.skip) continue;
-    Result r = Play(c.data, dir.path);
+    Result r = Play(c.data, dir.path, c.as);
     ExpectPlayed(r);
     EXPECT_EQ(DataLines(r.err, c.data.string()), 1) << r.err;
+    EXPECT_FALSE(fs::exists(c.data / "settings.ini")) << "nothing can have been written there";
   }
 }
 

@@ -60,8 +60,21 @@ struct TempDir {
   }
 };
 
-inline pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err) {
-  std::vector<std::string> argv{Program()};
+// Who the program runs as: this process's user, or, for a check that permission
+// bits must decide, the unprivileged "nobody" when this process is the superuser
+// (CI runs as root, and root writes anywhere).
+enum class As { kSelf, kUnprivileged };
+
+// Started through util-linux's setpriv, which every Debian system has.
+inline std::vector<std::string> Launcher(As as) {
+  if (as == As::kSelf || geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+}
+
+inline pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+                   As as = As::kSelf) {
+  std::vector<std::string> argv = Launcher(as);
+  argv.push_back(Program());
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
@@ -81,10 +94,10 @@ struct Result {
   std::string out, err;
 };
 
-inline Result RunProgram(const std::vector<std::string>& args, const fs::path& scratch) {
+inline Result RunProgram(const std::vector<std::string>& args, const fs::path& scratch, As as = As::kSelf) {
   const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
   Result r;
-  pid_t pid = Spawn(args, out, err);
+  pid_t pid = Spawn(args, out, err, as);
   if (pid < 0) return r;
   int ws = 0;
   waitpid(pid, &ws, 0);

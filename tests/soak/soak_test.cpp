@@ -58,7 +58,11 @@ TEST(Soak, AutoplayedDuelHoldsMemoryAndObjectsFlat) {
   EXPECT_EQ(summary["frames"], frames) << r.out;
   EXPECT_GT(summary["sim_speed"], 0) << r.out;
   std::vector<Row> rows = ReadReport(Slurp(report));
-  ASSERT_GE(rows.size(), static_cast<size_t>(frames / 600)) << "one line every 600 frames";
+  // One line at every 600th frame (a reload on that frame names itself instead).
+  const size_t periodic =
+      std::count_if(rows.begin(), rows.end(), [](const Row& row) { return row.frame > 0 && row.frame % 600 == 0; });
+  EXPECT_EQ(periodic, static_cast<size_t>(frames / 600)) << "one line every 600 frames";
+  ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back().frame, frames);
 
   // Right after a reload the duel is at its opening again, so those lines must

@@ -24,6 +24,7 @@ class InputDriver : public eng::Module {
   void Move(eng::Vec2 screen) { next_.push_back([=](eng::InputModule& m) { m.PointerMove(screen); }); }
   void Up() { next_.push_back([](eng::InputModule& m) { m.PointerUp(0); }); }
   void Key(int code) { next_.push_back([=](eng::InputModule& m) { m.KeyDown(code); }); }
+  void FocusLost() { next_.push_back([](eng::InputModule& m) { m.FocusLost(); }); }
 
  private:
   eng::InputModule* input_;

@@ -37,6 +37,11 @@ class AudioSource : public Behaviour<AudioSource> {
   AudioClip lastClip_;
 };
 
+// Plays one clip of `clips`, picked uniformly, once on `source`; an empty list plays
+// nothing. The index is drawn whenever the list has clips, even with no source, so
+// a seeded run draws the same random numbers whether or not its sources exist.
+void PlayRandomClip(AudioSource* source, const std::vector<AudioClip>& clips, float volumeScale = 1);
+
 namespace AudioListener {
 void SetVolume(float v);  // 0 mutes everything
 float volume();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 
 #if defined(__unix__)
 #include <fcntl.h>
@@ -160,6 +161,12 @@ void AudioSource::PlayOneShot(const AudioClip& clip, float volumeScale) {
   lastClip_ = clip;
   if (!clip || !isActiveAndEnabled()) return;
   if (AudioModule* m = Current()) m->Play(clip, volume * volumeScale);
+}
+
+void PlayRandomClip(AudioSource* source, const std::vector<AudioClip>& clips, float volumeScale) {
+  if (clips.empty()) return;
+  const int i = Random::RangeInt(0, static_cast<int>(clips.size()));
+  if (source) source->PlayOneShot(clips[static_cast<size_t>(i)], volumeScale);
 }
 
 namespace AudioListener {

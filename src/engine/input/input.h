@@ -15,6 +15,11 @@ bool GetMouseButton(int button);      // is held
 bool GetMouseButtonUp(int button);    // went up during this frame
 Vec2 mousePosition();                 // screen pixels, origin top left, y down
 bool GetKeyDown(int keyCode);         // went down during this frame
+// Takes a key press of this frame for the caller: true if it went down, and from
+// then on GetKeyDown no longer sees it (a screen over the game keeps its keys).
+bool ConsumeKeyDown(int keyCode);
+// The window lost focus or the app was sent to the background during this frame.
+bool FocusLost();
 }  // namespace Input
 
 }  // namespace eng

@@ -47,6 +47,7 @@ void InputModule::BeginFrame() {
   std::fill(std::begin(down_), std::end(down_), false);
   std::fill(std::begin(up_), std::end(up_), false);
   keys_.clear();
+  focusLost_ = false;
   events_.clear();
   if (SDL_WasInit(SDL_INIT_EVENTS)) PollSdl();
   if (World* w = World::CurrentOrNull()) PlayScript(w->time().frameCount);
@@ -78,6 +79,18 @@ void InputModule::KeyDown(int keyCode) { keys_.push_back(keyCode); }
 
 bool InputModule::KeyWentDown(int keyCode) const {
   return std::find(keys_.begin(), keys_.end(), keyCode) != keys_.end();
+}
+
+bool InputModule::ConsumeKey(int keyCode) {
+  const auto before = keys_.size();
+  keys_.erase(std::remove(keys_.begin(), keys_.end(), keyCode), keys_.end());
+  return keys_.size() != before;
+}
+
+void InputModule::FocusLost() {
+  focusLost_ = true;
+  for (int b = 0; b < kButtons; ++b) PointerUp(b);
+  fingerActive_ = false;
 }
 
 void InputModule::SetScript(InputScript script) {
@@ -132,10 +145,10 @@ void InputModule::Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       // A release that happens in another window never reaches us: let go now
       // rather than hold a bow drawn forever.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        for (int b = 0; b < kButtons; ++b) PointerUp(b);
-        fingerActive_ = false;
-      }
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) FocusLost();
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:  // a phone's home key or a call
+      FocusLost();
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
@@ -165,6 +178,7 @@ void InputModule::PlayScript(uint64_t frame) {
       case ScriptEvent::Kind::Move: PointerMove(ReferenceToScreen(e.point)); break;
       case ScriptEvent::Kind::Up: PointerUp(0); break;
       case ScriptEvent::Kind::Back: KeyDown(kKeyBack); break;
+      case ScriptEvent::Kind::FocusLost: FocusLost(); break;
       case ScriptEvent::Kind::Tap: {
         Vec2 centre;
         if (!tapResolver_ || !tapResolver_(e.target, &centre)) {
@@ -203,6 +217,14 @@ Vec2 mousePosition() {
 bool GetKeyDown(int keyCode) {
   InputModule* m = Current();
   return m && m->KeyWentDown(keyCode);
+}
+bool ConsumeKeyDown(int keyCode) {
+  InputModule* m = Current();
+  return m && m->ConsumeKey(keyCode);
+}
+bool FocusLost() {
+  InputModule* m = Current();
+  return m && m->focusLost();
 }
 }  // namespace Input
 

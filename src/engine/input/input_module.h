@@ -38,6 +38,7 @@ class InputModule : public Module {
   void PointerMove(Vec2 screen);
   void PointerUp(int button = 0);  // where the pointer is
   void KeyDown(int keyCode);
+  void FocusLost();  // lets go of every button: a release elsewhere never reaches us
 
   // --- state of this frame ---------------------------------------------------
   bool ButtonDown(int b) const { return Valid(b) && down_[b]; }
@@ -45,6 +46,8 @@ class InputModule : public Module {
   bool ButtonUp(int b) const { return Valid(b) && up_[b]; }
   Vec2 position() const { return position_; }
   bool KeyWentDown(int keyCode) const;
+  bool ConsumeKey(int keyCode);  // true if it went down this frame; then it is gone
+  bool focusLost() const { return focusLost_; }
   // Pointer events of this frame in the order they came (the UI finds clicks here).
   const std::vector<PointerEvent>& events() const { return events_; }
 
@@ -71,6 +74,7 @@ class InputModule : public Module {
   bool up_[kButtons] = {};
   Vec2 position_;
   std::vector<int> keys_;            // went down this frame
+  bool focusLost_ = false;           // this frame
   std::vector<PointerEvent> events_;
   int64_t finger_ = -1;              // the touch that acts as button 0, or -1
   bool fingerActive_ = false;

@@ -5,6 +5,7 @@
 //   <frame> up               release button 0 where the pointer is
 //   <frame> key back         the back key (code 27)
 //   <frame> tap <objectName> press on the centre of that UI element, release a frame later
+//   <frame> focus lost       the window loses focus (the app goes to the background)
 // Frames count from 0 (the first frame run). x, y are in the 1280x720 reference
 // space, origin top left, y down. '#' starts a comment.
 #include <cstdint>
@@ -16,7 +17,7 @@
 namespace eng {
 
 struct ScriptEvent {
-  enum class Kind { Down, Move, Up, Back, Tap };
+  enum class Kind { Down, Move, Up, Back, Tap, FocusLost };
   Kind kind = Kind::Down;
   uint64_t frame = 0;
   Vec2 point;          // Down, Move: reference space
@@ -26,7 +27,11 @@ struct ScriptEvent {
 
 class InputScript {
  public:
-  // On a bad line returns false and `error` names the file and the line.
+  // Only a regular file of at most this size is read (like the settings files):
+  // a folder, FIFO, device or anything bigger is refused before parsing.
+  static constexpr size_t kMaxFileBytes = size_t{4} << 20;
+  // On a bad file or line returns false and `error` is one line naming the file
+  // (and the line, with control bytes escaped).
   bool LoadFile(const std::string& path, std::string* error);
   bool Parse(const std::string& text, const std::string& sourceName, std::string* error);
   const std::vector<ScriptEvent>& events() const { return events_; }  // by frame, then line

@@ -38,6 +38,7 @@ class HouseAdClient : public Module, public AdClient {
   ScreenOverlay& overlay() { return overlay_; }
   void Drain() { worker_.Drain(); }  // waits for loads in flight (tests)
 
+  void BeginFrame() override { overlay_.BeginFrame(); }
   void EndFrame() override { overlay_.EndFrame(); }
   int Order() const override { return 900; }  // after input and UI
 

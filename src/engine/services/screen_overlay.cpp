@@ -77,6 +77,7 @@ void ScreenOverlay::Show(float autoCloseSeconds) {
     shownFrame_ = World::Current().time().frameCount;
   }
   pressSeen_ = false;
+  backTaken_ = false;
   autoClose_ = autoCloseSeconds;
   shownFor_ = 0;
 }
@@ -88,6 +89,12 @@ void ScreenOverlay::Close() {
   frozen_ = false;
   if (GameObject* r = root_.get()) r->SetActive(false);
   if (onClosed) onClosed();
+}
+
+void ScreenOverlay::BeginFrame() {
+  // Before the behaviours: a pause toggled by the same key would otherwise resume
+  // the game the moment the screen closes.
+  if (showing_ && Input::ConsumeKeyDown(kKeyBack)) backTaken_ = true;
 }
 
 void ScreenOverlay::EndFrame() {
@@ -108,7 +115,7 @@ void ScreenOverlay::EndFrame() {
   if (Input::GetMouseButtonDown(0)) pressSeen_ = true;
   const bool tapped = (tap && tap->tapped) || (pressSeen_ && Input::GetMouseButtonUp(0));
   const bool timedOut = autoClose_ > 0 && shownFor_ >= autoClose_;
-  if (tapped || Input::GetKeyDown(kKeyBack) || timedOut || !root_) Close();
+  if (tapped || backTaken_ || timedOut || !root_) Close();
 }
 
 }  // namespace eng

@@ -34,6 +34,9 @@ class ScreenOverlay {
   void Show(float autoCloseSeconds);
   void Close();
   bool showing() const { return showing_; }
+  // Call once per frame before the behaviours run (Module::BeginFrame, after
+  // input): the back key that closes the screen is its own, the game never sees it.
+  void BeginFrame();
   // Call once per frame after the behaviours ran (Module::EndFrame).
   void EndFrame();
   std::function<void()> onClosed;
@@ -49,6 +52,7 @@ class ScreenOverlay {
   float resumeScale_ = 1;     // what the game wants once the screen is gone
   uint64_t shownFrame_ = 0;
   bool pressSeen_ = false;    // a press began while showing
+  bool backTaken_ = false;    // the back key went down while showing
   float autoClose_ = 0;
   float shownFor_ = 0;        // unscaled seconds
 };

@@ -1,6 +1,5 @@
 #include "game/archery/arrow.h"
 
-#include "engine/core/random.h"
 #include "game/match/names.h"
 
 namespace game {
@@ -24,9 +23,7 @@ void Arrow::Release() {
 
 void Arrow::ArrowKindle0() {
   if (auto* o = fireKindleParObj.get()) o->SetActive(true);
-  if (arrowKindleAudio.empty()) return;
-  int i = eng::Random::RangeInt(0, static_cast<int>(arrowKindleAudio.size()));
-  if (auto* src = audioSource.get()) src->PlayOneShot(arrowKindleAudio[i]);
+  eng::PlayRandomClip(audioSource.get(), arrowKindleAudio);
 }
 
 void Arrow::ArrowKindle1() {

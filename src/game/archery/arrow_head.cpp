@@ -1,6 +1,5 @@
 #include "game/archery/arrow_head.h"
 
-#include "engine/core/random.h"
 #include "game/archery/arrow.h"
 #include "game/archery/body_hit_color.h"
 #include "game/archery/explosion_force.h"
@@ -18,19 +17,14 @@ void Activate(const eng::Ref<eng::GameObject>& o) {
 
 }  // namespace
 
-void ArrowHead::PlayRandom(const std::vector<eng::AudioClip>& clips) {
-  if (clips.empty()) return;
-  int i = eng::Random::RangeInt(0, static_cast<int>(clips.size()));
-  if (auto* src = audioSource.get()) src->PlayOneShot(clips[i]);
-}
 
 void ArrowHead::OnCollisionBegin(eng::GameObject* other) {
   int layer = gameObject()->layer();
-  if (layer == kLayerArrow9 || layer == kLayerArrow10 || close || !other) return;
+  if (layer == kLayerPlayerArrowOnBow || layer == kLayerBotArrowOnBow || close || !other) return;
 
   if (other->layer() == kLayerHelmet) {
     if (auto* helmet = other->GetComponent<Helmet>()) helmet->PushUp();
-    PlayRandom(armorHitAudio);
+    eng::PlayRandomClip(audioSource.get(), armorHitAudio);
     if (!arrowFire && !arrowShotgun) {
       close = true;  // a plain head glances off and is done
       return;
@@ -98,7 +92,7 @@ void ArrowHead::BotPath(eng::GameObject* struck, eng::GameObject* root, float da
 void ArrowHead::HitEffects(eng::GameObject* struck) {
   Activate(bloodParObj);
   if (auto* a = Arrow.get()) a->damage = 0;
-  PlayRandom(bodyHitAudio);
+  eng::PlayRandomClip(audioSource.get(), bodyHitAudio);
   struck->AddComponent<BodyHitColor>();
   close = true;
 }

@@ -52,7 +52,6 @@ class ArrowHead : public eng::Behaviour<ArrowHead> {
   void BotPath(eng::GameObject* struck, eng::GameObject* root, float damage);
   void HitEffects(eng::GameObject* struck);
   void ScatterPush(eng::GameObject* struck);
-  void PlayRandom(const std::vector<eng::AudioClip>& clips);
 };
 
 }  // namespace game

@@ -65,12 +65,8 @@ void BowMechanics::RenderBowString(eng::Vec3 arrowPos) {
 }
 
 void BowMechanics::PlayRandomSound(const std::vector<eng::AudioClip>& clips) {
-  if (clips.empty()) return;
-  int i = eng::Random::RangeInt(0, static_cast<int>(clips.size()));
-  if (auto* src = audioSource.get()) {
-    PrepareClip(*src);
-    src->PlayOneShot(clips[i]);
-  }
+  if (auto* src = audioSource.get(); src && !clips.empty()) PrepareClip(*src);
+  eng::PlayRandomClip(audioSource.get(), clips);
 }
 
 float BowMechanics::FullDrawLength() const {

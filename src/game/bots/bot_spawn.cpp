@@ -11,6 +11,7 @@
 #include "game/bots/bot_stats.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
+#include "game/player/helmet.h"
 
 namespace game {
 
@@ -47,6 +48,18 @@ void BotSpawn::CheckSpace() {
   Spawn();
 }
 
+// Dropped from high above the spot, a helmet fell for a second or more while the
+// new bot settled and leant into its aim, and a third of them slid off. It now
+// starts just over the head, where the head is, and sits before the bot moves.
+void BotSpawn::DropHelmet(const eng::GameObject& helmetTmpl, game::BotStats* stats, eng::Vec2 spot) {
+  eng::Vec3 at(spot.x, kHelmetY, kHelmetDepth);
+  if (const eng::GameObject* head = stats ? stats->head.get() : nullptr)
+    at = eng::Vec3(head->position().x, head->position().y + kHelmetOverHead, kHelmetDepth);
+  eng::GameObject* helmet = eng::Instantiate(&helmetTmpl, at, 0);
+  if (auto* h = helmet->GetComponent<Helmet>()) h->headTf = stats ? stats->head.get() : nullptr;
+  helmet->SetActive(true);
+}
+
 void BotSpawn::SpawnConfirm() {
   eng::GameObject* botTmpl = botTemplate.get();
   eng::GameObject* blockTmpl = blockTemplate.get();
@@ -80,8 +93,7 @@ void BotSpawn::SpawnConfirm() {
   }
 
   if (s >= kHelmetFromScore)
-    if (auto* helmetTmpl = helmetTemplate.get())
-      eng::Instantiate(helmetTmpl, eng::Vec3(p.x, kHelmetY, kHelmetDepth), 0)->SetActive(true);
+    if (auto* helmetTmpl = helmetTemplate.get()) DropHelmet(*helmetTmpl, stats, p);
   bot->SetActive(true);
   block->SetActive(true);
 

@@ -6,6 +6,7 @@
 namespace game {
 
 class Manager;
+class BotStats;
 
 class BotSpawn : public eng::Behaviour<BotSpawn> {
  public:
@@ -22,7 +23,8 @@ class BotSpawn : public eng::Behaviour<BotSpawn> {
   static constexpr float kWait = 1;           // seconds the spot must stay free
   static constexpr float kBlockBelow = 8;     // block sits this far under the bot
   static constexpr float kBlockDepth = 22;    // block depth (plus the frame time)
-  static constexpr float kHelmetY = 7.8f;     // a helmet is dropped from this height
+  static constexpr float kHelmetY = 7.8f;     // drop height when the bot has no head to aim at
+  static constexpr float kHelmetOverHead = 0.8f;  // drop point above the head's centre: a short fall
   static constexpr float kHelmetDepth = -0.1f;
   static constexpr int kHelmetFromScore = 3;
   // Raises per score point.
@@ -40,6 +42,7 @@ class BotSpawn : public eng::Behaviour<BotSpawn> {
   void Spawn();
   void CheckSpace();
   void SpawnConfirm();
+  void DropHelmet(const eng::GameObject& helmetTmpl, game::BotStats* stats, eng::Vec2 spot);
   void OnStart() override;
   void Links(eng::LinkVisitor& v) override {
     v(Manager); v(botTemplate); v(blockTemplate); v(checkBox); v(helmetTemplate);

@@ -1,6 +1,5 @@
 #include "game/bots/bot_stats.h"
 
-#include "engine/core/random.h"
 #include "engine/physics/physics.h"
 #include "game/bots/bot_spawn.h"
 #include "game/match/manager.h"
@@ -40,7 +39,7 @@ void BotStats::Dead() {
   if (auto* m = Manager.get()) m->ScorePlus();
   SpawnStart();
   GoLimp(true);
-  if (hp <= 0) PlayRandomAudio(botDeadAudio);
+  if (hp <= 0) eng::PlayRandomClip(audioSource.get(), botDeadAudio);
   if (auto* m = Manager.get()) m->numberEnemy -= 1;
 }
 
@@ -70,10 +69,5 @@ void BotStats::GoLimp(bool withTorso) {
     if (part) part->SetLayer(kLayerDefault);
 }
 
-void BotStats::PlayRandomAudio(const std::vector<eng::AudioClip>& clips) {
-  if (clips.empty()) return;
-  const int i = eng::Random::RangeInt(0, static_cast<int>(clips.size()));
-  if (auto* src = audioSource.get()) src->PlayOneShot(clips[i]);
-}
 
 }  // namespace game

@@ -55,7 +55,6 @@ class BotStats : public eng::Behaviour<BotStats> {
 
  private:
   void GoLimp(bool withTorso);
-  void PlayRandomAudio(const std::vector<eng::AudioClip>& clips);
 };
 
 }  // namespace game

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/random.h"
 #include "game/archery/body_hit_color.h"
 #include "game/bots/bot_stats.h"
 
@@ -37,15 +36,10 @@ void LimbBreak::OnFrame() {
 void LimbBreak::Tear() {
   closeBool = true;
   if (auto* blood = bloodParObj.get()) blood->SetActive(true);
-  PlayRandomAudio(tearAudio);
+  eng::PlayRandomClip(audioSource.get(), tearAudio);
   if (auto* stats = BotStats.get()) stats->hp = 0;
   gameObject()->AddComponent<BodyHitColor>();
 }
 
-void LimbBreak::PlayRandomAudio(const std::vector<eng::AudioClip>& clips) {
-  if (clips.empty()) return;
-  const int i = eng::Random::RangeInt(0, static_cast<int>(clips.size()));
-  if (auto* src = audioSource.get()) src->PlayOneShot(clips[i]);
-}
 
 }  // namespace game

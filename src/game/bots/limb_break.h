@@ -36,7 +36,6 @@ class LimbBreak : public eng::Component {
 
  private:
   void Tear();
-  void PlayRandomAudio(const std::vector<eng::AudioClip>& clips);
 };
 
 }  // namespace game

@@ -40,7 +40,13 @@ void Manager::OnStart() {
 }
 
 void Manager::OnFrame() {
-  if (eng::Input::GetKeyDown(eng::kKeyBack) && isGameStart) Pause();
+  if (!isGameStart) return;
+  if (eng::Input::GetKeyDown(eng::kKeyBack)) {
+    Pause();
+  } else if (eng::Input::FocusLost() && eng::Time::scale() != 0) {
+    // As a phone does when the app goes to the background: a pause, never a resume.
+    Pause();
+  }
 }
 
 int Manager::Payout(int score) { return score < 10 ? 1 : (score / 10) * 5; }

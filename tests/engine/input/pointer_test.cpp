@@ -191,15 +191,33 @@ TEST_F(SdlPointer, EscapeAndDeviceBackAreKey27) {
 TEST_F(SdlPointer, LosingFocusLetsGoOfAHeldPress) {
   Mouse(SDL_MOUSEBUTTONDOWN, 100, 100);
   Frame();
+  EXPECT_FALSE(Input::FocusLost());
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
   e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   SDL_PushEvent(&e);
   Frame();
   EXPECT_EQ(watch->seen.back(), (FrameState{false, false, true, {100, 100}}));
+  EXPECT_TRUE(Input::FocusLost());
   Mouse(SDL_MOUSEBUTTONUP, 100, 100);  // the late release, once back: nothing more
   Frame();
   EXPECT_EQ(watch->seen.back(), (FrameState{false, false, false, {100, 100}}));
+  EXPECT_FALSE(Input::FocusLost()) << "lost during one frame only";
+  e = SDL_Event{};
+  e.type = SDL_APP_WILLENTERBACKGROUND;  // a phone's home key counts the same
+  SDL_PushEvent(&e);
+  Frame();
+  EXPECT_TRUE(Input::FocusLost());
+}
+
+TEST_F(SdlPointer, ATakenKeyIsGoneForEveryoneAfter) {
+  Key(SDLK_ESCAPE, false);
+  Frame();
+  EXPECT_TRUE(Input::GetKeyDown(kKeyBack));
+  EXPECT_FALSE(Input::ConsumeKeyDown(SDLK_SPACE));
+  EXPECT_TRUE(Input::ConsumeKeyDown(kKeyBack));
+  EXPECT_FALSE(Input::GetKeyDown(kKeyBack));
+  EXPECT_FALSE(Input::ConsumeKeyDown(kKeyBack)) << "taken once";
 }
 
 TEST_F(SdlPointer, ClosingTheWindowAsksToQuit) {

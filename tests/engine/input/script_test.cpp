@@ -21,11 +21,12 @@ TEST(InputScript, ReadsEveryEventKindCommentsAndBlankLines) {
                       "3 down 640 360\n"
                       "4 move 500.5 -20\n"
                       "  5 up\n"
-                      "9 key back\n",
+                      "9 key back\n"
+                      "20 focus lost\n",
                       "play.txt", &err))
       << err;
   const auto& e = s.events();
-  ASSERT_EQ(e.size(), 5u);
+  ASSERT_EQ(e.size(), 6u);
   // Sorted by frame; the line stays for messages.
   EXPECT_EQ(e[0].kind, Kind::Down);
   EXPECT_EQ(e[0].frame, 3u);
@@ -39,6 +40,8 @@ TEST(InputScript, ReadsEveryEventKindCommentsAndBlankLines) {
   EXPECT_EQ(e[4].kind, Kind::Tap);
   EXPECT_EQ(e[4].target, "Arrow (0)");
   EXPECT_EQ(e[4].frame, 12u);
+  EXPECT_EQ(e[5].kind, Kind::FocusLost);
+  EXPECT_EQ(e[5].frame, 20u);
 }
 
 TEST(InputScript, EventsOfOneFrameKeepTheirOrder) {
@@ -82,6 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"2 up now\n", 1, "takes nothing"},
                       BadLine{"2 key escape\n", 1, "only key is 'back'"},
                       BadLine{"3 tap\n", 1, "name of a UI object"},
+                      BadLine{"3 focus\n", 1, "followed by 'lost'"},
+                      BadLine{"3 focus gained\n", 1, "followed by 'lost'"},
                       BadLine{"1 up\n\n4 jump 3 3\n", 3, "unknown event 'jump'"}));
 
 TEST(InputScript, MissingFileIsAClearError) {

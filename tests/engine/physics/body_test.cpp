@@ -105,6 +105,27 @@ TEST_F(PhysicsTest, KinematicMovesReachTheTargetAtTheNextStepAndStop) {
   EXPECT_NEAR(o->position().x, 1, 1e-4f);
 }
 
+// A move Box2D can make in one step is made by velocity for that step; the
+// velocity must be taken back afterwards or the body sails on past its target.
+TEST_F(PhysicsTest, KinematicMoveWithinOneStepReachEndsAtTheTargetAtRest) {
+  Physics2D::SetGravity({0, 0});
+  GameObject* o = Box("k", {0, 0}, {1, 1}, BodyType::Kinematic);
+  Rigidbody2D* rb = Body(o);
+  rb->MovePosition({0.5f, -0.3f});
+  rb->MoveRotation(20);
+  uint64_t before = steps();
+  while (steps() == before) world.Frame(kFrame);
+  EXPECT_NEAR(o->position().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(o->position().y, -0.3f, 1e-4f);
+  EXPECT_NEAR(o->rotation(), 20, 1e-3f);
+  EXPECT_EQ(rb->velocity(), Vec2(0, 0));
+  EXPECT_EQ(rb->angularVelocity(), 0.f);
+  Run(0.3f);
+  EXPECT_NEAR(o->position().x, 0.5f, 1e-4f);
+  EXPECT_NEAR(o->position().y, -0.3f, 1e-4f);
+  EXPECT_NEAR(o->rotation(), 20, 1e-3f);
+}
+
 TEST_F(PhysicsTest, MoveRotationTurnsADynamicBodyAndCollisionsStillAct) {
   Physics2D::SetGravity({0, 0});
   GameObject* arm = Box("arm", {0, 0}, {2, 0.2f});

@@ -214,11 +214,28 @@ TEST_F(HouseAdsTest, OverlayIsKeptAcrossSceneLoadsAndReused) {
 }
 
 TEST_F(HouseAdsTest, DroppedSlotAndStoppedClientAreHarmless) {
-  ads->loadDelaySeconds = 5;  // still "fetching" when everything goes away
+  ads->loadDelaySeconds = 0.05f;
   auto ad = ads->CreateInterstitial(kUnit);
   ad->LoadAd(AdRequest{});
   ad.reset();  // the game dropped it: the late result finds nothing
-  SUCCEED();   // the world's teardown joins the worker without waiting 5 s
+  ads->Drain();
+  for (int i = 0; i < 10; ++i) world.Frame(1.f / 60);
+  EXPECT_FALSE(Overlay() && Overlay()->activeSelf()) << "a dropped slot's answer showed an ad";
+
+  // A client stopped while a load still "fetches" for an hour: its world's
+  // teardown interrupts the wait (were it not, this test would hang until the
+  // test runner's time-out fails it).
+  {
+    World inner;
+    auto& client = inner.GetOrCreateModule<HouseAdClient>();
+    client.loadDelaySeconds = 3600;
+    auto late = client.CreateInterstitial(kUnit);
+    late->LoadAd(AdRequest{});
+    inner.Frame(1.f / 60);
+    EXPECT_FALSE(late->IsLoaded());
+  }
+  world.Frame(1.f / 60);  // the outer world goes on untouched
+  EXPECT_GT(ticker->ticks, 0);
 }
 
 TEST_F(HouseAdsTest, HeadlessLoadIsReadyAfterTheDelayInGameTime) {

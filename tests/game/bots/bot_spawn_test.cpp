@@ -100,9 +100,13 @@ TEST(BotSpawnStrength, RaisesFollowTheScoreTable) {
     if (row.helmet) {
       for (GameObject* o : d.w.Objects())
         if (o != d.helmetTemplate && o->GetComponent<game::Helmet>()) {
-          EXPECT_NEAR(o->position().x, spot.x, 1e-5);
-          EXPECT_NEAR(o->position().y, 7.8f, 1e-5);
+          // Dropped just over the new bot's head, wherever that is, and knowing it.
+          GameObject* head = Stats(bot)->head.get();
+          ASSERT_NE(head, nullptr);
+          EXPECT_NEAR(o->position().x, head->position().x, 1e-5);
+          EXPECT_NEAR(o->position().y, head->position().y + game::BotSpawn::kHelmetOverHead, 1e-5);
           EXPECT_NEAR(o->position().z, -0.1f, 1e-5);
+          EXPECT_EQ(o->GetComponent<game::Helmet>()->headTf.get(), head);
         }
     }
     EXPECT_FALSE(d.checkBox->activeSelf());
