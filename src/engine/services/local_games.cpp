@@ -304,8 +304,6 @@ struct SocialSlot : Module {
 };
 }  // namespace
 
-GamesClient& Games::Client() { return LocalGames(); }
-
 void Social::SetActive(GamesClient* client) { World::Current().GetOrCreateModule<SocialSlot>().active = client; }
 
 GamesClient* Social::Active() {
