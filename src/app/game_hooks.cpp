@@ -12,7 +12,11 @@ RunHooks GameHooks(const Options& options) {
   const bool autoplay = options.autoplay;
   hooks.afterStart = [autoplay](eng::World& world) {
     InstallGameStats(world);
-    if (autoplay) InstallAutoplayer(world);
+    if (autoplay) {
+      AutoplayerSettings archer;
+      archer.seed = SummaryOf(world).seed;
+      InstallAutoplayer(world, archer);
+    }
   };
   hooks.beforeExit = [](eng::World& world) {
     if (GameStats* stats = world.GetModule<GameStats>()) stats->Publish(SummaryOf(world));

@@ -87,7 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{{"--screenshot-every=5"}, "as separate words"},
                       Bad{{"--headless=yes"}, "--headless takes no value"},
                       Bad{{"--scene", ""}, "--scene expects a scene name"},
-                      Bad{{"--data-dir="}, "--data-dir expects a folder"}));
+                      Bad{{"--data-dir="}, "--data-dir expects a folder"},
+                      Bad{{"--replay", "a.rep", "--autoplay"}, "cannot be combined with --autoplay"},
+                      Bad{{"--seed", "3", "--replay", "a.rep"}, "cannot be combined"},
+                      Bad{{"--replay", "a.rep", "--input", "s.txt"}, "cannot be combined"},
+                      Bad{{"--replay", "a.rep", "--scene", "MainScreen"}, "cannot be combined"},
+                      Bad{{"--record"}, "--record needs FILE"}));
 
 TEST(Options, HelpListsEveryFlagWithItsArguments) {
   const std::string help = HelpText();
