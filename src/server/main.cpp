@@ -40,8 +40,9 @@ const char* kHelp =
     "  --replayer PATH          the game program used to replay and verify reports that carry a replay\n"
     "  --replay-build V         a build version the replayer can replay (repeatable; default its own)\n"
     "  --replay-seconds N       time budget of one replay (default 30)\n"
-    "  --replay-memory-mb N     address-space budget of one replay (default 1024; 0 = none)\n"
+    "  --replay-memory-mb N     heap budget of one replay (RLIMIT_DATA, default 1024; 0 = none)\n"
     "  --replay-workers N       replays run at once (default 2)\n"
+    "  --replay-max-frames N    longest replay accepted (default 108000, 30 minutes at 60 fps)\n"
     "  --version, --help\n\n"
     "SIGTERM or SIGINT stops accepting, finishes requests in flight and exits 0.\n";
 
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
     } else if (a == "--replay-memory-mb") {
       if (!value(v) || !Number(v, 0, 1 << 20, n)) return Usage("--replay-memory-mb needs a number");
       o.replayMemoryMb = static_cast<int>(n);
+    } else if (a == "--replay-max-frames") {
+      if (!value(v) || !Number(v, 1, 100000000, n)) return Usage("--replay-max-frames needs a number");
+      o.replayMaxFrames = n;
     } else if (a == "--replay-workers") {
       if (!value(v) || !Number(v, 1, 64, n)) return Usage("--replay-workers needs 1 to 64");
       o.verifyWorkers = static_cast<int>(n);

@@ -133,6 +133,7 @@ Service::Service(ServiceOptions options)
     v.replayer = options_.replayer;
     v.builds = options_.replayBuilds;
     v.maxReplayBytes = options_.maxReplayBytes;
+    v.maxFrames = options_.replayMaxFrames;
     v.seconds = options_.replaySeconds;
     v.memoryMb = options_.replayMemoryMb;
     v.workers = options_.verifyWorkers;
@@ -339,10 +340,10 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   if (hasEvidence && (!IntField(body, "kills", 0, kMaxScore, kills) ||
                       !IntField(body, "match_seconds", 0, 7 * 24 * 3600, seconds)))
     return Error(res, 400, "bad_request", "kills and match_seconds must be whole numbers");
-  std::string replay, build;
+  std::string replay, replayText;
   const bool hasReplay = body.contains("replay");
-  if (hasReplay && (!StringField(body, "replay", replay) || !StringField(body, "build", build)))
-    return Error(res, 400, "bad_request", "replay and build must be strings");
+  if (hasReplay && (!StringField(body, "replay", replayText) || !DecodeBase64(replayText, replay)))
+    return Error(res, 400, "bad_request", "replay must be the replay file in base64");
   if (!PlayerAllowed(player, res)) return;
 
   // The best of a match is at most its kills, and kills come no faster than
@@ -355,13 +356,17 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   }
   if (hasReplay) {
     if (!verifier_) return Error(res, 400, "replays_not_accepted", "this server does not verify replays");
-    if (std::string why = verifier_->Check(build, replay); !why.empty()) return Error(res, 400, "bad_replay", why);
+    const Verifier::Header h = verifier_->Check(replay);
+    if (!h.error.empty()) return Error(res, 400, "bad_replay", h.error);
+    // A run that started from this best cannot be the one that made it.
+    if (h.startBest >= score && score > 0)
+      return Error(res, 400, "bad_replay", "the replay starts from a best of " + std::to_string(h.startBest));
   }
   ReportOutcome out = Db().Report({player, reportId, board, score, Now(), hasReplay});
   if (out.kind == ReportOutcome::Kind::kConflict)
     return Error(res, 409, "report_id_reused", "this report_id was used for another score");
   if (hasReplay && out.kind == ReportOutcome::Kind::kStored &&
-      !verifier_->Enqueue({player, reportId, build, std::move(replay), score}))
+      !verifier_->Enqueue({player, reportId, std::move(replay), score}))
     Db().MarkVerified(player, reportId, false);  // queue full: stays unverified
   std::optional<BoardEntry> own = Db().Own(board, player, false);
   json reply = {{"best", out.best}, {"rank", own ? own->rank : 0}};

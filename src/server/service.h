@@ -44,6 +44,7 @@ struct ServiceOptions {
   std::string replayer;
   std::vector<std::string> replayBuilds;
   size_t maxReplayBytes = 256 * 1024;
+  int64_t replayMaxFrames = 108000;
   int replaySeconds = 30;
   int replayMemoryMb = 1024;
   int verifyWorkers = 2;

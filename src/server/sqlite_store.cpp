@@ -366,7 +366,8 @@ class SqliteStore : public Store {
 };
 
 void GroupCommit::Run(SqliteStore& self, Write write) {
-  Job job{std::move(write)};
+  Job job;
+  job.write = std::move(write);
   std::unique_lock<std::mutex> lock(mutex_);
   waiting_.push_back(&job);
   while (!job.done) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -56,7 +57,7 @@ bool RunBounded(const std::vector<std::string>& argv, const std::string& workDir
     setpgid(0, 0);
     if (memoryMb > 0) {
       rlimit mem{static_cast<rlim_t>(memoryMb) << 20, static_cast<rlim_t>(memoryMb) << 20};
-      setrlimit(RLIMIT_AS, &mem);
+      setrlimit(RLIMIT_DATA, &mem);
     }
     rlimit cpu{static_cast<rlim_t>(seconds) + 1, static_cast<rlim_t>(seconds) + 2};
     setrlimit(RLIMIT_CPU, &cpu);
@@ -141,17 +142,88 @@ void Verifier::Stop() {
   threads_.clear();
 }
 
-std::string Verifier::Check(const std::string& build, const std::string& replay) const {
-  bool known = false;
-  for (const std::string& b : options_.builds) known |= b == build;
-  if (!known) return "replays of build '" + build.substr(0, 40) + "' cannot be checked here";
-  if (replay.empty()) return "the replay is empty";
+Verifier::Header Verifier::Check(const std::string& replay) const {
+  Header h;
+  if (replay.empty()) return h.error = "the replay is empty", h;
   if (replay.size() > options_.maxReplayBytes)
-    return "the replay is over " + std::to_string(options_.maxReplayBytes) + " bytes";
-  for (unsigned char c : replay)
-    if (c == 0 || (c < 0x20 && c != '\n' && c != '\r' && c != '\t'))
-      return "the replay is not a text file";
-  return "";
+    return h.error = "the replay is over " + std::to_string(options_.maxReplayBytes) + " bytes", h;
+  // The text lines up to "events N crc X"; the binary block after them is the
+  // replayer's to check (it has a CRC).
+  size_t at = 0;
+  bool sawMagic = false, sawEvents = false;
+  for (int line = 0; line < 400 && at < replay.size() && !sawEvents; ++line) {
+    const size_t end = replay.find('\n', at);
+    if (end == std::string::npos || end - at > 300) return h.error = "the replay's header is damaged", h;
+    const std::string text = replay.substr(at, end - at);
+    at = end + 1;
+    for (unsigned char c : text)
+      if (c < 0x20 || c > 0x7e) return h.error = "the replay's header is damaged", h;
+    auto value = [&](const char* key) -> const char* {
+      const size_t n = std::strlen(key);
+      return text.compare(0, n, key) == 0 ? text.c_str() + n : nullptr;
+    };
+    if (line == 0) {
+      if (text != "tallowmoor-replay 1") return h.error = "not a replay of a known format", h;
+      sawMagic = true;
+    } else if (const char* v = value("build ")) {
+      h.build = v;
+    } else if (const char* v = value("frames ")) {
+      h.frames = std::strtoll(v, nullptr, 10);
+    } else if (const char* v = value("setting scoreBest=")) {
+      h.startBest = std::strtoll(v, nullptr, 10);
+    } else if (value("events ")) {
+      sawEvents = true;
+    }
+  }
+  if (!sawMagic || !sawEvents) return h.error = "the replay's header is damaged", h;
+  bool known = false;
+  for (const std::string& b : options_.builds) known |= b == h.build;
+  if (!known) return h.error = "replays of build '" + h.build.substr(0, 40) + "' cannot be checked here", h;
+  if (h.frames <= 0 || h.frames > options_.maxFrames)
+    return h.error = "the replay is longer than " + std::to_string(options_.maxFrames) + " frames", h;
+  return h;
+}
+
+std::string Verifier::Sanitized(const std::string& replay) {
+  const size_t events = replay.find("\nevents ");
+  if (events == std::string::npos) return replay;
+  std::string head = replay.substr(0, events + 1), out;
+  for (size_t at = 0; at < head.size();) {
+    const size_t end = head.find('\n', at);
+    const std::string line = head.substr(at, end - at + 1);
+    if (line.rfind("config games_service_url=", 0) != 0) out += line;
+    at = end + 1;
+  }
+  return out + replay.substr(events + 1);
+}
+
+bool DecodeBase64(const std::string& text, std::string& out) {
+  auto val = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == '=') --n;
+  if (text.size() - n > 2 || n % 4 == 1) return false;
+  out.clear();
+  out.reserve(n * 3 / 4);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int v = val(text[i]);
+    if (v < 0) return false;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  return true;
 }
 
 bool Verifier::Enqueue(VerifyJob job) {
@@ -173,7 +245,8 @@ Verifier::Outcome Verifier::Replay(const VerifyJob& job) const {
   }
   const std::string file = base + "/match.replay";
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool written = fd >= 0 && write(fd, job.replay.data(), job.replay.size()) == static_cast<ssize_t>(job.replay.size());
+  const std::string bytes = Sanitized(job.replay);
+  bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   if (fd >= 0) close(fd);
   std::string output;
   if (!written) out.why = "cannot write the replay";

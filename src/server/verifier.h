@@ -18,17 +18,18 @@
 namespace server {
 
 struct VerifierOptions {
-  std::string replayer;             // the game program
+  std::string replayer;             // the game program (absolute path, a server setting)
   std::vector<std::string> builds;  // accepted build versions; empty: the replayer's own
   size_t maxReplayBytes = 256 * 1024;
+  int64_t maxFrames = 108000;       // 30 minutes of play
   int seconds = 30;
-  int memoryMb = 1024;              // 0: no address-space limit (sanitizer builds need one of terabytes)
+  int memoryMb = 1024;              // heap (RLIMIT_DATA); 0: none (sanitizer builds map terabytes of shadow)
   int workers = 2;
   int queue = 64;
 };
 
 struct VerifyJob {
-  std::string player, reportId, build, replay;
+  std::string player, reportId, replay;
   int64_t score = 0;
 };
 
@@ -38,8 +39,18 @@ class Verifier {
   Verifier(VerifierOptions options, Done done);
   ~Verifier();
 
-  // Cheap checks made before anything is stored: "" when the replay may be queued.
-  std::string Check(const std::string& build, const std::string& replay) const;
+  // What the text header of a replay says, after the cheap checks made before
+  // anything is stored (error "" when the replay may be queued).
+  struct Header {
+    std::string error;
+    std::string build;
+    int64_t frames = 0;
+    int64_t startBest = 0;  // the best score the recorded run started from
+  };
+  Header Check(const std::string& replay) const;
+  // The replay as the replayer gets it: any recorded games_service_url is taken
+  // out, so a replay never makes the server's machine call an address.
+  static std::string Sanitized(const std::string& replay);
   // False when the queue is full.
   bool Enqueue(VerifyJob job);
   void Stop();
@@ -64,6 +75,9 @@ class Verifier {
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
+
+// Standard base64 (padding optional); false on any other byte.
+bool DecodeBase64(const std::string& text, std::string& out);
 
 // Runs `argv` with the budget and returns what it wrote to stdout (at most
 // `maxOutput` bytes); false with `why` on a timeout, a crash or a non-zero exit.
