@@ -55,11 +55,16 @@ bool Number(const std::string& s, long lo, long hi, long& out) {
 
 bool RatePair(const std::string& s, double& rate, double& burst) {
   const size_t comma = s.find(',');
+  const std::string first = s.substr(0, comma), second = comma == std::string::npos ? "" : s.substr(comma + 1);
   char* end = nullptr;
-  rate = std::strtod(s.substr(0, comma).c_str(), &end);
-  if (*end || rate < 0) return false;
-  burst = comma == std::string::npos ? std::max(1.0, rate * 2) : std::strtod(s.substr(comma + 1).c_str(), &end);
-  return *end == 0 && burst >= 0;
+  rate = std::strtod(first.c_str(), &end);
+  if (first.empty() || *end || rate < 0) return false;
+  if (comma == std::string::npos) {
+    burst = std::max(1.0, rate * 2);
+    return true;
+  }
+  burst = std::strtod(second.c_str(), &end);
+  return !second.empty() && *end == 0 && burst >= 0;
 }
 
 int Usage(const std::string& why) {
