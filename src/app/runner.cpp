@@ -97,6 +97,8 @@ bool Runner::BuildWorld() {
   AttachSummary(world, &summary_);
   eng::RenderOptions ro;
   ro.headless = options_.headless;
+  ro.width = options_.width;
+  ro.height = options_.height;
   render_ = &world.GetOrCreateModule<eng::RenderModule>(ro);
   if (!render_->Start(&why)) {
     if (options_.headless) {
