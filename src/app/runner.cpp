@@ -13,6 +13,7 @@
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
@@ -33,7 +34,8 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", line.c_str()); }
+// Lines quote file names and script text: control bytes are escaped.
+void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", eng::Printable(line).c_str()); }
 
 std::string ShotName(const std::string& dir, uint64_t frame) {
   char name[32];
@@ -257,7 +259,12 @@ int Main(int argc, char** argv) {
     }
     runner.AddHooks(soak.Hooks(options.soakEvery));
   }
-  return runner.Run();
+  int status = runner.Run();
+  if (options.soakEvery > 0 && !soak.Close(&error)) {
+    Say(error);
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace app

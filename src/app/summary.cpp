@@ -57,9 +57,9 @@ void AttachSummary(eng::World& world, RunSummary* summary) {
 bool WriteSummary(const RunSummary& s, const std::string& path, std::string* error) {
   const std::string json = s.ToJson() + "\n";
   if (path == "-") {
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    std::fflush(stdout);
-    return true;
+    const bool ok = std::fwrite(json.data(), 1, json.size(), stdout) == json.size() && std::fflush(stdout) == 0;
+    if (!ok && error) *error = "could not write the summary to standard output";
+    return ok;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << json;

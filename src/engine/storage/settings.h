@@ -14,7 +14,13 @@ namespace eng {
 // main thread turns into a log line on its next call.
 //
 // A damaged file is never fatal: the lines that still parse are kept, the rest read
-// 0, and the damaged file stays beside it as settings.ini.corrupt-<time>.
+// 0, and the damaged file stays beside it as settings.ini.corrupt-<time>. A file
+// over 1 MiB is damaged too (only its whole lines before the limit are read).
+//
+// While open, the store holds an advisory lock on the folder (data-folder.lock).
+// A second copy of the game on the same folder waits briefly for it, then reads
+// the values and keeps its own changes in memory only, with one log line: it never
+// writes the first copy's files.
 // All functions are meant for the game's main thread.
 class Settings {
  public:
