@@ -15,7 +15,11 @@ RunHooks GameHooks(const Options& options) {
   hooks.afterStart = [autoplay, fps](eng::World& world) {
     if (fps) world.GetOrCreateModule<game::FpsSwitch>().on = true;
     InstallGameStats(world);
-    if (autoplay) InstallAutoplayer(world);
+    if (autoplay) {
+      AutoplayerSettings archer;
+      archer.seed = SummaryOf(world).seed;
+      InstallAutoplayer(world, archer);
+    }
   };
   hooks.beforeExit = [](eng::World& world) {
     if (GameStats* stats = world.GetModule<GameStats>()) stats->Publish(SummaryOf(world));

@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{{"--size", "2400x"}, "--size expects WIDTHxHEIGHT"},
                       Bad{{"--size", "100x100"}, "160x90 to 8192x8192"},
                       Bad{{"--size", "9000x1080"}, "--size expects WIDTHxHEIGHT"},
-                      Bad{{"--size", "-5x10"}, "--size expects WIDTHxHEIGHT"}));
+                      Bad{{"--size", "-5x10"}, "--size expects WIDTHxHEIGHT"},
+                      Bad{{"--replay", "a.rep", "--autoplay"}, "cannot be combined with --autoplay"},
+                      Bad{{"--seed", "3", "--replay", "a.rep"}, "cannot be combined"},
+                      Bad{{"--replay", "a.rep", "--input", "s.txt"}, "cannot be combined"},
+                      Bad{{"--replay", "a.rep", "--scene", "MainScreen"}, "cannot be combined"},
+                      Bad{{"--record"}, "--record needs FILE"}));
 
 TEST(Options, HelpListsEveryFlagWithItsArguments) {
   const std::string help = HelpText();
