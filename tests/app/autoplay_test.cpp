@@ -10,6 +10,9 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/storage/settings.h"
+#include "game/archery/bow_script.h"
+#include "game/match/names.h"
+#include "game/player/player_stats.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -18,6 +21,7 @@ struct Outcome {
   app::GameCounts counts;
   int loads = 0;
   int shots = 0;
+  bool drawing = false;  // the run ended with an arrow on the string: begun, not yet loosed
 };
 
 Outcome Play(uint64_t seed, int frames) {
@@ -29,7 +33,10 @@ Outcome Play(uint64_t seed, int frames) {
   app::GameStats& stats = app::InstallGameStats(world);
   world.LoadSceneNow("MainScreen");
   for (int i = 0; i < frames; ++i) world.Frame(1.f / 60);
-  return {stats.counts(), world.sceneLoads(), player.shots()};
+  bool drawing = false;
+  if (eng::GameObject* p = world.Find(game::Names::kPlayer))
+    if (auto* s = p->GetComponent<game::PlayerStats>(); s && s->BowScript) drawing = s->BowScript->drawingBow;
+  return {stats.counts(), world.sceneLoads(), player.shots(), drawing};
 }
 
 TEST(Autoplayer, ElevationReachesTheTarget) {
@@ -56,7 +63,7 @@ TEST(Autoplayer, PlaysThroughThePointerAndKills) {
               (long long)r.counts.bot_arrows, (long long)r.counts.bots_spawned, r.loads,
               (long long)r.counts.objects_peak, (long long)r.counts.objects_end);
   EXPECT_GT(r.shots, 20);
-  EXPECT_EQ(r.counts.player_arrows, r.shots);
+  EXPECT_EQ(r.counts.player_arrows, r.shots + (r.drawing ? 1 : 0)) << "every arrow drawn was the autoplayer's";
   EXPECT_GT(r.counts.kills, 0);
   EXPECT_GT(r.counts.bots_spawned, 0);
   EXPECT_GT(r.counts.bot_arrows, 0);
