@@ -41,6 +41,7 @@ std::string RunSummary::ToJson() const {
   j["scene_loads"] = scene_loads;
   j["seed"] = seed;
   j["scene"] = scene;
+  if (!fingerprint.empty()) j["fingerprint"] = fingerprint;
   // Counters sit beside the fixed fields, so tools read "kills" like "frames"; a
   // counter named like a fixed field cannot replace it.
   for (const auto& [k, v] : counters)

@@ -10,9 +10,6 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/storage/settings.h"
-#include "game/archery/bow_script.h"
-#include "game/match/names.h"
-#include "game/player/player_stats.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -21,7 +18,6 @@ struct Outcome {
   app::GameCounts counts;
   int loads = 0;
   int shots = 0;
-  bool drawing = false;  // the run ended with an arrow on the string: begun, not yet loosed
 };
 
 Outcome Play(uint64_t seed, int frames) {
@@ -29,14 +25,13 @@ Outcome Play(uint64_t seed, int frames) {
   eng::Random::Seed(seed);
   eng::World world;
   scenes::RegisterScenes(world);
-  app::Autoplayer& player = app::InstallAutoplayer(world);
+  app::AutoplayerSettings archer;
+  archer.seed = seed;
+  app::Autoplayer& player = app::InstallAutoplayer(world, archer);
   app::GameStats& stats = app::InstallGameStats(world);
   world.LoadSceneNow("MainScreen");
   for (int i = 0; i < frames; ++i) world.Frame(1.f / 60);
-  bool drawing = false;
-  if (eng::GameObject* p = world.Find(game::Names::kPlayer))
-    if (auto* s = p->GetComponent<game::PlayerStats>(); s && s->BowScript) drawing = s->BowScript->drawingBow;
-  return {stats.counts(), world.sceneLoads(), player.shots(), drawing};
+  return {stats.counts(), world.sceneLoads(), player.shots()};
 }
 
 TEST(Autoplayer, ElevationReachesTheTarget) {
@@ -63,7 +58,10 @@ TEST(Autoplayer, PlaysThroughThePointerAndKills) {
               (long long)r.counts.bot_arrows, (long long)r.counts.bots_spawned, r.loads,
               (long long)r.counts.objects_peak, (long long)r.counts.objects_end);
   EXPECT_GT(r.shots, 20);
-  EXPECT_EQ(r.counts.player_arrows, r.shots + (r.drawing ? 1 : 0)) << "every arrow drawn was the autoplayer's";
+  // Every release fires the nocked arrow; the next is nocked at once, so the run
+  // may end with one in hand, and a death can take one unshot with it.
+  EXPECT_LE(r.shots, r.counts.player_arrows);
+  EXPECT_LE(r.counts.player_arrows, r.shots + r.counts.player_deaths + 1);
   EXPECT_GT(r.counts.kills, 0);
   EXPECT_GT(r.counts.bots_spawned, 0);
   EXPECT_GT(r.counts.bot_arrows, 0);

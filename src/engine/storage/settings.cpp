@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -54,7 +55,8 @@ class Store {
   ~Store() { Close(); }
 
   bool Open(const std::string& dataDir);
-  void UseMemoryOnly();
+  void UseMemoryOnly(std::map<std::string, int> start = {});
+  std::map<std::string, int> Snapshot();
   int Get(const std::string& key);
   void Set(const std::string& key, int value);
   bool Has(const std::string& key);
@@ -136,6 +138,8 @@ bool Store::OpenFiles(const std::string& dataDir) {
     if (busy) {
       Log("Settings: another copy of the game is using the folder '" + dir + "'; " + kMemoryOnly +
           " and its files are left to the other copy.");
+    } else if (locked.error == EACCES || locked.error == EROFS || locked.error == EPERM) {
+      Log("Settings: folder '" + dir + "' is not writable (" + locked.Describe() + "); " + kMemoryOnly + ".");
     } else {
       Log("Settings: cannot lock the folder '" + dir + "' (" + locked.Describe() + "); " + kMemoryOnly + ".");
     }
@@ -189,10 +193,15 @@ bool Store::OpenFiles(const std::string& dataDir) {
   return true;
 }
 
-void Store::UseMemoryOnly() {
+void Store::UseMemoryOnly(std::map<std::string, int> start) {
   Close();
-  Reset({});
+  Reset(std::move(start));
   rejected_.clear();
+}
+
+std::map<std::string, int> Store::Snapshot() {
+  std::lock_guard lock(mutex_);
+  return values_;
 }
 
 int Store::Get(const std::string& key) {
@@ -336,6 +345,8 @@ Store& TheStore() {
 
 bool Settings::Open(const std::string& dataDir) { return TheStore().Open(dataDir); }
 void Settings::UseMemoryOnly() { TheStore().UseMemoryOnly(); }
+void Settings::UseMemoryOnly(std::map<std::string, int> start) { TheStore().UseMemoryOnly(std::move(start)); }
+std::map<std::string, int> Settings::Snapshot() { return TheStore().Snapshot(); }
 int Settings::GetInt(const std::string& key) { return TheStore().Get(key); }
 void Settings::SetInt(const std::string& key, int value) { TheStore().Set(key, value); }
 bool Settings::HasKey(const std::string& key) { return TheStore().Has(key); }

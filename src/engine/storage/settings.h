@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 namespace eng {
@@ -31,6 +32,10 @@ class Settings {
   static bool Open(const std::string& dataDir);
   // No file at all and a fresh empty store (tests, --no-save runs). Closes first.
   static void UseMemoryOnly();
+  // The same, starting from these values (a replay starts where its recording did).
+  static void UseMemoryOnly(std::map<std::string, int> start);
+  // Every key and its value as they are now.
+  static std::map<std::string, int> Snapshot();
 
   static int GetInt(const std::string& key);
   // Keys must be plain identifiers (IsValidKey): one containing '=', '#', spaces or
