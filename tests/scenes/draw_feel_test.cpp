@@ -65,7 +65,9 @@ TEST_F(DrawFeel, FullPowerTakesFifteenToTwentyMillimetresOfThumbOnA65InchPhone) 
                 mm);
     EXPECT_GE(mm, 14.5);
     EXPECT_LE(mm, 20.5);
-    if (kind == 0) EXPECT_NEAR(mm, 15, 0.5) << "the arrow every player starts with";
+    if (kind == 0) {
+      EXPECT_NEAR(mm, 15, 0.5) << "the arrow every player starts with";
+    }
     input().Up();
     Run(kFrame);
   }
