@@ -1,8 +1,10 @@
 #include "app/game_stats.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/summary.h"
+#include "engine/services/games.h"
 #include "engine/storage/settings.h"
 #include "game/archery/bot_bow_script.h"
 #include "game/archery/bow_script.h"
@@ -32,6 +34,8 @@ void GameStats::NewScene(eng::World& w) {
   auto* stats = player ? player->GetComponent<game::PlayerStats>() : nullptr;
   player_ = stats ? stats->handle() : eng::Handle{};
   playerDead_ = false;
+  matchStart_ = -1;
+  notedScore_ = 0;
   playerArrow_ = {};
   botBows_.clear();
   firstScan_ = true;  // bots of the scene itself are not spawns
@@ -42,12 +46,21 @@ void GameStats::EndFrame() {
   if (w.sceneLoads() != sceneLoad_) NewScene(w);
   eng::Registry& reg = w.registry();
 
-  if (auto* m = static_cast<game::Manager*>(reg.Get(manager_))) {
+  auto* m = static_cast<game::Manager*>(reg.Get(manager_));
+  if (m) {
     if (m->score > lastScore_) counts_.kills += m->score - lastScore_;
     lastScore_ = m->score;
+    if (m->isGameStart && matchStart_ < 0) matchStart_ = w.time().time;
   }
   if (auto* p = static_cast<game::PlayerStats*>(reg.Get(player_))) {
     if (p->deadBool && !playerDead_) ++counts_.player_deaths;
+    // The online service checks later best scores against the matches behind
+    // them: noted at the death, and again for an arrow that still kills after it.
+    if (p->deadBool && m && m->score > notedScore_) {
+      notedScore_ = m->score;
+      const double seconds = matchStart_ < 0 ? 0 : w.time().time - matchStart_;
+      eng::Games::NoteMatch(m->score, {{"kills", m->score}, {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}});
+    }
     playerDead_ = p->deadBool;
     if (game::BowScript* bow = p->BowScript.get()) {
       eng::Handle now = bow->currentArrow.handle();

@@ -43,6 +43,8 @@ class GameStats : public eng::Module {
   int lastScore_ = 0;
   eng::Handle player_;
   bool playerDead_ = false;
+  double matchStart_ = -1;  // scaled time of the first draw of this scene's match
+  int notedScore_ = 0;      // the match score last handed to Games::NoteMatch
   eng::Handle playerArrow_;
   std::map<Key, eng::Handle> botBows_;  // bot root -> its bow's current arrow
   bool firstScan_ = true;

@@ -14,7 +14,14 @@ endforeach()
 
 # One memory shared with the settings writer and the service threads.
 add_compile_options(-pthread -sUSE_SDL=0)
-add_link_options(-pthread)
+# FETCH: the games service client's requests go through the browser (platform/web.cpp).
+add_link_options(-pthread -sFETCH=1)
+
+# The desktop's HTTP library is not used on the web: an empty stand-in keeps the
+# engine's target_link_libraries the same.
+if(NOT TARGET PkgConfig::HTTPLIB)
+  add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
+endif()
 
 # SDL2_image decodes with stb_image and saves with miniz, yet its config still asks
 # for libpng: an empty stand-in satisfies it.

@@ -5,6 +5,8 @@
 // fullscreen. desktop.cpp and web.cpp implement it; the build picks one.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct SDL_Window;
 
@@ -35,6 +37,24 @@ void StopOnLeaving(int id);
 // file system cannot show: a second browser tab (the page asks the browser's lock
 // manager before main). The desktop's file lock needs no help: always false.
 bool DataHeldElsewhere();
+
+// One blocking HTTP request, for a background thread (the desktop through
+// cpp-httplib, the web through the browser's fetch, which needs the service to
+// allow the page's origin). `origin` is "http(s)://host[:port]", `path` starts with '/'.
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST or PUT
+  std::string origin, path;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body, contentType;  // body and its type for POST and PUT
+  int connectSeconds = 3, readSeconds = 5;
+};
+struct HttpReply {
+  int status = 0;          // 0: no answer
+  std::string body;
+  std::string retryAfter;  // the Retry-After header, "" when absent
+  std::string error;       // why there was no answer
+};
+HttpReply SendHttp(const HttpRequest& request);
 
 // Fullscreen on or off. The desktop switches the window; the web asks the browser,
 // which allows it only during a tap or key press.

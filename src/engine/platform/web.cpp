@@ -3,6 +3,10 @@
 // the page's. The page reaches the game through the exported tallow_* functions.
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/fetch.h>
+#include <emscripten/threading.h>
+
+#include <cstring>
 
 #include <memory>
 #include <string>
@@ -60,6 +64,51 @@ bool DataHeldElsewhere() {
 
 void SyncDataNow() {
   MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowSyncNow) Module.tallowSyncNow(); });
+}
+
+HttpReply SendHttp(const HttpRequest& request) {
+  HttpReply out;
+  // A blocking fetch is only allowed off the page's thread; clients call from their worker.
+  if (emscripten_is_main_runtime_thread()) {
+    out.error = "a blocking request cannot run on the page's thread";
+    return out;
+  }
+  emscripten_fetch_attr_t attr;
+  emscripten_fetch_attr_init(&attr);
+  std::strncpy(attr.requestMethod, request.method.c_str(), sizeof attr.requestMethod - 1);
+  attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_SYNCHRONOUS | EMSCRIPTEN_FETCH_REPLACE;
+  attr.timeoutMSecs = static_cast<unsigned>((request.connectSeconds + request.readSeconds) * 1000);
+  std::vector<std::string> pairs;
+  for (const auto& [name, value] : request.headers) pairs.insert(pairs.end(), {name, value});
+  if (!request.contentType.empty()) pairs.insert(pairs.end(), {"Content-Type", request.contentType});
+  std::vector<const char*> headers;
+  for (const std::string& p : pairs) headers.push_back(p.c_str());
+  headers.push_back(nullptr);
+  attr.requestHeaders = headers.data();
+  if (request.method != "GET") {
+    attr.requestData = request.body.data();
+    attr.requestDataSize = request.body.size();
+  }
+  const std::string url = request.origin + request.path;
+  emscripten_fetch_t* fetch = emscripten_fetch(&attr, url.c_str());
+  if (!fetch) {
+    out.error = "the request could not be made";
+    return out;
+  }
+  out.status = fetch->status;
+  if (fetch->data && fetch->numBytes > 0) out.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
+  if (out.status == 0) out.error = "no answer (offline, refused, or the service does not allow this page)";
+  const size_t length = emscripten_fetch_get_response_headers_length(fetch);
+  if (length > 0) {
+    std::string raw(length + 1, '\0');
+    emscripten_fetch_get_response_headers(fetch, raw.data(), raw.size());
+    char** unpacked = emscripten_fetch_unpack_response_headers(raw.c_str());
+    for (char** h = unpacked; h && h[0] && h[1]; h += 2)
+      if (strcasecmp(h[0], "retry-after") == 0) out.retryAfter = h[1];
+    emscripten_fetch_free_unpacked_response_headers(unpacked);
+  }
+  emscripten_fetch_close(fetch);
+  return out;
 }
 
 void ToggleFullscreen(SDL_Window*) {
