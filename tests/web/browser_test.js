@@ -187,7 +187,7 @@ async function main() {
       await touch(cdp, 'touchStart', [zone]);
       let p = zone;
       for (let i = 1; i <= 12; i++) {  // back and a little down: about two world units
-        p = { x: zone.x - i * 3.5, y: zone.y + i * 1 };
+        p = { x: zone.x - i * 5, y: zone.y + i * 1.5 };
         await touch(cdp, 'touchMove', [p]);
         await sleep(30);
       }
@@ -206,7 +206,8 @@ async function main() {
       await shot(page, '05-arrow-loosed.png');
       check(loosed.player_drawing === false, 'lifting the finger looses');
       check(loosed.player_arrows > (before.player_arrows || 0), `an arrow was put on the string (${loosed.player_arrows})`);
-      check(loosed.player_arrow_speed > 5, `the arrow flies (${(loosed.player_arrow_speed || 0).toFixed(1)} units/s)`);
+      // Faster than any fizzle (those stay under the bow's FizzleSpeed of 10): a real shot.
+      check(loosed.player_arrow_speed > 10, `the arrow flies (${(loosed.player_arrow_speed || 0).toFixed(1)} units/s)`);
     }
 
     // --- coins survive a reload -----------------------------------------------------
