@@ -40,6 +40,9 @@ class Label : public Behaviour<Label> {
   TextAlign align = TextAlign::MiddleCenter;
   bool bold = false;
   bool raycastTarget = true;  // catches taps for the button it sits on (or blocks them)
+  // Drawn around the glyphs when not transparent: text that reads over any
+  // background without a plate behind it.
+  Color outline{0, 0, 0, 0};
 };
 
 // With no sprite, a plain rectangle of its colour (a panel).

@@ -78,6 +78,15 @@ void UIModule::DrawScreen(RenderModule& renderer) {
       Color c = lab->color;
       c.a *= n.alpha;
       int px = std::max(1, static_cast<int>(std::lround(lab->fontSize * scale)));
+      if (lab->outline.a > 0) {
+        Color o = lab->outline;
+        o.a *= n.alpha;
+        const float d = std::max(1.f, std::round(px / 16.f));
+        for (Vec2 step : {Vec2{-d, -d}, Vec2{d, -d}, Vec2{-d, d}, Vec2{d, d}, Vec2{0, -d}, Vec2{0, d}, Vec2{-d, 0},
+                          Vec2{d, 0}})
+          renderer.text().Draw({r.x + step.x, r.y + step.y, r.w, r.h}, lab->text, px, o, PlacementOf(lab->align),
+                               lab->bold);
+      }
       renderer.text().Draw(r, lab->text, px, c, PlacementOf(lab->align), lab->bold);
     }
   }
