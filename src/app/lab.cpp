@@ -66,22 +66,38 @@ struct Line {
   int32_t game::Shop::*level;
   int32_t game::Shop::*price;
   int32_t top;
-  void (game::Shop::*buy)();
 };
 const Line kLines[6] = {
-    {game::Keys::kHpPoint, &game::Shop::hpPoint, &game::Shop::hpPointPrice, game::Shop::kHpTop,
-     &game::Shop::HpPointBuy},
-    {game::Keys::kStaminaPoint, &game::Shop::staminaPoint, &game::Shop::staminaPointPrice, game::Shop::kStaminaTop,
-     &game::Shop::StaminaPointBuy},
+    {game::Keys::kHpPoint, &game::Shop::hpPoint, &game::Shop::hpPointPrice, game::Shop::kHpTop},
+    {game::Keys::kStaminaPoint, &game::Shop::staminaPoint, &game::Shop::staminaPointPrice, game::Shop::kStaminaTop},
     {game::Keys::kStaminaRePoint, &game::Shop::staminaRePoint, &game::Shop::staminaRePointPrice,
-     game::Shop::kStaminaReTop, &game::Shop::StaminaRePointBuy},
-    {game::Keys::kDamagePoint, &game::Shop::damagePoint, &game::Shop::damagePointPrice, game::Shop::kDamageTop,
-     &game::Shop::DamagePointBuy},
-    {game::Keys::kMassPoint, &game::Shop::massPoint, &game::Shop::massPointPrice, game::Shop::kMassTop,
-     &game::Shop::MassPointBuy},
-    {game::Keys::kHelmetPoint, &game::Shop::helmetPoint, &game::Shop::helmetPointPrice, game::Shop::kHelmetTop,
-     &game::Shop::HelmetPointBuy},
+     game::Shop::kStaminaReTop},
+    {game::Keys::kDamagePoint, &game::Shop::damagePoint, &game::Shop::damagePointPrice, game::Shop::kDamageTop},
+    {game::Keys::kMassPoint, &game::Shop::massPoint, &game::Shop::massPointPrice, game::Shop::kMassTop},
+    {game::Keys::kHelmetPoint, &game::Shop::helmetPoint, &game::Shop::helmetPointPrice, game::Shop::kHelmetTop},
 };
+
+// The shop's own buttons' methods. A switch, not a table of member-function
+// pointers: GCC 12's bounds sanitizer misreads the index into such a table.
+void Buy(game::Shop& shop, int line) {
+  switch (line) {
+    case 0: shop.HpPointBuy(); break;
+    case 1: shop.StaminaPointBuy(); break;
+    case 2: shop.StaminaRePointBuy(); break;
+    case 3: shop.DamagePointBuy(); break;
+    case 4: shop.MassPointBuy(); break;
+    case 5: shop.HelmetPointBuy(); break;
+  }
+}
+
+void TakeArrow(game::Shop& shop, int kind) {
+  switch (kind) {
+    case 0: shop.Arrow0Set(); break;
+    case 1: shop.Arrow1Set(); break;
+    case 2: shop.Arrow2Set(); break;
+    case 3: shop.Arrow3Set(); break;
+  }
+}
 
 int Get(const std::map<std::string, int>& s, const char* key) {
   auto it = s.find(key);
@@ -279,7 +295,7 @@ void VisitShop(const Batch& b, uint64_t random, std::map<std::string, int>* sett
         }
         if (pick < 0) break;
         const int coinBefore = manager->coin;
-        (shop->*kLines[pick].buy)();
+        Buy(*shop, pick);
         if (manager->coin >= coinBefore) break;  // nothing was bought: never loop on it
       }
       // Arrow kinds open by best score.
@@ -290,9 +306,7 @@ void VisitShop(const Batch& b, uint64_t random, std::map<std::string, int>* sett
         if (best >= needs[k]) unlocked = k;
       int kind = unlocked;
       if (b.arrows == ArrowChoice::Random) kind = static_cast<int>(Mix(random) % static_cast<uint64_t>(unlocked + 1));
-      void (game::Shop::*set[4])() = {&game::Shop::Arrow0Set, &game::Shop::Arrow1Set, &game::Shop::Arrow2Set,
-                                      &game::Shop::Arrow3Set};
-      if (kind != eng::Settings::GetInt(game::Keys::kPlayerArrowSet)) (shop->*set[kind])();
+      if (kind != eng::Settings::GetInt(game::Keys::kPlayerArrowSet)) TakeArrow(*shop, kind);
     }
   }
   *settings = eng::Settings::Snapshot();
@@ -342,7 +356,7 @@ bool WriteAll(int fd, const std::string& s) {
 
 // A worker process starts from the lab's untouched state and plays one unit: so
 // nothing one match leaves in the process can reach another, whatever the jobs.
-Worker Spawn(const Batch& b, int unit, std::string* error) {
+Worker Spawn(const Batch& b, int unit, const std::string& logPath, std::string* error) {
   int fds[2];
   Worker w;
   if (::pipe(fds) != 0) {
@@ -360,11 +374,12 @@ Worker Spawn(const Batch& b, int unit, std::string* error) {
   }
   if (pid == 0) {
     ::close(fds[0]);
-    // The game's own log lines are not the lab's output.
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      ::dup2(null, 1);
-      ::dup2(null, 2);
+    // The game's own log lines are not the lab's output: they go to DIR/lab.log.
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int sink = log >= 0 ? log : ::open("/dev/null", O_WRONLY);
+    if (sink >= 0) {
+      ::dup2(sink, 1);
+      ::dup2(sink, 2);
     }
     bool ok = true;
     RunUnit(b, unit, [&](const Row& r) { ok = ok && WriteAll(fds[1], "row " + ToCsv(r) + "\n"); });
@@ -426,7 +441,8 @@ class Progress {
 };
 
 // Runs units [first, last) on `jobs` processes; rows by id.
-bool RunUnits(const Batch& b, int first, int last, int jobs, std::vector<Row>* rows, std::string* error) {
+bool RunUnits(const Batch& b, int first, int last, int jobs, const std::string& logPath, std::vector<Row>* rows,
+              std::string* error) {
   std::vector<Worker> running;
   int next = first;
   const int64_t total = static_cast<int64_t>(last - first) * b.MatchesPerUnit();
@@ -435,7 +451,7 @@ bool RunUnits(const Batch& b, int first, int last, int jobs, std::vector<Row>* r
   bool failed = false;
   while (!failed && (next < last || !running.empty())) {
     while (!failed && next < last && static_cast<int>(running.size()) < jobs) {
-      Worker w = Spawn(b, next, error);
+      Worker w = Spawn(b, next, logPath, error);
       if (w.pid < 0) {
         failed = true;
         break;
@@ -487,7 +503,7 @@ bool RunUnits(const Batch& b, int first, int last, int jobs, std::vector<Row>* r
         *error = "the worker of unit " + std::to_string(w.unit) + " stopped before its end (" +
                  (WIFSIGNALED(status) ? std::string("signal ") + std::to_string(WTERMSIG(status))
                                       : "status " + std::to_string(WEXITSTATUS(status))) +
-                 ")";
+                 "); its log lines are in " + logPath;
         failed = true;
       }
       running.erase(running.begin() + static_cast<long>(i));
@@ -773,7 +789,9 @@ int Main(int argc, char** argv) {
   const int units = b.Units();
   const int from = shard.First(units), to = shard.Last(units);
   std::vector<Row> rows;
-  if (!RunUnits(b, from, to, std::min(jobs, std::max(1, to - from)), &rows, &error)) {
+  const std::string log = (fs::path(out) / "lab.log").string();
+  fs::remove(log, ec);
+  if (!RunUnits(b, from, to, std::min(jobs, std::max(1, to - from)), log, &rows, &error)) {
     Say(error);
     return 1;
   }
