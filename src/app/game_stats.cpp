@@ -1,8 +1,10 @@
 #include "app/game_stats.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/summary.h"
+#include "engine/services/games.h"
 #include "engine/storage/settings.h"
 #include "game/archery/bow_script.h"
 #include "game/match/manager.h"
@@ -34,6 +36,8 @@ void GameStats::NewScene(eng::World& w) {
   auto* stats = player ? player->GetComponent<game::PlayerStats>() : nullptr;
   player_ = stats ? stats->handle() : eng::Handle{};
   death_ = {};
+  matchStart_ = -1;
+  notedScore_ = 0;
 }
 
 void GameStats::EndFrame() {
@@ -45,13 +49,23 @@ void GameStats::EndFrame() {
   if (m) {
     if (m->score > lastScore_) counts_.kills += m->score - lastScore_;
     lastScore_ = m->score;
+    if (m->isGameStart && matchStart_ < 0) matchStart_ = w.time().time;
   }
-  if (auto* p = static_cast<game::PlayerStats*>(reg.Get(player_)); p && p->deadBool && !death_.dead) {
-    ++counts_.player_deaths;
-    death_.dead = true;
-    death_.cause = p->hp <= 0 ? "shot" : "fell";
-    death_.score = m ? m->score : 0;
-    death_.matchSeconds = w.time().time - sceneStart_;
+  if (auto* p = static_cast<game::PlayerStats*>(reg.Get(player_))) {
+    if (p->deadBool && !death_.dead) {
+      ++counts_.player_deaths;
+      death_.dead = true;
+      death_.cause = p->hp <= 0 ? "shot" : "fell";
+      death_.score = m ? m->score : 0;
+      death_.matchSeconds = w.time().time - sceneStart_;
+    }
+    // The online service checks later best scores against the matches behind
+    // them: noted at the death, and again for an arrow that still kills after it.
+    if (p->deadBool && m && m->score > notedScore_) {
+      notedScore_ = m->score;
+      const double seconds = matchStart_ < 0 ? 0 : w.time().time - matchStart_;
+      eng::Games::NoteMatch(m->score, {{"kills", m->score}, {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}});
+    }
   }
   counts_.objects_end = static_cast<int64_t>(w.ObjectCount());
   counts_.objects_peak = std::max(counts_.objects_peak, counts_.objects_end);

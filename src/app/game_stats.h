@@ -50,6 +50,8 @@ class GameStats : public eng::Module {
   eng::Handle manager_;
   int lastScore_ = 0;
   eng::Handle player_;
+  double matchStart_ = -1;  // scaled time of the first draw of this scene's match
+  int notedScore_ = 0;      // the match score last handed to Games::NoteMatch
 };
 
 GameStats& InstallGameStats(eng::World& world);

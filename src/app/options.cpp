@@ -60,7 +60,7 @@ std::vector<Flag> MakeFlags() {
        }},
       {"--input", "FILE",
        "play an input script: '<frame> down X Y', '<frame> move X Y', '<frame> up', '<frame> key back', "
-       "'<frame> tap NAME'; frames from 0, X Y in 1280x720, '#' comments",
+       "'<frame> tap NAME', '<frame> focus lost'; frames from 0, X Y in 1280x720, '#' comments",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.inputFile = a[0], "a file", e); }},
       {"--screenshot", "PATH", "save a PNG of the screen after the last frame",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.screenshot = a[0], "a file path", e); }},
@@ -94,6 +94,22 @@ std::vector<Flag> MakeFlags() {
          o.soakEvery = static_cast<int>(k);
          return NotEmpty(o.soakReport = a[1], "a file after the frame count", e);
        }},
+      {"--size", "WxH", "window (headless: screen) size in pixels, e.g. 2400x1080 (default 1280x720)",
+       [](Options& o, const auto& a, std::string* e) {
+         const std::string& v = a[0];
+         const size_t x = v.find('x');
+         uint64_t w = 0, h = 0;
+         if (x == std::string::npos || !WholeNumber(v.substr(0, x), 8192, &w) ||
+             !WholeNumber(v.substr(x + 1), 8192, &h) || w < 160 || h < 90) {
+           *e = "expects WIDTHxHEIGHT in pixels, each 160x90 to 8192x8192, got '" + v + "'";
+           return false;
+         }
+         o.width = static_cast<int>(w);
+         o.height = static_cast<int>(h);
+         return true;
+       }},
+      {"--fps", "", "show the frame-rate overlay (it is off unless this or the fpsOnOff setting turns it on)",
+       [](Options& o, const auto&, std::string*) { return o.fps = true; }},
       {"--record", "FILE",
        "write a replay of the run to FILE at exit: seed, scene, starting settings and config, every input event",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.recordFile = a[0], "a file", e); }},

@@ -25,6 +25,8 @@ struct Options {
   bool noSave = false;            // settings in memory only (autoplay without --data-dir too)
   int soakEvery = 0;              // > 0: a --soak-report line after every K frames ...
   std::string soakReport;         // ... into this CSV file
+  int width = 1280, height = 720;  // window (headless: screen) size in pixels
+  bool fps = false;               // frame-rate overlay on, whatever the setting says
   std::string recordFile;         // write a replay of the run here at exit
   std::string replayFile;         // play this replay: its seed, scene, settings, config and input
   bool version = false;

@@ -112,6 +112,8 @@ bool Runner::BuildWorld() {
   AttachSummary(world, &summary_);
   eng::RenderOptions ro;
   ro.headless = options_.headless;
+  ro.width = options_.width;
+  ro.height = options_.height;
   if (replaying_) {  // the recorded positions are pixels of a screen this size
     ro.width = replay_.screenWidth;
     ro.height = replay_.screenHeight;

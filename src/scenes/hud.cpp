@@ -98,7 +98,8 @@ void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
 
 // The pause panel over everything, shown by the back key once a match runs.
 void BuildPausePanel(Hud& h, game::Manager* manager) {
-  h.pausePanel = Element(h.canvas, "panelPause", {.size = {1280, 720}, .order = 20});
+  h.pausePanel = Element(h.canvas, "panelPause", {.order = 20});
+  h.pausePanel->GetComponent<eng::UIRect>()->stretch = true;
   Fill(h.pausePanel, {0, 0, 0, 0.6f}, nullptr, true);
   Text(Element(h.pausePanel, "pausedText", {.pos = {0, 110}, .size = {600, 90}}), "Paused",
        {.fontSize = 64, .color = kGold, .bold = true});
@@ -117,7 +118,7 @@ void BuildPausePanel(Hud& h, game::Manager* manager) {
 Hud BuildHud(eng::World& w, game::Manager* manager) {
   Hud h;
   h.canvas = w.CreateObject("Canvas");
-  h.canvas->AddComponent<eng::UIRect>()->size = {1280, 720};
+  h.canvas->AddComponent<eng::UIRect>()->stretch = true;  // corners are the real screen's corners
   BuildScores(h);
   BuildPrompts(h);
   BuildMenu(w, h, manager);

@@ -1,6 +1,8 @@
 // "MainScreen": the duel. The archer on the left on solid ground, the first bot
 // on its block on the right, the spawner and its templates on "total", the
 // interface over it all.
+#include <algorithm>
+
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "game/bots/bot_spawn.h"
@@ -39,7 +41,7 @@ void BuildStage(eng::World& w) {
   bg->SetPosition(eng::Vec3{ts::kCameraCentre, 50});
   auto* picture = bg->AddComponent<eng::SpriteRenderer>();
   picture->sprite = art.backgrounds.front();
-  picture->size = {2 * ts::kCameraHalfHeight * 16 / 9 + 1, 2 * ts::kCameraHalfHeight + 1};
+  picture->size = {kSkyWidth, kSkyHeight};  // the 16:9 view and more: no bars on wide or tall screens
   picture->sortingOrder = -100;
   bg->AddComponent<game::Background>()->images = art.backgrounds;
 
@@ -50,9 +52,15 @@ void BuildStage(eng::World& w) {
   auto* box = ground->AddComponent<eng::BoxCollider2D>();
   box->SetSize({width, depth});
   box->SetFriction(1);
+  // The picture reaches further left and down than the collider, to the sky's
+  // edges: a wide screen shows more ground, the physics stays the same.
+  const float left = ts::kCameraCentre.x - kSkyWidth / 2, bottom = ts::kCameraCentre.y - kSkyHeight / 2;
+  const float shownWidth = ts::kGroundRight - left;
+  const float shownDepth = std::max(depth, ts::kGroundTop - bottom);
   auto* turf = ground->AddComponent<eng::SpriteRenderer>();
   turf->sprite = art.ground;
-  turf->size = {width, depth};
+  turf->size = {shownWidth, shownDepth};
+  turf->offset = {(width - shownWidth) / 2, (depth - shownDepth) / 2};
   turf->sortingOrder = 1;
 }
 

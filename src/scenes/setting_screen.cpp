@@ -133,7 +133,7 @@ void BuildSettingScreen(eng::World& world) {
   auto* manager = total->AddComponent<game::Manager>();
 
   GameObject* canvas = world.CreateObject("Canvas");
-  canvas->AddComponent<eng::UIRect>()->size = {1280, 720};
+  canvas->AddComponent<eng::UIRect>()->stretch = true;  // corners are the real screen's corners
 
   Caption(canvas, "title", "Shop", {.pos = {0, 305}, .size = {400, 70}}, {.fontSize = 56, .color = kGold});
   eng::Label* coins = Caption(canvas, "coinText", "coins 0", {.pos = {-440, 305}, .size = {360, 50}},

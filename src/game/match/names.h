@@ -18,6 +18,7 @@ inline constexpr const char* kHelmetPoint = "helmetPoint";        // spare helme
 inline constexpr const char* kPlayerArrowSet = "playerArrowSet";  // arrow kind 0..3
 inline constexpr const char* kHelpOnOff = "helpOnOff";            // 0 shown, 1 hidden
 inline constexpr const char* kSoundOnOff = "soundOnOff";          // 0 on, 1 off
+inline constexpr const char* kFpsOnOff = "fpsOnOff";              // 1 shows the frame-rate overlay, else hidden
 }  // namespace Keys
 
 // Scene names.
