@@ -67,6 +67,17 @@ TEST(HostileRun, BadInputFilesAreOneLineAndExitTwo) {
   }
 }
 
+TEST(HostileRun, NamesFromAScriptReachTheTerminalEscaped) {
+  NEED_PROGRAM();
+  TempDir dir("hostile_names");
+  const fs::path script = dir.path / "tap.txt";
+  std::ofstream(script, std::ios::binary) << "1 tap \x1b]0;owned\x07No\x1b[2JSuch\n";
+  Result r = RunProgram({"--headless", "--no-save", "--frames", "4", "--input", script.string()}, dir.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("\\x1b]0;owned\\x07No\\x1b[2JSuch"), std::string::npos) << r.err;
+  EXPECT_FALSE(HasRawControl(r.err)) << r.err;
+}
+
 TEST(HostileRun, WritingToAFullDeviceIsOneLineAndANonZeroExit) {
   NEED_PROGRAM();
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";

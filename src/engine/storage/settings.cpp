@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -137,6 +138,8 @@ bool Store::OpenFiles(const std::string& dataDir) {
     if (busy) {
       Log("Settings: another copy of the game is using the folder '" + dir + "'; " + kMemoryOnly +
           " and its files are left to the other copy.");
+    } else if (locked.error == EACCES || locked.error == EROFS || locked.error == EPERM) {
+      Log("Settings: folder '" + dir + "' is not writable (" + locked.Describe() + "); " + kMemoryOnly + ".");
     } else {
       Log("Settings: cannot lock the folder '" + dir + "' (" + locked.Describe() + "); " + kMemoryOnly + ".");
     }

@@ -56,6 +56,15 @@ std::vector<std::string> Starting(const ScratchDir& dir, const std::string& pref
   return names;
 }
 
+// `first`, comment lines up to the 1 MiB read limit, then `row` straddling it.
+std::string OverTheLimit(const std::string& first, const std::string& row) {
+  const size_t limit = 1u << 20, cut = row.size() - 8;  // the limit falls 8 bytes before the row's end
+  std::string text = first;
+  while (text.size() + 100 < limit - cut) text += "#" + std::string(98, '.') + "\n";
+  text += std::string(limit - cut - text.size() - 1, '#') + "\n";
+  return text + row + "\n";
+}
+
 class HostileGamesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -140,6 +149,8 @@ TEST_F(HostileGamesTest, HandEditedRowsThatWouldChangeAreKeptBesideOnce) {
       {"two rows of one player", kBoard + " 5 aaaa Ann\n" + kBoard + " 9 aaaa Ann\n", "Ann"},
       {"a name too long", kBoard + " 5 aaaa " + accents + "\n", accents.substr(0, 48)},
       {"bytes that are not UTF-8", kBoard + " 5 aaaa Bo\xff\xfe" "b\n", "Bob"},
+      // Over the 1 MiB limit, with a row cut in its name by it: never read as "Strad".
+      {"a row cut by the size limit", OverTheLimit(kBoard + " 5 aaaa Ann\n", kBoard + " 999 bbbb StraddlerName"), "Ann"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
