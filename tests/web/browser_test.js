@@ -142,7 +142,9 @@ async function main() {
     await sleep(3000);
     const f1 = await page.evaluate(() => Module.tallowFrames);
     results.fps = Math.round(((f1 - f0) / 3) * 10) / 10;
-    check(results.fps >= 20, `frames keep coming (${results.fps} fps)`);
+    // Only that the browser keeps calling frames (a blocking loop would freeze at 0);
+    // the rate itself depends on the machine and is reported, not judged.
+    check(results.fps >= 2, `frames keep coming (${results.fps} fps)`);
     // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the CPU.
     await page.setViewport({ ...LANDSCAPE, deviceScaleFactor: 1 });
     await sleep(800);
