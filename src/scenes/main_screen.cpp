@@ -14,6 +14,8 @@
 #include "game/player/player_stats.h"
 #include "game/ui/background.h"
 #include "game/ui/button_panel.h"
+#include "game/ui/player_hud.h"
+#include "game/ui/result_card.h"
 #include "scenes/art.h"
 #include "scenes/bot.h"
 #include "scenes/hud.h"
@@ -107,6 +109,8 @@ void BuildMainScreen(eng::World& w) {
   PlayerRig player = BuildPlayer(w, ts::kPlayerRoot);
   player.stats->Manager = manager;
   player.stats->staminaUIText = hud.stamina;
+  hud.playerHud->PlayerStats = player.stats;
+  hud.resultCard->PlayerStats = player.stats;
   player.bowScript->Manager = manager;
   player.bowScript->ButtonPanel = hud.buttonPanel;
   player.bowScript->playTapUI = hud.playTap;

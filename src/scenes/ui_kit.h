@@ -22,11 +22,15 @@ struct Place {
   int order = 0;              // among siblings; higher on top
 };
 
+// Dark edge for text over the duel: it reads on the palest sky and the sun.
+inline constexpr eng::Color kTextOutline{0.04f, 0.03f, 0.06f, 1};
+
 struct TextStyle {
   int fontSize = 24;
   eng::Color color = kPale;
   eng::TextAlign align = eng::TextAlign::MiddleCenter;
   bool bold = false;
+  eng::Color outline{0, 0, 0, 0};  // transparent: none (text on a plate)
 };
 
 struct ButtonDef {

@@ -49,6 +49,9 @@ class Label : public Behaviour<Label> {
   bool raycastTarget = true;  // catches taps for the button it sits on (or blocks them)
   TextFit fit = TextFit::Overflow;
   float minFontScale = 0.7f;  // of fontSize, for ShrinkThenCut
+  // Drawn around the glyphs when not transparent: text that reads over any
+  // background without a plate behind it.
+  Color outline{0, 0, 0, 0};
 };
 
 // The text and pixel size that fit `width` pixels: the size shrinks down to
