@@ -6,26 +6,28 @@
 #include "app/summary.h"
 #include "engine/services/games.h"
 #include "engine/storage/settings.h"
-#include "game/archery/bot_bow_script.h"
 #include "game/archery/bow_script.h"
-#include "game/bots/bot_stats.h"
 #include "game/match/manager.h"
+#include "game/match/match_events.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
 
 namespace app {
-namespace {
 
-game::BotBowScript* BowOf(eng::GameObject* bot) {
-  eng::GameObject* fist = bot->FindChild(game::Names::kFistLeft);
-  eng::GameObject* bow = fist ? fist->FindChild(game::Names::kBow0) : nullptr;
-  return bow ? bow->GetComponent<game::BotBowScript>() : nullptr;
+GameStats::GameStats(eng::World& world) {
+  auto& events = world.GetOrCreateModule<game::MatchEvents>();
+  events.botSpawned = [this](eng::GameObject&) { ++counts_.bots_spawned; };
+  events.arrowNocked = [this](game::BowMechanics& bow, eng::GameObject&) {
+    if (dynamic_cast<game::BowScript*>(&bow))
+      ++counts_.player_arrows;
+    else
+      ++counts_.bot_arrows;
+  };
 }
-
-}  // namespace
 
 void GameStats::NewScene(eng::World& w) {
   sceneLoad_ = w.sceneLoads();
+  sceneStart_ = w.time().time;
   eng::GameObject* total = w.Find(game::Names::kTotal);
   auto* manager = total ? total->GetComponent<game::Manager>() : nullptr;
   manager_ = manager ? manager->handle() : eng::Handle{};
@@ -33,12 +35,9 @@ void GameStats::NewScene(eng::World& w) {
   eng::GameObject* player = w.Find(game::Names::kPlayer);
   auto* stats = player ? player->GetComponent<game::PlayerStats>() : nullptr;
   player_ = stats ? stats->handle() : eng::Handle{};
-  playerDead_ = false;
+  death_ = {};
   matchStart_ = -1;
   notedScore_ = 0;
-  playerArrow_ = {};
-  botBows_.clear();
-  firstScan_ = true;  // bots of the scene itself are not spawns
 }
 
 void GameStats::EndFrame() {
@@ -53,7 +52,13 @@ void GameStats::EndFrame() {
     if (m->isGameStart && matchStart_ < 0) matchStart_ = w.time().time;
   }
   if (auto* p = static_cast<game::PlayerStats*>(reg.Get(player_))) {
-    if (p->deadBool && !playerDead_) ++counts_.player_deaths;
+    if (p->deadBool && !death_.dead) {
+      ++counts_.player_deaths;
+      death_.dead = true;
+      death_.cause = p->hp <= 0 ? "shot" : "fell";
+      death_.score = m ? m->score : 0;
+      death_.matchSeconds = w.time().time - sceneStart_;
+    }
     // The online service checks later best scores against the matches behind
     // them: noted at the death, and again for an arrow that still kills after it.
     if (p->deadBool && m && m->score > notedScore_) {
@@ -61,33 +66,7 @@ void GameStats::EndFrame() {
       const double seconds = matchStart_ < 0 ? 0 : w.time().time - matchStart_;
       eng::Games::NoteMatch(m->score, {{"kills", m->score}, {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}});
     }
-    playerDead_ = p->deadBool;
-    if (game::BowScript* bow = p->BowScript.get()) {
-      eng::Handle now = bow->currentArrow.handle();
-      if (bow->currentArrow && !(now == playerArrow_)) ++counts_.player_arrows;
-      playerArrow_ = now;
-    }
   }
-
-  std::map<Key, eng::Handle> seen;
-  for (eng::GameObject* o : w.Objects()) {
-    if (o->parent() || o->name != game::Names::kBot || o->destroyPending()) continue;
-    if (!o->GetComponent<game::BotStats>()) continue;
-    Key key = KeyOf(o->handle());
-    auto known = botBows_.find(key);
-    if (known == botBows_.end() && !firstScan_) ++counts_.bots_spawned;
-    eng::Handle last = known == botBows_.end() ? eng::Handle{} : known->second;
-    game::BotBowScript* bow = BowOf(o);
-    if (bow && bow->currentArrow) {
-      eng::Handle now = bow->currentArrow.handle();
-      if (!(now == last)) ++counts_.bot_arrows;
-      last = now;
-    }
-    seen[key] = last;
-  }
-  botBows_.swap(seen);
-  firstScan_ = false;
-
   counts_.objects_end = static_cast<int64_t>(w.ObjectCount());
   counts_.objects_peak = std::max(counts_.objects_peak, counts_.objects_end);
 }
@@ -105,6 +84,6 @@ void GameStats::Publish(RunSummary& summary) const {
   c["coins"] = eng::Settings::GetInt(game::Keys::kCoin);
 }
 
-GameStats& InstallGameStats(eng::World& world) { return world.GetOrCreateModule<GameStats>(); }
+GameStats& InstallGameStats(eng::World& world) { return world.GetOrCreateModule<GameStats>(world); }
 
 }  // namespace app
