@@ -301,6 +301,24 @@ ArtSet Build() {
     c.Segment(32, 16, 44, 32, 2.5f, Color{1, 0.35f, 0.3f, 1});
     c.Segment(44, 16, 32, 32, 2.5f, Color{1, 0.35f, 0.3f, 1});
   });
+  s.arrowIcon = Paint("arrow icon", 24, 64, [](Canvas& c) {
+    c.Box(8, 12, 16, 60, 3, kOutline);
+    c.Triangle(12, 0, 23, 20, 1, 20, kOutline);
+    c.Triangle(12, 44, 23, 64, 1, 64, kOutline);
+    c.Box(10, 14, 14, 56, 1, Color{0.92f, 0.8f, 0.58f, 1});
+    c.Triangle(12, 4, 19, 17, 5, 17, Color{0.8f, 0.82f, 0.86f, 1});
+    c.Triangle(12, 48, 20, 62, 4, 62, Color{0.95f, 0.95f, 0.95f, 1});
+  });
+  s.edgeGlow = Paint("edge glow", 64, 36, [](Canvas& c) {
+    for (int y = 0; y < c.h(); ++y)
+      for (int x = 0; x < c.w(); ++x) {
+        // Distance to the nearest edge, 0 at the edge, 1 a sixth of the way in.
+        const float dx = std::min(x + 0.5f, c.w() - x - 0.5f) / (c.w() / 6.f);
+        const float dy = std::min(y + 0.5f, c.h() - y - 0.5f) / (c.h() / 6.f);
+        const float k = 1 - eng::Clamp01(std::min(dx, dy));
+        c.Blend(x, y, Color{0.85f, 0.05f, 0.05f, 1}, k * k);
+      }
+  });
   s.panel = eng::Art::RoundedBox(128, 64, 16);
   s.button = eng::Art::RoundedBox(96, 96, 22, Color{}, Color{0, 0, 0, 0.35f}, 3);
   return s;
