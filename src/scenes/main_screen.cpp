@@ -3,6 +3,7 @@
 // interface over it all.
 #include <algorithm>
 
+#include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "game/bots/bot_spawn.h"
@@ -22,6 +23,7 @@
 #include "scenes/player.h"
 #include "scenes/scenes.h"
 #include "scenes/service_objects.h"
+#include "scenes/sounds.h"
 #include "scenes/tuning.h"
 
 namespace scenes {
@@ -46,6 +48,10 @@ void BuildStage(eng::World& w) {
   picture->size = {kSkyWidth, kSkyHeight};  // the 16:9 view and more: no bars on wide or tall screens
   picture->sortingOrder = -100;
   bg->AddComponent<game::Background>()->images = art.backgrounds;
+  // Wind and a far bird under the duel, quiet; the sound switch silences it too.
+  auto* ambience = w.CreateObject("ambience")->AddComponent<eng::AudioSource>();
+  ambience->volume = 0.6f;
+  ambience->loopClip = Sounds().ambience;
 
   // The archer's ground: a static collider reaching below the view.
   GameObject* ground = w.CreateObject("ground");

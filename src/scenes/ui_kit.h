@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/ui.h"
+#include "scenes/sounds.h"
 
 namespace scenes {
 
@@ -62,7 +63,9 @@ template <class T>
 eng::Label* MakeButton(eng::GameObject* parent, const std::string& name, const ButtonDef& def, T* target,
                        void (T::*method)()) {
   eng::GameObject* o = detail::ButtonBody(parent, name, def);
-  o->AddComponent<eng::Button>()->Bind(target, method);
+  auto* button = o->AddComponent<eng::Button>();
+  button->Bind(target, method);
+  button->clickSound = Sounds().click;
   return detail::ButtonCaption(o, name, def);
 }
 

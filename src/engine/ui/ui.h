@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/screen.h"  // the GUI pass reads the screen size
 #include "engine/render/sprite.h"
@@ -83,6 +84,7 @@ class Button : public Behaviour<Button> {
   }
   void Click();  // what a tap does
   bool interactable = true;
+  AudioClip clickSound;  // played at every tap that acts
   int clicks() const { return clicks_; }
   void Links(LinkVisitor& visit) override { visit(target_); }
 
