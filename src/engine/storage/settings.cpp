@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/storage/safe_file.h"
 #include "engine/storage/settings_text.h"
 
@@ -313,7 +314,15 @@ void Store::ReportWriterFailures() {
   }
 }
 
+// A world's own store, memory only (UseMemoryOnlyForWorld).
+struct WorldStore : Module {
+  Store store;
+};
+
+// The current world's own store when it has one, else the program's.
 Store& TheStore() {
+  if (World* w = World::CurrentOrNull())
+    if (auto* own = w->GetModule<WorldStore>()) return own->store;
   static Store store;
   return store;
 }
@@ -322,6 +331,7 @@ Store& TheStore() {
 
 bool Settings::Open(const std::string& dataDir) { return TheStore().Open(dataDir); }
 void Settings::UseMemoryOnly() { TheStore().UseMemoryOnly(); }
+void Settings::UseMemoryOnlyForWorld(World& world) { world.GetOrCreateModule<WorldStore>(); }
 int Settings::GetInt(const std::string& key) { return TheStore().Get(key); }
 void Settings::SetInt(const std::string& key, int value) { TheStore().Set(key, value); }
 bool Settings::HasKey(const std::string& key) { return TheStore().Has(key); }

@@ -3,6 +3,8 @@
 
 namespace eng {
 
+class World;
+
 // The game's durable store of integers under string keys; a key never written reads 0.
 //
 // File: DIR/settings.ini, one `key=value` line per key, sorted by key. SetInt only
@@ -15,7 +17,7 @@ namespace eng {
 //
 // A damaged file is never fatal: the lines that still parse are kept, the rest read
 // 0, and the damaged file stays beside it as settings.ini.corrupt-<time>.
-// All functions are meant for the game's main thread.
+// All functions are meant for the thread that runs the game's world.
 class Settings {
  public:
   // Opens (or creates) DIR/settings.ini and starts the writer; an empty dir means
@@ -25,6 +27,10 @@ class Settings {
   static bool Open(const std::string& dataDir);
   // No file at all and a fresh empty store (tests, --no-save runs). Closes first.
   static void UseMemoryOnly();
+  // Gives `world` a fresh empty store of its own, memory only: every call below
+  // made while that world is current uses it (several worlds running at once on
+  // their own threads, each a run of its own).
+  static void UseMemoryOnlyForWorld(World& world);
 
   static int GetInt(const std::string& key);
   // Keys must be plain identifiers (IsValidKey): one containing '=', '#', spaces or
