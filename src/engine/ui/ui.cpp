@@ -1,9 +1,30 @@
 #include "engine/ui/ui.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
 
 namespace eng {
+
+namespace {
+struct UIRects {
+  std::vector<Handle> handles;
+};
+std::vector<Handle>& ListOf(World& w) { return PerWorld(w, UIRects{}).handles; }
+}  // namespace
+
+void UIRect::OnActivated() {
+  if (GameObject* o = gameObject()) {
+    std::vector<Handle>& list = ListOf(o->world());
+    if (std::find(list.begin(), list.end(), handle()) == list.end()) list.push_back(handle());
+  }
+}
+void UIRect::OnDeactivated() {
+  if (GameObject* o = gameObject()) std::erase(ListOf(o->world()), handle());
+}
+void UIRect::OnDestroyed() { OnDeactivated(); }
+const std::vector<Handle>& UIRect::Listed(World& world) { return ListOf(world); }
 
 Rect UIRect::ReferenceRect() const {
   Vec2 canvas = CanvasSize();
