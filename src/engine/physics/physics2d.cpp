@@ -61,7 +61,7 @@ uint32_t MatrixVersion() { return Current().version; }
 Vec2 gravity() { return Current().gravity; }
 
 void SetGravity(Vec2 g) {
-  if (std::isnan(g.x) || std::isnan(g.y)) return;
+  if (!IsFinite(g)) return;
   Current().gravity = g;
   if (PhysicsWorld* pw = CurrentPhysics()) pw->box2d().SetGravity(b2Vec2(g.x, g.y));
 }
