@@ -133,7 +133,7 @@ Duel::Duel(const DuelOptions& o) : world_(std::make_unique<eng::World>()) {
     w.GetOrCreateModule<eng::AudioModule>(ao).Start();
   }
   if (o.autoplay) app::InstallAutoplayer(w);
-  RegisterScenes(w);
+  scenes::RegisterScenes(w);
   w.LoadSceneNow(game::Scenes::kMainScreen);
   Frames(30);  // everyone settles on their feet
   PlaceLoad(o.load);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/core/random.h"
 #include "engine/input/input_module.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -51,7 +50,18 @@ float HeadReach(const game::BowScript& bow) {
 
 }  // namespace
 
-Autoplayer::Autoplayer(AutoplayerSettings settings) : settings_(settings) {}
+Autoplayer::Autoplayer(AutoplayerSettings settings)
+    : settings_(settings), rng_(settings.seed * 0xD1B54A32D192ED03ull + 0x8CB92BA72F3D8DD7ull) {}
+
+// splitmix64, like the game's generator, on a stream of its own.
+float Autoplayer::Range(float a, float b) {
+  uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  const double u = static_cast<double>(z >> 40) / static_cast<double>((1u << 24) - 1);
+  return static_cast<float>(a + (static_cast<double>(b) - a) * u);
+}
 
 bool Autoplayer::Elevation(eng::Vec2 from, eng::Vec2 to, float speed, float g, float* radians) {
   const float dx = to.x - from.x, dy = to.y - from.y;
@@ -63,9 +73,12 @@ bool Autoplayer::Elevation(eng::Vec2 from, eng::Vec2 to, float speed, float g, f
   return true;
 }
 
+// A finger lands on whole sixteenths of a pixel: a replay then stores each point
+// in a byte or two instead of a full float, and loses nothing.
 eng::Vec2 Autoplayer::Screen(eng::Vec2 world) const {
   eng::Camera* cam = eng::Camera::main();
-  return cam ? cam->WorldToScreen(world) : world;
+  const eng::Vec2 p = cam ? cam->WorldToScreen(world) : world;
+  return {std::round(p.x * 16) / 16, std::round(p.y * 16) / 16};
 }
 
 bool Autoplayer::PlanShot(game::BowScript& bow) {
@@ -91,7 +104,7 @@ bool Autoplayer::PlanShot(game::BowScript& bow) {
     if (!Elevation(launch, head, speed, -eng::Physics2D::gravity().y, &next)) next = kMaxElevation;
     theta = next;
   }
-  theta += eng::Random::Range(-settings_.aimErrorDeg, settings_.aimErrorDeg) * eng::kDeg2Rad;
+  theta += Range(-settings_.aimErrorDeg, settings_.aimErrorDeg) * eng::kDeg2Rad;
   theta = eng::Clamp(theta, -kMaxElevation, kMaxElevation);
   start_ = mn;
   aim_ = s - eng::Vec2{std::cos(theta), std::sin(theta)} * radius;
@@ -116,7 +129,7 @@ void Autoplayer::BeginFrame() {
     sceneLoad_ = w.sceneLoads();
     phase_ = Phase::Waiting;
     readyFor_ = 0;
-    reaction_ = eng::Random::Range(settings_.reactionMin, settings_.reactionMax);
+    reaction_ = Range(settings_.reactionMin, settings_.reactionMax);
   }
   game::PlayerStats* stats = Player(w);
   game::BowScript* bow = stats ? stats->BowScript.get() : nullptr;
@@ -144,7 +157,7 @@ void Autoplayer::BeginFrame() {
         ++shots_;
         phase_ = Phase::Waiting;
         readyFor_ = 0;
-        reaction_ = eng::Random::Range(settings_.reactionMin, settings_.reactionMax);
+        reaction_ = Range(settings_.reactionMin, settings_.reactionMax);
       }
       break;
   }

@@ -3,8 +3,10 @@
 // does, through the pointer alone (press on the string, drag back, let go). It
 // reads what a player sees (where the bot's head is, the stamina, whether the bow
 // is ready) and never calls the game. Its aim comes from ballistics on the
-// bow's launch speed, with a few degrees of random error from the game's seeded
-// generator, so a seed replays the same match.
+// bow's launch speed, with a few degrees of random error from a generator of its
+// own, seeded from the run's seed: a seed replays the same match, and a replay,
+// which plays the recorded pointer without the archer, leaves the game's own
+// random numbers exactly as they were when it was recorded.
 #include <cstdint>
 
 #include "engine/core/math.h"
@@ -25,6 +27,7 @@ struct AutoplayerSettings {
   float reactionMin = 0.35f, reactionMax = 0.9f;  // pause before each draw, seconds
   float dragSeconds = 0.3f;               // time to pull from the string to the aim point
   float holdSeconds = 0.12f;              // steady at full draw before letting go
+  uint64_t seed = 0;                      // of the archer's own generator (the runner passes the run's seed)
 };
 
 class Autoplayer : public eng::Module {
@@ -46,6 +49,7 @@ class Autoplayer : public eng::Module {
   void Wait(eng::World& w, game::BowScript& bow);
   bool PlanShot(game::BowScript& bow);
   eng::Vec2 Screen(eng::Vec2 world) const;
+  float Range(float a, float b);  // uniform in [a, b] from the archer's generator
 
   AutoplayerSettings settings_;
   eng::InputModule* input_ = nullptr;
@@ -56,6 +60,7 @@ class Autoplayer : public eng::Module {
   eng::Vec2 start_, aim_;   // world points: the string's rest point, the planned draw point
   int sceneLoad_ = -1;
   int shots_ = 0;
+  uint64_t rng_ = 0;
 };
 
 // Adds the autoplayer to the world (after the input module).

@@ -54,7 +54,10 @@ std::vector<Flag> MakeFlags() {
       {"--data-dir", "DIR", "folder of settings.ini and config.ini (default: the per-user folder)",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.dataDir = a[0], "a folder", e); }},
       {"--scene", "NAME", "scene to open first (default: MainScreen)",
-       [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.scene = a[0], "a scene name", e); }},
+       [](Options& o, const auto& a, std::string* e) {
+         o.sceneGiven = true;
+         return NotEmpty(o.scene = a[0], "a scene name", e);
+       }},
       {"--input", "FILE",
        "play an input script: '<frame> down X Y', '<frame> move X Y', '<frame> up', '<frame> key back', "
        "'<frame> tap NAME'; frames from 0, X Y in 1280x720, '#' comments",
@@ -91,6 +94,29 @@ std::vector<Flag> MakeFlags() {
          o.soakEvery = static_cast<int>(k);
          return NotEmpty(o.soakReport = a[1], "a file after the frame count", e);
        }},
+      {"--size", "WxH", "window (headless: screen) size in pixels, e.g. 2400x1080 (default 1280x720)",
+       [](Options& o, const auto& a, std::string* e) {
+         const std::string& v = a[0];
+         const size_t x = v.find('x');
+         uint64_t w = 0, h = 0;
+         if (x == std::string::npos || !WholeNumber(v.substr(0, x), 8192, &w) ||
+             !WholeNumber(v.substr(x + 1), 8192, &h) || w < 160 || h < 90) {
+           *e = "expects WIDTHxHEIGHT in pixels, each 160x90 to 8192x8192, got '" + v + "'";
+           return false;
+         }
+         o.width = static_cast<int>(w);
+         o.height = static_cast<int>(h);
+         return true;
+       }},
+      {"--fps", "", "show the frame-rate overlay (it is off unless this or the fpsOnOff setting turns it on)",
+       [](Options& o, const auto&, std::string*) { return o.fps = true; }},
+      {"--record", "FILE",
+       "write a replay of the run to FILE at exit: seed, scene, starting settings and config, every input event",
+       [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.recordFile = a[0], "a file", e); }},
+      {"--replay", "FILE",
+       "play a replay (add --headless to play it without a window); its seed, scene, settings and input are used, "
+       "nothing is saved, and it runs the recorded frames unless --frames says fewer",
+       [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.replayFile = a[0], "a file", e); }},
       {"--version", "", "print the version and exit", [](Options& o, const auto&, std::string*) { return o.version = true; }},
       {"--help", "", "print this help and exit", [](Options& o, const auto&, std::string*) { return o.help = true; }},
   };
@@ -148,6 +174,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
       *error = flag->name + " " + why;
       return false;
     }
+  }
+  if (!o.replayFile.empty() && (o.autoplay || !o.inputFile.empty() || o.seedGiven || o.sceneGiven)) {
+    *error = "--replay plays the recorded seed, scene and input; it cannot be combined with --autoplay, --input, "
+             "--seed or --scene";
+    return false;
   }
   *out = o;
   return true;

@@ -15,6 +15,7 @@ struct Options {
   bool seedGiven = false;         // else a fresh seed each run (reported in the summary)
   std::string dataDir;            // settings and config folder; "" = SDL's per-user folder
   std::string scene = "MainScreen";
+  bool sceneGiven = false;
   std::string inputFile;          // injected input script
   std::string screenshot;         // PNG of the state after the last frame
   int screenshotEvery = 0;        // > 0: a PNG after every K frames ...
@@ -24,6 +25,10 @@ struct Options {
   bool noSave = false;            // settings in memory only (autoplay without --data-dir too)
   int soakEvery = 0;              // > 0: a --soak-report line after every K frames ...
   std::string soakReport;         // ... into this CSV file
+  int width = 1280, height = 720;  // window (headless: screen) size in pixels
+  bool fps = false;               // frame-rate overlay on, whatever the setting says
+  std::string recordFile;         // write a replay of the run here at exit
+  std::string replayFile;         // play this replay: its seed, scene, settings, config and input
   bool version = false;
   bool help = false;
 };

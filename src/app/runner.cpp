@@ -2,17 +2,20 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 
 #include "app/game_hooks.h"
+#include "app/replay.h"
 #include "app/soak_report.h"
 #include "app/summary.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
@@ -22,6 +25,10 @@
 #include "engine/storage/settings.h"
 #include "engine/ui/ui_module.h"
 #include "scenes/scenes.h"
+
+#ifndef TALLOW_VERSION
+#define TALLOW_VERSION "dev"
+#endif
 
 namespace app {
 namespace {
@@ -33,7 +40,8 @@ double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", line.c_str()); }
+// Lines quote file names and script text: control bytes are escaped.
+void Say(const std::string& line) { std::fprintf(stderr, "tallowmoor: %s\n", eng::Printable(line).c_str()); }
 
 std::string ShotName(const std::string& dir, uint64_t frame) {
   char name[32];
@@ -58,7 +66,7 @@ void OnSdlEvent(const SDL_Event& e) {
 
 }  // namespace
 
-Runner::Runner(Options options) : options_(std::move(options)), registrar_(RegisterScenes) {}
+Runner::Runner(Options options) : options_(std::move(options)), registrar_(scenes::RegisterScenes) {}
 
 // Whatever state the run is in, the world and its modules go before SDL itself.
 Runner::~Runner() {
@@ -75,6 +83,13 @@ bool Runner::CheckPaths(std::string* error) {
     fs::path parent = fs::path(options_.screenshot).parent_path();
     if (!parent.empty() && !fs::is_directory(parent)) {
       *error = "--screenshot: the folder " + parent.string() + " does not exist";
+      return false;
+    }
+  }
+  if (!options_.recordFile.empty()) {
+    fs::path parent = fs::path(options_.recordFile).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent)) {
+      *error = "--record: the folder " + parent.string() + " does not exist";
       return false;
     }
   }
@@ -97,6 +112,12 @@ bool Runner::BuildWorld() {
   AttachSummary(world, &summary_);
   eng::RenderOptions ro;
   ro.headless = options_.headless;
+  ro.width = options_.width;
+  ro.height = options_.height;
+  if (replaying_) {  // the recorded positions are pixels of a screen this size
+    ro.width = replay_.screenWidth;
+    ro.height = replay_.screenHeight;
+  }
   render_ = &world.GetOrCreateModule<eng::RenderModule>(ro);
   if (!render_->Start(&why)) {
     if (options_.headless) {
@@ -111,6 +132,12 @@ bool Runner::BuildWorld() {
   auto& input = world.GetOrCreateModule<eng::InputModule>();
   input.SetScript(std::move(script_));
   input.SetEventHook(OnSdlEvent);
+  if (replaying_) world.GetOrCreateModule<ReplayPlayer>(replay_.events);
+  if (!options_.recordFile.empty()) {
+    recorder_ = &world.GetOrCreateModule<ReplayRecorder>();
+    recording_.screenWidth = ro.width;
+    recording_.screenHeight = ro.height;
+  }
   world.GetOrCreateModule<eng::UIModule>();
   eng::AudioOptions ao;
   ao.enabled = !options_.headless;
@@ -143,16 +170,31 @@ bool Runner::Start() {
     status_ = 2;
     return false;
   }
+  if (!options_.replayFile.empty() && !LoadReplayFile()) return false;
   // An autoplayed run must not touch the player's real progress, and replays only
-  // from a fresh store.
-  if (options_.noSave || (options_.autoplay && options_.dataDir.empty()))
+  // from a fresh store; a replay starts from the settings of its recording and
+  // leaves the player's own alone.
+  if (replaying_)
+    eng::Settings::UseMemoryOnly(replay_.settings);
+  else if (options_.noSave || (options_.autoplay && options_.dataDir.empty()))
     eng::Settings::UseMemoryOnly();
   else
     eng::Settings::Open(options_.dataDir);  // a folder it cannot use: memory only, said in the log
   settingsOpen_ = true;
   if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
+  if (replaying_) eng::Config::UseFileValues(replay_.config);
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
-  summary_.seed = options_.seedGiven ? options_.seed : std::random_device{}();
+  if (replaying_)
+    summary_.seed = replay_.seed;
+  else
+    summary_.seed = options_.seedGiven ? options_.seed : std::random_device{}();
+  if (!options_.recordFile.empty()) {
+    recording_.build = TALLOW_VERSION;
+    recording_.seed = summary_.seed;
+    recording_.scene = options_.scene;
+    recording_.settings = eng::Settings::Snapshot();
+    recording_.config = eng::Config::FileValues();
+  }
   eng::Random::Seed(summary_.seed);
   eng::SetHeadless(options_.headless);
 
@@ -175,16 +217,12 @@ bool Runner::Frame() {
   ForHooks([&](RunHooks& h) { if (h.beforeFrame) h.beforeFrame(world, n); });
   if (options_.screenshotEvery > 0 && (n + 1) % uint64_t(options_.screenshotEvery) == 0)
     render_->RequestScreenshot(ShotName(options_.screenshotDir, n + 1));
-  float dt = kHeadlessFrame;
-  if (!options_.headless) {  // real time; the first frame counts as one at 60 Hz
-    const uint64_t now = SDL_GetPerformanceCounter();
-    if (n > 0) dt = static_cast<float>((now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency()));
-    lastCounter_ = now;
-  }
+  const float dt = NextFrameSeconds(n);
   world.Frame(dt);
   frame_ = n + 1;
   summary_.frames = frame_;
   summary_.sim_seconds += dt;
+  fingerprint_.AfterFrame(world, frame_);
   ForHooks([&](RunHooks& h) { if (h.afterFrame) h.afterFrame(world, n); });
   if (!render_->lastScreenshotError().empty()) status_ = 1;
   return !Over();
@@ -200,9 +238,19 @@ int Runner::Finish() {
       Say(why);
       status_ = 1;
     }
+    fingerprint_.AtExit(world, frame_);
+    summary_.fingerprint = fingerprint_.Hex();
     ForHooks([&](RunHooks& h) { if (h.beforeExit) h.beforeExit(world); });
     summary_.scene_loads = world.sceneLoads();
     summary_.scene = world.activeScene().name;
+    if (replaying_ && !replay_.fingerprint.empty() && frame_ == replay_.frames) {
+      const bool same = replay_.fingerprint == summary_.fingerprint;
+      summary_.counters["replay_match"] = same ? 1 : 0;
+      if (!same)
+        Say(options_.replayFile + ": this run ended with fingerprint " + summary_.fingerprint + ", the recording with " +
+            replay_.fingerprint + ": it went differently");
+    }
+    if (recorder_) SaveRecording();
     running_ = false;
   }
   render_ = nullptr;
@@ -220,6 +268,65 @@ int Runner::Finish() {
   }
   SDL_Quit();
   return status_;
+}
+
+bool Runner::LoadReplayFile() {
+  std::string why;
+  if (!LoadReplay(options_.replayFile, &replay_, &why)) {
+    Say(why);
+    status_ = 2;
+    return false;
+  }
+  if (replay_.build != TALLOW_VERSION)
+    Say(options_.replayFile + " was recorded by tallowmoor " + replay_.build + ", this is " + TALLOW_VERSION +
+        ": playing it anyway; the run may go differently");
+  replaying_ = true;
+  options_.scene = replay_.scene;
+  if (options_.frames < 0 || uint64_t(options_.frames) > replay_.frames) options_.frames = int64_t(replay_.frames);
+  return true;
+}
+
+// The time handed to the game for frame n. Headless: a fixed 1/60 s. In a window:
+// real time (the first frame counts as one at 60 Hz), rounded to tenths of a
+// millisecond with the remainder carried on, so a recording can store it in a
+// byte or two and the game still keeps pace with the clock. A replay takes the
+// recorded times.
+float Runner::NextFrameSeconds(uint64_t n) {
+  float dt = kHeadlessFrame;
+  if (replaying_) {
+    const auto& ev = replay_.events;
+    for (; replayTime_ < ev.size() && ev[replayTime_].frame <= n; ++replayTime_)
+      if (ev[replayTime_].kind == ReplayEvent::Kind::FrameTime) replayDt_ = FrameSecondsOf(ev[replayTime_].value);
+    if (replayDt_ > 0) dt = replayDt_;
+    if (!options_.headless) lastCounter_ = SDL_GetPerformanceCounter();
+    return dt;
+  }
+  if (!options_.headless) {
+    const uint64_t now = SDL_GetPerformanceCounter();
+    if (n > 0) {
+      dtCarry_ += (now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency());
+      // At least a tenth of a millisecond, at most a second: a stalled window
+      // (dragged, suspended) does not hand the game a giant step to record.
+      const int units = static_cast<int>(std::clamp(std::llround(dtCarry_ * 1e4), 1ll, 10000ll));
+      dt = FrameSecondsOf(units);
+      dtCarry_ = std::clamp(dtCarry_ - units * 1e-4, -1.0, 1.0);
+      if (recorder_) recorder_->FrameTime(n, units);
+    }
+    lastCounter_ = now;
+  }
+  return dt;
+}
+
+void Runner::SaveRecording() {
+  recording_.frames = frame_;
+  recording_.fingerprint = summary_.fingerprint;
+  recording_.events = recorder_->events();
+  recorder_ = nullptr;
+  std::string why;
+  if (!SaveReplay(recording_, options_.recordFile, &why)) {
+    Say(why);
+    status_ = 1;
+  }
 }
 
 int Runner::Run() {
@@ -255,7 +362,12 @@ int Main(int argc, char** argv) {
     }
     runner.AddHooks(soak.Hooks(options.soakEvery));
   }
-  return runner.Run();
+  int status = runner.Run();
+  if (options.soakEvery > 0 && !soak.Close(&error)) {
+    Say(error);
+    if (status == 0) status = 1;
+  }
+  return status;
 }
 
 }  // namespace app

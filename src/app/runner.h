@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "app/fingerprint.h"
 #include "app/options.h"
+#include "app/replay.h"
 #include "app/summary.h"
 #include "engine/input/input_script.h"
 
@@ -65,6 +67,9 @@ class Runner {
 
  private:
   bool CheckPaths(std::string* error);
+  bool LoadReplayFile();
+  float NextFrameSeconds(uint64_t n);
+  void SaveRecording();
   bool BuildWorld();
   bool Over() const;
   template <class Fn>
@@ -77,6 +82,16 @@ class Runner {
   std::unique_ptr<eng::World> world_;
   eng::RenderModule* render_ = nullptr;
   eng::InputScript script_;  // read in Start, handed to the input module
+  Fingerprint fingerprint_;
+  // --replay: the file, and where its frame times have got to.
+  bool replaying_ = false;
+  Replay replay_;
+  size_t replayTime_ = 0;
+  float replayDt_ = 0;
+  // --record: what the run started from, and the recorder module of the world.
+  Replay recording_;
+  ReplayRecorder* recorder_ = nullptr;
+  double dtCarry_ = 0;  // a window's frame time left over from rounding to tenths of a millisecond
   int status_ = 0;
   bool started_ = false;       // Start was called
   bool settingsOpen_ = false;  // the settings store is open: Finish closes it and writes the summary

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 
 #include "app/summary.h"
@@ -32,13 +34,30 @@ SoakReport::~SoakReport() {
 bool SoakReport::Open(const std::string& path, std::string* error) {
   file_ = std::fopen(path.c_str(), "w");
   if (!file_) {
-    *error = "--soak-report: cannot write " + path;
+    *error = "--soak-report: cannot write " + path + " (" + std::strerror(errno) + ")";
     return false;
   }
+  path_ = path;
   std::fprintf(file_, "%s\n", kHeader);
-  std::fflush(file_);
+  // A full disk (or /dev/full) takes the open and fails the first write.
+  if (std::fflush(file_) != 0 || std::ferror(file_)) {
+    *error = "--soak-report: cannot write " + path + " (" + std::strerror(errno) + ")";
+    std::fclose(file_);
+    file_ = nullptr;
+    return false;
+  }
   wallStart_ = WallNow();
   return true;
+}
+
+bool SoakReport::Close(std::string* error) {
+  if (!file_) return true;
+  bool ok = !writeFailed_ && std::fflush(file_) == 0 && !std::ferror(file_);
+  const int why = ok ? 0 : (writeError_ ? writeError_ : errno);
+  if (std::fclose(file_) != 0 && ok) ok = false;
+  file_ = nullptr;
+  if (!ok && error) *error = "--soak-report: writing " + path_ + " failed (" + std::strerror(why ? why : EIO) + ")";
+  return ok;
 }
 
 void SoakReport::Sample(eng::World& world, uint64_t frames, const char* reason) {
@@ -49,7 +68,10 @@ void SoakReport::Sample(eng::World& world, uint64_t frames, const char* reason) 
   std::fprintf(file_, "%llu,%.3f,%.3f,%ld,%zu,%zu,%d,%d,%s\n", static_cast<unsigned long long>(frames),
                world.time().unscaledTime, WallNow() - wallStart_, ResidentKb(), world.ObjectCount(),
                world.ComponentCount(), physics ? physics->box2d().GetBodyCount() : 0, world.sceneLoads(), reason);
-  std::fflush(file_);
+  if (std::fflush(file_) != 0 && !writeFailed_) {  // said once, at Close
+    writeFailed_ = true;
+    writeError_ = errno;
+  }
 }
 
 RunHooks SoakReport::Hooks(int every) {

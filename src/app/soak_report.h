@@ -28,11 +28,16 @@ class SoakReport {
   bool Open(const std::string& path, std::string* error);
   // Hooks that sample after every `every` frames and once more at exit.
   RunHooks Hooks(int every);
+  // Closes the file; false with a one-line `error` when any line failed to write.
+  bool Close(std::string* error);
 
  private:
   void Sample(eng::World& world, uint64_t frames, const char* reason);
 
   std::FILE* file_ = nullptr;
+  std::string path_;
+  bool writeFailed_ = false;
+  int writeError_ = 0;
   uint64_t lastSampled_ = UINT64_MAX;
   int lastLoads_ = 0;
   uint64_t lastFrames_ = 0;  // frames run so far, for the exit line

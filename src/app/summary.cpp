@@ -41,6 +41,7 @@ std::string RunSummary::ToJson() const {
   j["scene_loads"] = scene_loads;
   j["seed"] = seed;
   j["scene"] = scene;
+  if (!fingerprint.empty()) j["fingerprint"] = fingerprint;
   // Counters sit beside the fixed fields, so tools read "kills" like "frames"; a
   // counter named like a fixed field cannot replace it.
   for (const auto& [k, v] : counters)
@@ -57,9 +58,9 @@ void AttachSummary(eng::World& world, RunSummary* summary) {
 bool WriteSummary(const RunSummary& s, const std::string& path, std::string* error) {
   const std::string json = s.ToJson() + "\n";
   if (path == "-") {
-    std::fwrite(json.data(), 1, json.size(), stdout);
-    std::fflush(stdout);
-    return true;
+    const bool ok = std::fwrite(json.data(), 1, json.size(), stdout) == json.size() && std::fflush(stdout) == 0;
+    if (!ok && error) *error = "could not write the summary to standard output";
+    return ok;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << json;

@@ -23,6 +23,7 @@ struct RunSummary {
   int scene_loads = 0;         // scenes built, the first one included
   uint64_t seed = 0;           // the random seed of the run
   std::string scene;           // the scene active at exit
+  std::string fingerprint;     // the state fingerprint (16 hex digits), written after scene when set
   std::map<std::string, double> counters;  // named counts of game events
 
   void Count(const std::string& name, double by = 1) { counters[name] += by; }

@@ -50,18 +50,29 @@ GameObject* EndPiece(eng::World& w, const char* name, GameObject* root, eng::Rig
   return o;
 }
 
-}  // namespace
+// The objects of one arrow, as built; the links come after.
+struct ArrowPieces {
+  GameObject* root = nullptr;
+  GameObject* head = nullptr;
+  GameObject* tail = nullptr;
+  GameObject* check = nullptr;
+  eng::AudioSource* rootAudio = nullptr;
+  eng::AudioSource* headAudio = nullptr;
+  eng::HingeJoint2D* headHinge = nullptr;
+  GameObject* blood = nullptr;
+  GameObject* flame = nullptr;   // fire arrows only
+  GameObject* kindle = nullptr;  // fire arrows only
+  GameObject* burst = nullptr;   // scatter arrows only
+  GameObject* expDir = nullptr;  // scatter arrows only
+};
 
-GameObject* BuildArrowTemplate(eng::World& w, const ArrowSpec& spec, GameObject* parent) {
-  const ArtSet& art = Art();
-  const SoundSet& sounds = Sounds();
-  const float fixBreak = t::kFixBreak * spec.massScale;
+// The shaft: a kinematic body with the picture and a sense that stays off.
+GameObject* Shaft(eng::World& w, const ArrowDef& def, GameObject* parent) {
   const float len = t::kLength;
-
-  GameObject* root = w.CreateObject(spec.name, parent);
+  GameObject* root = w.CreateObject(def.name, parent);
   root->SetActive(false);
-  root->SetLayer(spec.layer);
-  auto* rootBody = PieceBody(root, t::kShaftMass * spec.massScale);
+  root->SetLayer(def.layer);
+  PieceBody(root, t::kShaftMass * def.massScale);
   // The shaft and tail only sense: the head alone strikes, so a stuck arrow's
   // shaft never grinds against the part it sits in.
   auto* shaftBox = root->AddComponent<eng::BoxCollider2D>();
@@ -72,98 +83,128 @@ GameObject* BuildArrowTemplate(eng::World& w, const ArrowSpec& spec, GameObject*
   // no mass; switched off they spare Box2D thousands of overlap tests among
   // stuck arrows. They are there for the arrow to switch off when it breaks.
   shaftBox->SetEnabled(false);
-  auto* rootAudio = root->AddComponent<eng::AudioSource>();
-  Picture(root, art.shaft, {len, 0.15f * spec.massScale}, kArrowSorting)->offset = {-len / 2, 0};
-  auto* arrow = root->AddComponent<game::Arrow>();
-
-  // Children 0 and 1 by order: the bow gives the head, then the root, its velocity.
-  // The root sits at the nock, so a drawn arrow reaches from the string to the bow.
-  GameObject* head = EndPiece(w, game::Names::kArrowHead, root, rootBody, -len, t::kHeadMass * spec.massScale,
-                              fixBreak, spec.layer);
-  head->GetComponent<eng::Rigidbody2D>()->SetBullet(true);  // fast heads would tunnel through a torso
-  GameObject* tail = EndPiece(w, game::Names::kArrowTail, root, rootBody, -0.08f, t::kTailMass * spec.massScale,
-                              fixBreak, spec.layer);
-  auto* tailBody = tail->GetComponent<eng::Rigidbody2D>();
-  auto* feathers = tail->AddComponent<Fletching>();  // drag behind the centre of mass: flies nose-first
-  feathers->body = tailBody;
-  feathers->drag = t::kFletchingDrag;
-  tail->GetComponent<eng::CircleCollider2D>()->SetTrigger(true);
-  tail->GetComponent<eng::CircleCollider2D>()->SetEnabled(false);
-  tail->AddComponent<eng::HingeJoint2D>()->SetConnectedBody(rootBody);  // holds the fletching while nocked
-  Picture(head, spec.headSprite, {0.26f, 0.26f}, kArrowSorting + 1);
-  Picture(tail, art.tail, {0.3f, 0.22f}, kArrowSorting + 1);
-
-  auto* headAudio = head->AddComponent<eng::AudioSource>();
-  auto* headHinge = head->AddComponent<eng::HingeJoint2D>();
-  headHinge->SetEnabled(false);
-  headHinge->SetBreakForce(t::kHeadHingeBreak * spec.massScale);
-  auto* arrowHead = head->AddComponent<game::ArrowHead>();
-
-  // The check trigger: anything leaving it frees the arrow from the bow's layer early.
-  GameObject* check = w.CreateObject("check", root);
-  check->SetLayer(spec.layer);
-  auto* checkBox = check->AddComponent<eng::BoxCollider2D>();
-  checkBox->SetSize({len * 1.2f, 0.3f});
-  checkBox->SetOffset({-len / 2, 0});
-  checkBox->SetTrigger(true);
-  check->AddComponent<game::ArrowCheckBox>()->Arrow = arrow;
-
-  GameObject* blood = MakeBlood(head);
-  GameObject* flame = spec.fire ? MakeFlame(head) : nullptr;
-  GameObject* kindle = spec.fire ? MakeKindle(head) : nullptr;
-  GameObject* burst = spec.scatter ? MakeBurst(head) : nullptr;
-  // The scatter push throws a part along this frame's right: the flight direction.
-  GameObject* expDir = nullptr;
-  if (spec.scatter) {
-    expDir = w.CreateObject("expDir", head);
-    expDir->SetLocalRotation(180);
-  }
-
-  game::Arrow& a = *arrow;
-  a.damage = spec.damage;
-  a.arrowObj = root;
-  a.arrowHeadObj = head;
-  a.arrowTailObj = tail;
-  a.arrowCheckBox = check;
-  a.arrowHeadFixJo = head->GetComponent<eng::FixedJoint2D>();
-  a.arrowTailFixJo = tail->GetComponent<eng::FixedJoint2D>();
-  a.tran = root;
-  a.arrowHeadCirCo = head->GetComponent<eng::CircleCollider2D>();
-  a.arrowTailCirCo = tail->GetComponent<eng::CircleCollider2D>();
-  a.fireParObj = flame;
-  a.fireKindleParObj = kindle;
-  a.arrowFire = spec.fire;
-  a.audioSource = rootAudio;
-  a.arrowKindleAudio = sounds.kindle;
-  a.releaseTime = t::kReleaseTime;
-
-  game::ArrowHead& h = *arrowHead;
-  h.Arrow = arrow;
-  h.arrowHeadHinJo = headHinge;
-  h.bloodParObj = blood;
-  h.fireParObj = flame;
-  h.shotgunParObj = burst;
-  h.audioSource = headAudio;
-  h.bodyHitAudio = sounds.bodyHit;
-  h.armorHitAudio = sounds.armorHit;
-  h.arrowFire = spec.fire;
-  h.arrowShotgun = spec.scatter;
-  h.expTran = expDir;
   return root;
 }
 
-std::vector<ArrowSpec> PlayerArrowSpecs() {
+ArrowPieces BuildPieces(eng::World& w, const ArrowDef& def, GameObject* parent, game::Arrow*& arrow) {
   const ArtSet& art = Art();
-  std::vector<ArrowSpec> kinds(4);
-  kinds[0] = {"arrowPlain", game::kLayerArrow9, t::kPlainDamage, false, false, 1, art.headPlain};
-  kinds[1] = {"arrowFire", game::kLayerArrow9, t::kFireDamage, true, false, 1, art.headFire};
-  kinds[2] = {"arrowScatter", game::kLayerArrow9, t::kScatterDamage, false, true, 1, art.headScatter};
-  kinds[3] = {"arrowHeavy", game::kLayerArrow9, t::kHeavyDamage, false, false, t::kHeavyMassScale, art.headHeavy};
-  return kinds;
+  const float fixBreak = t::kFixBreak * def.massScale;
+  const float len = t::kLength;
+  ArrowPieces p;
+  p.root = Shaft(w, def, parent);
+  auto* rootBody = p.root->GetComponent<eng::Rigidbody2D>();
+  p.rootAudio = p.root->AddComponent<eng::AudioSource>();
+  Picture(p.root, art.shaft, {len, 0.15f * def.massScale}, kArrowSorting)->offset = {-len / 2, 0};
+  arrow = p.root->AddComponent<game::Arrow>();
+
+  // Children 0 and 1 by order: the bow gives the head, then the root, its velocity.
+  // The root sits at the nock, so a drawn arrow reaches from the string to the bow.
+  p.head = EndPiece(w, game::Names::kArrowHead, p.root, rootBody, -len, t::kHeadMass * def.massScale, fixBreak,
+                    def.layer);
+  p.head->GetComponent<eng::Rigidbody2D>()->SetBullet(true);  // fast heads would tunnel through a torso
+  p.tail = EndPiece(w, game::Names::kArrowTail, p.root, rootBody, -0.08f, t::kTailMass * def.massScale, fixBreak,
+                    def.layer);
+  auto* feathers = p.tail->AddComponent<Fletching>();  // drag behind the centre of mass: flies nose-first
+  feathers->body = p.tail->GetComponent<eng::Rigidbody2D>();
+  feathers->drag = t::kFletchingDrag;
+  p.tail->GetComponent<eng::CircleCollider2D>()->SetTrigger(true);
+  p.tail->GetComponent<eng::CircleCollider2D>()->SetEnabled(false);
+  p.tail->AddComponent<eng::HingeJoint2D>()->SetConnectedBody(rootBody);  // holds the fletching while nocked
+  Picture(p.head, def.headSprite, {0.26f, 0.26f}, kArrowSorting + 1);
+  Picture(p.tail, art.tail, {0.3f, 0.22f}, kArrowSorting + 1);
+
+  p.headAudio = p.head->AddComponent<eng::AudioSource>();
+  p.headHinge = p.head->AddComponent<eng::HingeJoint2D>();
+  p.headHinge->SetEnabled(false);
+  p.headHinge->SetBreakForce(t::kHeadHingeBreak * def.massScale);
+  return p;
 }
 
-ArrowSpec BotArrowSpec() {
-  return {game::Names::kArrow0, game::kLayerArrow10, t::kBotDamage, false, false, 1, Art().headPlain};
+// The check trigger: anything leaving it frees the arrow from the bow's layer early.
+GameObject* CheckTrigger(eng::World& w, const ArrowDef& def, GameObject* root, game::Arrow* arrow) {
+  GameObject* check = w.CreateObject("check", root);
+  check->SetLayer(def.layer);
+  auto* checkBox = check->AddComponent<eng::BoxCollider2D>();
+  checkBox->SetSize({t::kLength * 1.2f, 0.3f});
+  checkBox->SetOffset({-t::kLength / 2, 0});
+  checkBox->SetTrigger(true);
+  check->AddComponent<game::ArrowCheckBox>()->Arrow = arrow;
+  return check;
+}
+
+void AddEffects(eng::World& w, const ArrowDef& def, ArrowPieces& p) {
+  p.blood = MakeBlood(p.head);
+  p.flame = def.fire ? MakeFlame(p.head) : nullptr;
+  p.kindle = def.fire ? MakeKindle(p.head) : nullptr;
+  p.burst = def.scatter ? MakeBurst(p.head) : nullptr;
+  // The scatter push throws a part along this frame's right: the flight direction.
+  if (def.scatter) {
+    p.expDir = w.CreateObject("expDir", p.head);
+    p.expDir->SetLocalRotation(180);
+  }
+}
+
+void LinkArrow(game::Arrow& a, const ArrowDef& def, const ArrowPieces& p) {
+  a.damage = def.damage;
+  a.arrowObj = p.root;
+  a.arrowHeadObj = p.head;
+  a.arrowTailObj = p.tail;
+  a.arrowCheckBox = p.check;
+  a.arrowHeadFixJo = p.head->GetComponent<eng::FixedJoint2D>();
+  a.arrowTailFixJo = p.tail->GetComponent<eng::FixedJoint2D>();
+  a.tran = p.root;
+  a.arrowHeadCirCo = p.head->GetComponent<eng::CircleCollider2D>();
+  a.arrowTailCirCo = p.tail->GetComponent<eng::CircleCollider2D>();
+  a.fireParObj = p.flame;
+  a.fireKindleParObj = p.kindle;
+  a.arrowFire = def.fire;
+  a.audioSource = p.rootAudio;
+  a.arrowKindleAudio = Sounds().kindle;
+  a.releaseTime = t::kReleaseTime;
+}
+
+void LinkHead(game::ArrowHead& h, game::Arrow* arrow, const ArrowDef& def, const ArrowPieces& p) {
+  h.Arrow = arrow;
+  h.arrowHeadHinJo = p.headHinge;
+  h.bloodParObj = p.blood;
+  h.fireParObj = p.flame;
+  h.shotgunParObj = p.burst;
+  h.audioSource = p.headAudio;
+  h.bodyHitAudio = Sounds().bodyHit;
+  h.armorHitAudio = Sounds().armorHit;
+  h.arrowFire = def.fire;
+  h.arrowShotgun = def.scatter;
+  h.expTran = p.expDir;
+}
+
+}  // namespace
+
+GameObject* BuildArrowTemplate(eng::World& w, const ArrowDef& def, GameObject* parent) {
+  game::Arrow* arrow = nullptr;
+  ArrowPieces p = BuildPieces(w, def, parent, arrow);
+  auto* head = p.head->AddComponent<game::ArrowHead>();
+  p.check = CheckTrigger(w, def, p.root, arrow);
+  AddEffects(w, def, p);
+  LinkArrow(*arrow, def, p);
+  LinkHead(*head, arrow, def, p);
+  return p.root;
+}
+
+std::vector<ArrowDef> PlayerArrowDefs() {
+  const ArtSet& art = Art();
+  return {
+      {.name = "arrowPlain", .damage = t::kPlainDamage, .headSprite = art.headPlain},
+      {.name = "arrowFire", .damage = t::kFireDamage, .fire = true, .headSprite = art.headFire},
+      {.name = "arrowScatter", .damage = t::kScatterDamage, .scatter = true, .headSprite = art.headScatter},
+      {.name = "arrowHeavy", .damage = t::kHeavyDamage, .massScale = t::kHeavyMassScale, .headSprite = art.headHeavy},
+  };
+}
+
+ArrowDef BotArrowDef() {
+  return {.name = game::Names::kArrow0,
+          .layer = game::kLayerBotArrowOnBow,
+          .damage = t::kBotDamage,
+          .headSprite = Art().headPlain};
 }
 
 }  // namespace scenes

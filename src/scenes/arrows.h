@@ -8,25 +8,26 @@
 
 #include "engine/core/world.h"
 #include "engine/render/sprite.h"
+#include "game/match/names.h"
 
 namespace scenes {
 
-struct ArrowSpec {
-  std::string name;
-  int layer = 9;          // 9 the player's, 10 the bots'
+struct ArrowDef {
+  std::string name{};
+  int layer = game::kLayerPlayerArrowOnBow;  // or kLayerBotArrowOnBow
   float damage = 1;
   bool fire = false;      // kindles after launch and sets bots alight
   bool scatter = false;   // bursts and throws the struck part, never stays
   float massScale = 1;    // heavy arrows: more momentum, stronger joints
-  eng::Sprite headSprite;
+  eng::Sprite headSprite{};
 };
 
 // Builds an inactive template under `parent` (or at the root).
-eng::GameObject* BuildArrowTemplate(eng::World& world, const ArrowSpec& spec, eng::GameObject* parent = nullptr);
+eng::GameObject* BuildArrowTemplate(eng::World& world, const ArrowDef& def, eng::GameObject* parent = nullptr);
 
 // The four player kinds by index: plain, fire, scatter, heavy.
-std::vector<ArrowSpec> PlayerArrowSpecs();
+std::vector<ArrowDef> PlayerArrowDefs();
 // A bot's arrow "Arrow (0)".
-ArrowSpec BotArrowSpec();
+ArrowDef BotArrowDef();
 
 }  // namespace scenes

@@ -97,13 +97,16 @@ Sprite Paint(const std::string& name, int w, int h, std::function<void(Canvas&)>
 
 Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
-// A limb drawn lengthwise along x (the parts' long axis), rounded, with a darker
-// rim so the parts read apart when they overlap.
+// A limb drawn lengthwise along x (the parts' long axis), rounded, inside the
+// edge every figure part has: a pale halo, then a dark outline. One of the two
+// stands out against any sky, light or dark, and the parts read apart where
+// they overlap.
 Sprite Limb(const std::string& name, Color fill, Color band) {
   return Paint(name, 96, 28, [=](Canvas& c) {
-    c.Box(0, 0, 96, 28, 13, Shade(fill, 0.55f));
-    c.Box(2, 2, 94, 26, 11, fill);
-    c.Box(60, 2, 74, 26, 0, band);
+    c.Box(0, 0, 96, 28, 14, kHalo);
+    c.Box(2, 2, 94, 26, 12, kOutline);
+    c.Box(5, 5, 91, 23, 9, fill);
+    c.Box(60, 5, 72, 23, 0, band);
   });
 }
 
@@ -112,22 +115,24 @@ FigureArt PlayerArt() {
   const Color belt{0.45f, 0.3f, 0.16f, 1}, boot{0.5f, 0.34f, 0.2f, 1};
   FigureArt a;
   a.head = Paint("player head", 64, 64, [=](Canvas& c) {
-    c.Circle(32, 32, 31, Shade(hood, 0.6f));
-    c.Circle(32, 32, 29, hood);
-    c.Triangle(30, 2, 60, 14, 50, 30, hood);    // the hood's tip, thrown back
-    c.Circle(40, 36, 19, skin);                  // face toward +x: the player looks right
-    c.Circle(48, 32, 3, Color{0.1f, 0.1f, 0.12f, 1});
+    c.Circle(32, 32, 31.5f, kHalo);
+    c.Circle(32, 32, 29, kOutline);
+    c.Circle(32, 32, 26, hood);
+    c.Circle(41, 35, 17, skin);                  // face toward +x: the player looks right
+    c.Circle(49, 31, 3, kOutline);
   });
   a.torso = Paint("player torso", 64, 48, [=](Canvas& c) {
-    c.Box(0, 0, 64, 48, 10, Shade(tunic, 0.6f));
-    c.Box(2, 2, 62, 46, 8, tunic);
-    c.Box(2, 38, 62, 44, 0, belt);
+    c.Box(0, 0, 64, 48, 11, kHalo);
+    c.Box(3, 3, 61, 45, 9, kOutline);
+    c.Box(7, 7, 57, 41, 6, tunic);
+    c.Box(7, 33, 57, 39, 0, belt);
   });
   a.upperLimb = Limb("player upper", tunic, Shade(tunic, 0.8f));
   a.lowerLimb = Limb("player lower", boot, Shade(boot, 0.75f));
   a.fist = Paint("player fist", 32, 32, [=](Canvas& c) {
-    c.Circle(16, 16, 15, Shade(skin, 0.7f));
-    c.Circle(16, 16, 13, skin);
+    c.Circle(16, 16, 15.5f, kHalo);
+    c.Circle(16, 16, 13, kOutline);
+    c.Circle(16, 16, 9.5f, skin);
   });
   return a;
 }
@@ -136,23 +141,29 @@ FigureArt BotArt() {
   const Color wax{0.72f, 0.68f, 0.78f, 1}, dark{0.34f, 0.3f, 0.42f, 1}, eye{1.f, 0.55f, 0.1f, 1};
   FigureArt a;
   a.head = Paint("bot head", 64, 64, [=](Canvas& c) {
-    c.Box(4, 6, 60, 62, 12, dark);
-    c.Box(7, 9, 57, 59, 10, wax);
-    c.Triangle(8, 14, 4, 0, 20, 10, dark);   // horns: a silhouette no one mistakes for the archer
-    c.Triangle(56, 14, 60, 0, 44, 10, dark);
-    c.Box(8, 26, 28, 34, 3, eye);            // eyes toward -x: bots look left
-    c.Box(8, 44, 30, 48, 2, dark);
+    // Horns: a silhouette no one mistakes for the archer.
+    c.Triangle(6, 16, 1, 0, 22, 11, kHalo);
+    c.Triangle(58, 16, 63, 0, 42, 11, kHalo);
+    c.Box(1, 4, 63, 64, 14, kHalo);
+    c.Triangle(8, 14, 4, 2, 20, 10, kOutline);
+    c.Triangle(56, 14, 60, 2, 44, 10, kOutline);
+    c.Box(4, 7, 60, 61, 12, kOutline);
+    c.Box(8, 11, 56, 57, 9, wax);
+    c.Box(9, 26, 29, 34, 3, eye);            // eyes toward -x: bots look left
+    c.Box(9, 44, 30, 48, 2, dark);
   });
   a.torso = Paint("bot torso", 64, 48, [=](Canvas& c) {
-    c.Box(0, 0, 64, 48, 6, dark);
-    c.Box(3, 3, 61, 45, 4, wax);
-    c.Box(26, 3, 38, 45, 0, Shade(wax, 0.82f));
+    c.Box(0, 0, 64, 48, 8, kHalo);
+    c.Box(3, 3, 61, 45, 6, kOutline);
+    c.Box(7, 7, 57, 41, 3, wax);
+    c.Box(27, 7, 37, 41, 0, Shade(wax, 0.82f));
   });
   a.upperLimb = Limb("bot upper", wax, dark);
   a.lowerLimb = Limb("bot lower", Shade(wax, 0.85f), dark);
   a.fist = Paint("bot fist", 32, 32, [=](Canvas& c) {
-    c.Box(1, 1, 31, 31, 6, dark);
-    c.Box(4, 4, 28, 28, 4, wax);
+    c.Box(0, 0, 32, 32, 8, kHalo);
+    c.Box(3, 3, 29, 29, 6, kOutline);
+    c.Box(7, 7, 25, 25, 3, wax);
   });
   return a;
 }
@@ -180,24 +191,41 @@ Sprite Bow(const std::string& name, Color wood) {
 
 Sprite ArrowHeadArt(const std::string& name, Color metal, Color accent) {
   return Paint(name, 32, 32, [=](Canvas& c) {
-    c.Triangle(1, 16, 24, 4, 24, 28, metal);  // point toward -x
-    c.Box(22, 12, 32, 20, 2, accent);
+    c.Triangle(0, 16, 26, 1, 26, 31, kOutline);  // point toward -x
+    c.Triangle(4, 16, 23, 6, 23, 26, metal);
+    c.Box(21, 11, 32, 21, 2, kOutline);
+    c.Box(23, 13, 32, 19, 1, accent);
   });
 }
 
-Sprite Background(const std::string& name, Color skyTop, Color skyLow, Color hills, Color moon, float moonX) {
-  return Paint(name, 320, 180, [=](Canvas& c) {
+// The sky as painted: 432x252 pixels over kSkyWidth x kSkyHeight world units,
+// centred on the view. The gradient and the hills are laid out in world units,
+// so the 16:9 view looks as it always did and a wider or taller screen shows more
+// of the same moor.
+Sprite Background(const Sky& sky) {
+  constexpr int kW = 432, kH = 252;
+  return Paint(std::string("bg ") + sky.name, kW, kH, [sky](Canvas& c) {
+    const float ppuX = kW / kSkyWidth, ppuY = kH / kSkyHeight;
+    auto worldX = [=](float px) { return px / ppuX - kSkyWidth / 2; };
+    auto pixelY = [=](float wy) { return (kSkyHeight / 2 - wy) * ppuY; };
     for (int y = 0; y < c.h(); ++y) {
-      float t = static_cast<float>(y) / (c.h() - 1);
-      Color row{skyTop.r + (skyLow.r - skyTop.r) * t, skyTop.g + (skyLow.g - skyTop.g) * t,
-                skyTop.b + (skyLow.b - skyTop.b) * t, 1};
+      const float wy = kSkyHeight / 2 - (y + 0.5f) / ppuY;
+      const float t = eng::Clamp01((10 - wy) / 20);  // top to low across the 16:9 view's height
+      Color row{sky.top.r + (sky.low.r - sky.top.r) * t, sky.top.g + (sky.low.g - sky.top.g) * t,
+                sky.top.b + (sky.low.b - sky.top.b) * t, 1};
       for (int x = 0; x < c.w(); ++x) c.Blend(x, y, row, 1);
     }
-    c.Circle(moonX, 38, 16, moon);
-    // Two bands of rolling moor.
-    c.Shape([](float x, float y) { return 118 + 10 * std::sin(x * 0.03f) + 6 * std::sin(x * 0.071f + 1) - y; },
-            Shade(hills, 1.25f));
-    c.Shape([](float x, float y) { return 140 + 8 * std::sin(x * 0.045f + 2) - y; }, hills);
+    c.Circle((sky.sunAt.x + kSkyWidth / 2) * ppuX, pixelY(sky.sunAt.y), sky.sunRadius * ppuX, sky.sun);
+    // Two bands of rolling moor; `along` is the distance in the old 320-pixel picture.
+    auto band = [=](float x, float base, auto wave) {
+      const float along = (worldX(x) + 17.4f) * (320 / 34.8f);
+      return pixelY(10 - (base + wave(along)) * (20 / 180.f));
+    };
+    c.Shape([=](float x, float y) {
+      return band(x, 118, [](float a) { return 10 * std::sin(a * 0.03f) + 6 * std::sin(a * 0.071f + 1); }) - y;
+    }, Shade(sky.hills, 1.25f));
+    c.Shape([=](float x, float y) { return band(x, 140, [](float a) { return 8 * std::sin(a * 0.045f + 2); }) - y; },
+            sky.hills);
   });
 }
 
@@ -207,10 +235,16 @@ ArtSet Build() {
   s.bot = BotArt();
   s.bow = Bow("player bow", Color{0.62f, 0.4f, 0.2f, 1});
   s.botBow = Bow("bot bow", Color{0.3f, 0.26f, 0.34f, 1});
-  s.shaft = Paint("arrow shaft", 96, 8, [](Canvas& c) { c.Box(0, 1, 96, 7, 3, Color{0.85f, 0.72f, 0.5f, 1}); });
+  // A light core between dark edges: one of the two reads against any sky.
+  s.shaft = Paint("arrow shaft", 96, 10, [](Canvas& c) {
+    c.Box(0, 0, 96, 10, 4, kOutline);
+    c.Box(1, 3, 95, 7, 2, Color{0.92f, 0.8f, 0.58f, 1});
+  });
   s.tail = Paint("arrow tail", 32, 24, [](Canvas& c) {
-    c.Triangle(4, 12, 30, 0, 22, 12, Color{0.95f, 0.95f, 0.95f, 1});
-    c.Triangle(4, 12, 30, 24, 22, 12, Color{0.85f, 0.85f, 0.88f, 1});
+    c.Triangle(2, 12, 32, -1, 23, 12, kOutline);
+    c.Triangle(2, 12, 32, 25, 23, 12, kOutline);
+    c.Triangle(6, 12, 29, 2, 21, 12, Color{0.95f, 0.95f, 0.95f, 1});
+    c.Triangle(6, 12, 29, 22, 21, 12, Color{0.85f, 0.85f, 0.88f, 1});
   });
   s.headPlain = ArrowHeadArt("head plain", Color{0.75f, 0.78f, 0.82f, 1}, Color{0.4f, 0.4f, 0.45f, 1});
   s.headFire = ArrowHeadArt("head fire", Color{1.f, 0.55f, 0.15f, 1}, Color{0.8f, 0.2f, 0.1f, 1});
@@ -228,26 +262,17 @@ ArtSet Build() {
   const Color steel{0.7f, 0.72f, 0.78f, 1}, brass{0.85f, 0.68f, 0.3f, 1}, iron{0.45f, 0.46f, 0.5f, 1};
   for (Color metal : {steel, brass, iron}) {
     s.helmets.push_back(Paint("helmet", 64, 40, [metal](Canvas& c) {
-      c.Shape([](float x, float y) { return std::hypot((x - 32) / 30.f, (y - 36) / 34.f) * 30 - 30; },
-              Shade(metal, 0.6f));
-      c.Shape([](float x, float y) { return std::hypot((x - 32) / 28.f, (y - 36) / 31.f) * 28 - 28; }, metal);
-      c.Box(0, 32, 64, 40, 3, Shade(metal, 0.5f));
+      c.Shape([](float x, float y) { return std::hypot((x - 32) / 31.f, (y - 36) / 35.f) * 31 - 31; }, kOutline);
+      c.Shape([](float x, float y) { return std::hypot((x - 32) / 27.f, (y - 36) / 30.f) * 27 - 27; }, metal);
+      c.Box(0, 32, 64, 40, 3, kOutline);
     }));
   }
-  s.backgrounds = {
-      Background("bg dusk", {0.16f, 0.14f, 0.3f, 1}, {0.75f, 0.45f, 0.4f, 1}, {0.18f, 0.2f, 0.16f, 1},
-                 {1.f, 0.92f, 0.7f, 1}, 250),
-      Background("bg night", {0.03f, 0.05f, 0.12f, 1}, {0.2f, 0.25f, 0.35f, 1}, {0.1f, 0.12f, 0.14f, 1},
-                 {0.9f, 0.93f, 1.f, 1}, 70),
-      Background("bg sunrise", {0.45f, 0.6f, 0.8f, 1}, {0.98f, 0.8f, 0.55f, 1}, {0.3f, 0.36f, 0.22f, 1},
-                 {1.f, 0.98f, 0.85f, 1}, 160),
-      Background("bg storm", {0.2f, 0.22f, 0.25f, 1}, {0.42f, 0.44f, 0.46f, 1}, {0.2f, 0.22f, 0.2f, 1},
-                 {0.7f, 0.7f, 0.7f, 1}, 280),
-  };
-  s.ground = Paint("ground", 256, 96, [](Canvas& c) {
-    c.Box(0, 0, 256, 96, 0, Color{0.28f, 0.22f, 0.16f, 1});
-    c.Box(0, 0, 256, 14, 0, Color{0.3f, 0.48f, 0.22f, 1});
-    for (int i = 0; i < 14; ++i) c.Circle(10.f + i * 18.f, 40.f + (i * 37) % 40, 4, Color{0.22f, 0.17f, 0.12f, 1});
+  for (const Sky& sky : Skies()) s.backgrounds.push_back(Background(sky));
+  // 18 x 8 world units: the ground's collider and, to its left, what a 21:9 screen shows.
+  s.ground = Paint("ground", 330, 96, [](Canvas& c) {
+    c.Box(0, 0, 330, 96, 0, Color{0.28f, 0.22f, 0.16f, 1});
+    c.Box(0, 0, 330, 14, 0, Color{0.3f, 0.48f, 0.22f, 1});
+    for (int i = 0; i < 18; ++i) c.Circle(10.f + i * 18.f, 40.f + (i * 37) % 40, 4, Color{0.22f, 0.17f, 0.12f, 1});
   });
   s.pillar = Paint("pillar", 48, 256, [](Canvas& c) {
     c.Box(0, 0, 48, 256, 4, Color{0.25f, 0.24f, 0.27f, 1});
@@ -282,6 +307,22 @@ ArtSet Build() {
 }
 
 }  // namespace
+
+// Suns sit high and well off the middle, clear of the title and the prompts at
+// every screen shape.
+const std::vector<Sky>& Skies() {
+  static const std::vector<Sky> skies = {
+      {"dusk", {0.16f, 0.14f, 0.3f, 1}, {0.75f, 0.45f, 0.4f, 1}, {0.18f, 0.2f, 0.16f, 1}, {1.f, 0.92f, 0.7f, 1},
+       {9.8f, 5.65f}, 1.74f},
+      {"night", {0.03f, 0.05f, 0.12f, 1}, {0.2f, 0.25f, 0.35f, 1}, {0.1f, 0.12f, 0.14f, 1}, {0.9f, 0.93f, 1.f, 1},
+       {-9.8f, 5.65f}, 1.74f},
+      {"sunrise", {0.45f, 0.6f, 0.8f, 1}, {0.98f, 0.8f, 0.55f, 1}, {0.3f, 0.36f, 0.22f, 1}, {1.f, 0.98f, 0.85f, 1},
+       {12.2f, 5.65f}, 1.74f},
+      {"storm", {0.2f, 0.22f, 0.25f, 1}, {0.42f, 0.44f, 0.46f, 1}, {0.2f, 0.22f, 0.2f, 1}, {0.7f, 0.7f, 0.7f, 1},
+       {13.f, 5.65f}, 1.74f},
+  };
+  return skies;
+}
 
 const ArtSet& Art() {
   static const ArtSet set = Build();

@@ -8,6 +8,25 @@
 
 namespace scenes {
 
+// The edge of every figure part: a pale halo outside a dark outline. Whatever the
+// sky behind, one of the two stands well apart from it.
+inline constexpr eng::Color kHalo{0.96f, 0.94f, 0.88f, 1};
+inline constexpr eng::Color kOutline{0.06f, 0.05f, 0.08f, 1};
+
+// The backgrounds' size in world units, centred on the view: wide enough for a
+// 21:9 screen, tall enough for a 4:3 one.
+inline constexpr float kSkyWidth = 47.f, kSkyHeight = 27.4f;
+
+struct Sky {
+  const char* name;
+  eng::Color top, low, hills;  // gradient from the view's top to its bottom, then the moor
+  eng::Color sun;
+  eng::Vec2 sunAt;             // world units from the view's centre
+  float sunRadius;             // world units
+};
+// In the order of ArtSet::backgrounds.
+const std::vector<Sky>& Skies();
+
 struct FigureArt {
   eng::Sprite head, torso, upperLimb, lowerLimb, fist;
 };

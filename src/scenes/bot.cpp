@@ -20,7 +20,6 @@
 #include "game/bots/torso0.h"
 #include "game/bots/torso2.h"
 #include "game/match/names.h"
-#include "game/player/hand_left0.h"
 #include "scenes/arrows.h"
 #include "scenes/art.h"
 #include "scenes/bow.h"
@@ -48,51 +47,15 @@ Limb* AddLimb(GameObject* part, game::BotStats* stats) {
   return limb;
 }
 
-void LinkParts(game::BotStats* s, const Figure& f) {
-  s->head = f.head;
-  s->handLeft0 = f.handLeft[0];
-  s->handLeft1 = f.handLeft[1];
-  s->handRight0 = f.handRight[0];
-  s->handRight1 = f.handRight[1];
-  s->torso0 = f.torso[0];
-  s->torso1 = f.torso[1];
-  s->torso2 = f.torso[2];
-  s->torso3 = f.torso[3];
-  s->legLeft0 = f.legLeft[0];
-  s->legLeft1 = f.legLeft[1];
-  s->legRight0 = f.legRight[0];
-  s->legRight1 = f.legRight[1];
-}
-
-GameObject* BuildBot(eng::World& w) {
-  const ArtSet& art = Art();
-  const SoundSet& sounds = Sounds();
-  GameObject* root = w.CreateObject("botTemplate");
-  root->SetActive(false);
-  root->tag = game::Tags::kBot;
-  auto* stats = root->AddComponent<game::BotStats>();
-  stats->hp = tb::kHp;
-  stats->audioSource = root->AddComponent<eng::AudioSource>();
-  stats->botDeadAudio = sounds.botDeath;
-
-  FigureSpec spec;
-  spec.art = &art.bot;
-  spec.facing = -1;
-  spec.mainBreak = tb::kMainJointBreak;
-  spec.neckBreak = tb::kNeckBreak;
-  spec.limbBreak = tb::kLimbBreak;
-  spec.lowerLegMass = tf::kLowerLegMass;
-  spec.sortingBase = 10;
-  Figure f = BuildFigure(w, root, spec);
-  LinkParts(stats, f);
-
-  // The five main joints follow the bot's health; a tear kills.
+// The five main joints follow the bot's health (a tear kills), and so does the
+// neck: a weakened bot loses its head to a hard blow. The lower legs watch the
+// balance.
+void AddLimbs(const Figure& f, game::BotStats* stats) {
   AddLimb<game::Torso0>(f.torso[0], stats);
   AddLimb<game::Torso2>(f.torso[2], stats);
   AddLimb<game::HandRight0>(f.handRight[0], stats);
   AddLimb<game::LegLeft0>(f.legLeft[0], stats)->breakForceMin = tb::kLegLeft0Floor;
   AddLimb<game::LegRight0>(f.legRight[0], stats);
-  // The neck too: a weakened bot loses its head to a hard blow.
   AddLimb<game::BotBodyBreak>(f.head, stats)->breakForceMin = tb::kNeckFloor;
   auto* legLeft1 = f.legLeft[1]->AddComponent<game::LegLeft1>();
   legLeft1->BotStats = stats;
@@ -102,33 +65,47 @@ GameObject* BuildBot(eng::World& w) {
   balance->BotStats = stats;
   balance->LegLeft1 = legLeft1;
   balance->LegRight1 = legRight1;
+}
 
-  // The bow in the left fist, shooting left; its arrow template is its child.
-  BowParts bow = BuildBow(w, f.fistLeft, {-BowGrip().x, 0}, 0, art.botBow, tb::kBowTip, tb::kMinDrawX,
-                          tb::kMaxDrawX, 18);
+// The bow in the left fist, shooting left; its arrow template is its child.
+BowParts BuildBotBow(eng::World& w, const Figure& f, game::BotStats* stats) {
+  BowParts bow = BuildBow(w, f.fistLeft,
+                          {.at = {-BowGrip().x, 0}, .shaftRotation = 0, .picture = Art().botBow,
+                           .tip = tb::kBowTip, .minDrawX = tb::kMinDrawX, .maxDrawX = tb::kMaxDrawX});
   bow.bow->name = game::Names::kBow0;
-  GameObject* arrow = BuildArrowTemplate(w, BotArrowSpec(), bow.bow);
+  GameObject* arrow = BuildArrowTemplate(w, BotArrowDef(), bow.bow);
   auto* bowScript = bow.bow->AddComponent<game::BotBowScript>();
-  bowScript->BowShaft = bow.shaft;
-  bowScript->BowString = bow.string;
-  bowScript->TopAnchor = bow.top;
-  bowScript->BottomAnchor = bow.bottom;
-  bowScript->MinDrawAnchor = bow.minDraw;
-  bowScript->MaxDrawAnchor = bow.maxDraw;
-  bowScript->Arrow = arrow;
+  LinkBow(*bowScript, bow, arrow);
   bowScript->FireSpeed = tb::kFireSpeed;
-  bowScript->KnockClips = sounds.knock;
-  bowScript->FireClips = sounds.release;
   bowScript->timeToStep0 = tb::kTimeToStep0;
   bowScript->timeToStep2 = tb::kTimeToStep2;
   bowScript->fireRate = tb::kFireRate;
   bowScript->BotStats = stats;
+  return bow;
+}
+
+GameObject* BuildBot(eng::World& w) {
+  GameObject* root = w.CreateObject("botTemplate");
+  root->SetActive(false);
+  root->tag = game::Tags::kBot;
+  auto* stats = root->AddComponent<game::BotStats>();
+  stats->hp = tb::kHp;
+  stats->audioSource = root->AddComponent<eng::AudioSource>();
+  stats->botDeadAudio = Sounds().botDeath;
+
+  Figure f = BuildFigure(w, root,
+                         {.art = &Art().bot,
+                          .facing = -1,
+                          .mainBreak = tb::kMainJointBreak,
+                          .neckBreak = tb::kNeckBreak,
+                          .limbBreak = tb::kLimbBreak});
+  LinkFigureParts(*stats, f);
+  AddLimbs(f, stats);
+  BowParts bow = BuildBotBow(w, f, stats);
 
   auto* aim = root->AddComponent<game::BotAimBow>();
   aim->bowShaftTran = bow.shaft;
-  auto* follow = f.handLeft[0]->AddComponent<game::HandLeft0>();
-  follow->bowShaftTran = bow.shaft;
-  follow->handLeft0Rigi = f.handLeft[0]->GetComponent<eng::Rigidbody2D>();
+  LinkBowArm(f.handLeft[0], bow);
   return root;
 }
 

@@ -1,11 +1,26 @@
 #pragma once
 // A bow's objects: the shaft that turns (with the bow picture and the four
 // anchors as its children) and the string holder with its two halves. The bow
-// behaviour itself is added by the caller (the player's or a bot's).
+// behaviour itself is added by the caller (the player's or a bot's) and handed
+// the parts with LinkBow.
 #include "engine/core/world.h"
 #include "engine/render/sprite.h"
 
+namespace game {
+class BowMechanics;
+}  // namespace game
+
 namespace scenes {
+
+struct BowDef {
+  eng::Vec2 at{};             // in the parent's frame
+  float shaftRotation = 180;  // 180 shoots right (the player), 0 left (bots)
+  eng::Sprite picture{};
+  float tip = 0.95f;          // half the bow's height: where the string ends
+  float minDrawX = 0.15f;     // the string's rest point, shaft-local
+  float maxDrawX = 1.f;       // the full-draw anchor, shaft-local
+  int sorting = 18;           // the string draws one above
+};
 
 struct BowParts {
   eng::GameObject* bow = nullptr;     // carries the bow behaviour and its audio source
@@ -17,9 +32,14 @@ struct BowParts {
   eng::GameObject* maxDraw = nullptr;
 };
 
-// `shaftRotation` 180 for a bow shooting right (the player), 0 shooting left.
-BowParts BuildBow(eng::World& world, eng::GameObject* parent, eng::Vec2 localPos, float shaftRotation,
-                  const eng::Sprite& picture, float tip, float minDrawX, float maxDrawX, int sorting);
+BowParts BuildBow(eng::World& world, eng::GameObject* parent, const BowDef& def);
+
+// Hands the bow behaviour its parts, the arrow template it clones per shot and
+// the shared knock and release clips.
+void LinkBow(game::BowMechanics& script, const BowParts& bow, eng::GameObject* arrow);
+
+// The bow arm's upper part turns after the bow's shaft.
+void LinkBowArm(eng::GameObject* upperArm, const BowParts& bow);
 
 // Where a fist holds the bow, in the shaft's frame.
 eng::Vec2 BowGrip();

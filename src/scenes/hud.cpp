@@ -11,141 +11,118 @@
 #include "game/ui/rate_ui.h"
 #include "game/ui/sound_ui.h"
 #include "scenes/art.h"
+#include "scenes/ui_kit.h"
 
 namespace scenes {
 namespace {
 
 using eng::Color;
 using eng::GameObject;
+using eng::TextAlign;
 using eng::Vec2;
 
-const Color kGold{0.96f, 0.78f, 0.32f, 1};
-const Color kPale{0.93f, 0.93f, 0.95f, 1};
 const Color kPanelFill{0.08f, 0.07f, 0.1f, 0.72f};
-const Color kButtonFill{0.3f, 0.33f, 0.46f, 1};
 
-GameObject* Element(GameObject* parent, const std::string& name, Vec2 anchor, Vec2 pos, Vec2 size, int order = 0) {
-  GameObject* o = parent->world().CreateObject(name, parent);
-  auto* r = o->AddComponent<eng::UIRect>();
-  r->anchor = anchor;
-  r->pivot = anchor;
-  r->anchoredPosition = pos;
-  r->size = size;
-  r->sortingOrder = order;
-  return o;
+// A menu button: square, on the shared button picture.
+ButtonDef MenuButton(const std::string& caption, float x) {
+  return {.caption = caption, .at = {.pos = {x, 0}, .size = {88, 84}, .order = 1}, .sprite = Art().button};
 }
 
-eng::Label* Text(GameObject* o, const std::string& text, int fontSize, Color color,
-                 eng::TextAlign align = eng::TextAlign::MiddleCenter, bool bold = false) {
-  auto* l = o->AddComponent<eng::Label>();
-  l->text = text;
-  l->fontSize = fontSize;
-  l->color = color;
-  l->align = align;
-  l->bold = bold;
-  l->raycastTarget = false;  // captions never catch taps meant for the game or a button
-  return l;
+// Best score always in the corner; the match's score slides in at the first draw;
+// the title slides away.
+void BuildScores(Hud& h) {
+  h.bestScore = Text(Element(h.canvas, "bestScoreText", {.anchor = {1, 1}, .pos = {-24, -16}, .size = {360, 44}}),
+                     "best score 0", {.fontSize = 28, .align = TextAlign::MiddleRight});
+  GameObject* scoreBox = Element(h.canvas, "scoreDisplay", {.anchor = {0.5f, 1}, .pos = {0, 120}, .size = {360, 70}});
+  scoreBox->GetComponent<eng::UIRect>()->alpha = 0;
+  h.score = Text(Element(scoreBox, "scoreText", {.size = {360, 70}}), "score 0",
+                 {.fontSize = 48, .color = kGold, .bold = true});
+  h.scoreDisplay = scoreBox->AddComponent<eng::Animator>();
+  h.scoreDisplay->tweens.push_back({"isScore", {0, 120}, {0, -14}, 0, 1, 5});
+
+  GameObject* logoBox = Element(h.canvas, "logo", {.anchor = {0.5f, 1}, .pos = {0, -40}, .size = {520, 130}});
+  Fill(logoBox, {1, 1, 1, 1}, Art().logo, false);
+  Text(Element(logoBox, "logoText", {.pos = {0, 8}, .size = {520, 100}}), "TALLOWMOOR",
+       {.fontSize = 76, .color = kGold, .bold = true});
+  h.logo = logoBox->AddComponent<eng::Animator>();
+  h.logo->tweens.push_back({"isLogo", {0, 200}, {0, -40}, 0, 1, 4});
+
+  h.stamina = Text(Element(h.canvas, "staminaText", {.anchor = {0, 0}, .pos = {130, 40}, .size = {260, 40}}),
+                   "5 arrows", {.fontSize = 26, .align = TextAlign::MiddleLeft});
 }
 
-eng::Image* Fill(GameObject* o, Color color, const eng::Sprite& sprite, bool catchesTaps) {
-  auto* i = o->AddComponent<eng::Image>();
-  i->color = color;
-  i->sprite = sprite;
-  i->raycastTarget = catchesTaps;
-  return i;
+// Start prompts, centred above the menu.
+void BuildPrompts(Hud& h) {
+  h.playTap = Element(h.canvas, "playTapUI", {.pos = {0, 160}, .size = {500, 60}});
+  auto* prompt = Text(h.playTap, "Draw !", {.fontSize = 44, .bold = true});
+  h.playTap->AddComponent<game::PlayTap>()->PlayTapUIText = prompt;
+  h.tapTap = Element(h.canvas, "tapTap", {.pos = {0, 112}, .size = {760, 36}});
+  Text(h.tapTap, "touch the string, drag back to aim, let go to shoot");
 }
 
-template <class T>
-GameObject* MakeButton(GameObject* parent, const std::string& name, const std::string& caption, Vec2 pos,
-                       Vec2 size, T* target, void (T::*method)()) {
-  GameObject* o = Element(parent, name, {0.5f, 0.5f}, pos, size, 1);
-  Fill(o, kButtonFill, Art().button, true);
-  o->AddComponent<eng::Button>()->Bind(target, method);
-  Text(Element(o, name + "Caption", {0.5f, 0.5f}, {0, 0}, size, 1), caption, 22, kPale);
-  return o;
+// The menu panel rises to 230 above the bottom; it stays clear of the draw zone
+// around the bow on the left. The help overlay rides on it: shown before the
+// match (if switched on), gone with the menu at the first draw, so it never
+// hides the duel.
+void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
+  GameObject* panel = Element(h.canvas, "buttonPanel", {.anchor = {0.5f, 0}, .pos = {0, -120}, .size = {520, 104},
+                                                        .order = 5});
+  panel->GetComponent<eng::UIRect>()->pivot = {0.5f, 0.5f};
+  Fill(panel, kPanelFill, Art().panel, true);
+  h.buttonPanel = panel->AddComponent<game::ButtonPanel>();
+  h.buttonPanel->rectTran = panel->GetComponent<eng::UIRect>();
+  h.help = Element(panel, "helpSqure", {.pos = {0, 142}, .size = {540, 150}});
+  Fill(h.help, kPanelFill, Art().panel, false);
+  Text(Element(h.help, "helpText", {.size = {510, 140}}),
+       "Every draw costs one arrow of stamina,\n"
+       "which comes back over time.\n"
+       "Head shots hit three times as hard.\n"
+       "Bots grow stronger with your score.",
+       {.fontSize = 20});
+
+  MakeButton(panel, "shopButton", MenuButton("shop", -200), manager, &game::Manager::Shop);
+  auto* help = w.CreateObject("helpControl", panel)->AddComponent<game::HelpUI>();
+  help->helpSqure = h.help;
+  MakeButton(panel, "helpButton", MenuButton("help", -100), help, &game::HelpUI::HelpUIButtonTap);
+  auto* sound = w.CreateObject("soundControl", panel)->AddComponent<game::SoundUI>();
+  MakeButton(panel, "soundButton", MenuButton("", 0), sound, &game::SoundUI::SoundUIButtonTap);
+  GameObject* icon = Element(panel->FindChild("soundButton"), "soundIcon", {.size = {56, 56}, .order = 2});
+  sound->iconImage = Fill(icon, {1, 1, 1, 1}, Art().soundOn, false);
+  sound->soundOnSpite = Art().soundOn;
+  sound->soundOffSprite = Art().soundOff;
+  auto* rate = w.CreateObject("rateControl", panel)->AddComponent<game::RateUI>();
+  MakeButton(panel, "rateButton", MenuButton("rate", 100), rate, &game::RateUI::RateUITap);
+  auto* board = w.CreateObject("leaderboardControl", panel)->AddComponent<game::LeaderboardUI>();
+  MakeButton(panel, "leaderboardButton", MenuButton("top", 200), board, &game::LeaderboardUI::LeaderboardUITap);
+}
+
+// The pause panel over everything, shown by the back key once a match runs.
+void BuildPausePanel(Hud& h, game::Manager* manager) {
+  h.pausePanel = Element(h.canvas, "panelPause", {.order = 20});
+  h.pausePanel->GetComponent<eng::UIRect>()->stretch = true;
+  Fill(h.pausePanel, {0, 0, 0, 0.6f}, nullptr, true);
+  Text(Element(h.pausePanel, "pausedText", {.pos = {0, 110}, .size = {600, 90}}), "Paused",
+       {.fontSize = 64, .color = kGold, .bold = true});
+  const eng::Sprite button = Art().button;
+  MakeButton(h.pausePanel, "resumeButton",
+             {.caption = "resume", .at = {.pos = {-110, -20}, .size = {180, 80}, .order = 1}, .sprite = button},
+             manager, &game::Manager::Pause);
+  MakeButton(h.pausePanel, "quitButton",
+             {.caption = "quit", .at = {.pos = {110, -20}, .size = {180, 80}, .order = 1}, .sprite = button},
+             manager, &game::Manager::Quit);
+  h.pausePanel->SetActive(false);
 }
 
 }  // namespace
 
 Hud BuildHud(eng::World& w, game::Manager* manager) {
-  const ArtSet& art = Art();
   Hud h;
   h.canvas = w.CreateObject("Canvas");
-  h.canvas->AddComponent<eng::UIRect>()->size = {1280, 720};
-
-  // Best score always in the corner; the match's score slides in at the first draw.
-  h.bestScore = Text(Element(h.canvas, "bestScoreText", {1, 1}, {-24, -16}, {360, 44}), "best score 0", 28,
-                     kPale, eng::TextAlign::MiddleRight);
-  GameObject* scoreBox = Element(h.canvas, "scoreDisplay", {0.5f, 1}, {0, 120}, {360, 70});
-  scoreBox->GetComponent<eng::UIRect>()->alpha = 0;
-  h.score = Text(Element(scoreBox, "scoreText", {0.5f, 0.5f}, {0, 0}, {360, 70}), "score 0", 48, kGold,
-                 eng::TextAlign::MiddleCenter, true);
-  h.scoreDisplay = scoreBox->AddComponent<eng::Animator>();
-  h.scoreDisplay->tweens.push_back({"isScore", {0, 120}, {0, -14}, 0, 1, 5});
-
-  GameObject* logoBox = Element(h.canvas, "logo", {0.5f, 1}, {0, -40}, {520, 130});
-  Fill(logoBox, {1, 1, 1, 1}, art.logo, false);
-  Text(Element(logoBox, "logoText", {0.5f, 0.5f}, {0, 8}, {520, 100}), "TALLOWMOOR", 76, kGold,
-       eng::TextAlign::MiddleCenter, true);
-  h.logo = logoBox->AddComponent<eng::Animator>();
-  h.logo->tweens.push_back({"isLogo", {0, 200}, {0, -40}, 0, 1, 4});
-
-  h.stamina = Text(Element(h.canvas, "staminaText", {0, 0}, {130, 40}, {260, 40}), "5 arrows", 26, kPale,
-                   eng::TextAlign::MiddleLeft);
-
-  // Start prompts, centred above the menu.
-  h.playTap = Element(h.canvas, "playTapUI", {0.5f, 0.5f}, {0, 160}, {500, 60});
-  auto* prompt = Text(h.playTap, "Draw !", 44, kPale, eng::TextAlign::MiddleCenter, true);
-  h.playTap->AddComponent<game::PlayTap>()->PlayTapUIText = prompt;
-  h.tapTap = Element(h.canvas, "tapTap", {0.5f, 0.5f}, {0, 112}, {760, 36});
-  Text(h.tapTap, "touch the string, drag back to aim, let go to shoot", 24, kPale);
-
-  // The menu panel rises to 230 above the bottom; it stays clear of the draw zone
-  // around the bow on the left.
-  GameObject* panel = Element(h.canvas, "buttonPanel", {0.5f, 0}, {0, -120}, {520, 104}, 5);
-  panel->GetComponent<eng::UIRect>()->pivot = {0.5f, 0.5f};
-  Fill(panel, kPanelFill, art.panel, true);
-  h.buttonPanel = panel->AddComponent<game::ButtonPanel>();
-  h.buttonPanel->rectTran = panel->GetComponent<eng::UIRect>();
-  // The help overlay rides on the menu: shown before the match (if switched on),
-  // gone with the menu at the first draw, so it never hides the duel.
-  h.help = Element(panel, "helpSqure", {0.5f, 0.5f}, {0, 142}, {540, 150});
-  Fill(h.help, kPanelFill, art.panel, false);
-  Text(Element(h.help, "helpText", {0.5f, 0.5f}, {0, 0}, {510, 140}),
-       "Every draw costs one arrow of stamina,\n"
-       "which comes back over time.\n"
-       "Head shots hit three times as hard.\n"
-       "Bots grow stronger with your score.",
-       20, kPale);
-  const Vec2 size{88, 84};
-  MakeButton(panel, "shopButton", "shop", {-200, 0}, size, manager, &game::Manager::Shop);
-  GameObject* helpButton = w.CreateObject("helpControl", panel);
-  auto* help = helpButton->AddComponent<game::HelpUI>();
-  help->helpSqure = h.help;
-  MakeButton(panel, "helpButton", "help", {-100, 0}, size, help, &game::HelpUI::HelpUIButtonTap);
-  GameObject* soundControl = w.CreateObject("soundControl", panel);
-  auto* sound = soundControl->AddComponent<game::SoundUI>();
-  GameObject* soundButton = MakeButton(panel, "soundButton", "", {0, 0}, size, sound, &game::SoundUI::SoundUIButtonTap);
-  GameObject* icon = Element(soundButton, "soundIcon", {0.5f, 0.5f}, {0, 0}, {56, 56}, 2);
-  sound->iconImage = Fill(icon, {1, 1, 1, 1}, art.soundOn, false);
-  sound->soundOnSpite = art.soundOn;
-  sound->soundOffSprite = art.soundOff;
-  GameObject* rateControl = w.CreateObject("rateControl", panel);
-  MakeButton(panel, "rateButton", "rate", {100, 0}, size, rateControl->AddComponent<game::RateUI>(),
-             &game::RateUI::RateUITap);
-  GameObject* boardControl = w.CreateObject("leaderboardControl", panel);
-  MakeButton(panel, "leaderboardButton", "top", {200, 0}, size, boardControl->AddComponent<game::LeaderboardUI>(),
-             &game::LeaderboardUI::LeaderboardUITap);
-
-  // The pause panel over everything, shown by the back key once a match runs.
-  h.pausePanel = Element(h.canvas, "panelPause", {0.5f, 0.5f}, {0, 0}, {1280, 720}, 20);
-  Fill(h.pausePanel, {0, 0, 0, 0.6f}, nullptr, true);
-  Text(Element(h.pausePanel, "pausedText", {0.5f, 0.5f}, {0, 110}, {600, 90}), "Paused", 64, kGold,
-       eng::TextAlign::MiddleCenter, true);
-  MakeButton(h.pausePanel, "resumeButton", "resume", {-110, -20}, {180, 80}, manager, &game::Manager::Pause);
-  MakeButton(h.pausePanel, "quitButton", "quit", {110, -20}, {180, 80}, manager, &game::Manager::Quit);
-  h.pausePanel->SetActive(false);
-
+  h.canvas->AddComponent<eng::UIRect>()->stretch = true;  // corners are the real screen's corners
+  BuildScores(h);
+  BuildPrompts(h);
+  BuildMenu(w, h, manager);
+  BuildPausePanel(h, manager);
   w.CreateObject("fps")->AddComponent<game::FPSDisplay>();
   return h;
 }

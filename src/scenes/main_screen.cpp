@@ -1,6 +1,8 @@
 // "MainScreen": the duel. The archer on the left on solid ground, the first bot
 // on its block on the right, the spawner and its templates on "total", the
 // interface over it all.
+#include <algorithm>
+
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "game/bots/bot_spawn.h"
@@ -20,14 +22,15 @@
 #include "scenes/service_objects.h"
 #include "scenes/tuning.h"
 
+namespace scenes {
 namespace {
 
-namespace ts = scenes::tuning::stage;
-namespace tb = scenes::tuning::bot;
+namespace ts = tuning::stage;
+namespace tb = tuning::bot;
 using eng::GameObject;
 
 void BuildStage(eng::World& w) {
-  const scenes::ArtSet& art = scenes::Art();
+  const ArtSet& art = Art();
   GameObject* cam = w.CreateObject("Main Camera");
   cam->SetPosition(eng::Vec3{ts::kCameraCentre, -10});
   auto* camera = cam->AddComponent<eng::Camera>();
@@ -38,7 +41,7 @@ void BuildStage(eng::World& w) {
   bg->SetPosition(eng::Vec3{ts::kCameraCentre, 50});
   auto* picture = bg->AddComponent<eng::SpriteRenderer>();
   picture->sprite = art.backgrounds.front();
-  picture->size = {2 * ts::kCameraHalfHeight * 16 / 9 + 1, 2 * ts::kCameraHalfHeight + 1};
+  picture->size = {kSkyWidth, kSkyHeight};  // the 16:9 view and more: no bars on wide or tall screens
   picture->sortingOrder = -100;
   bg->AddComponent<game::Background>()->images = art.backgrounds;
 
@@ -49,15 +52,21 @@ void BuildStage(eng::World& w) {
   auto* box = ground->AddComponent<eng::BoxCollider2D>();
   box->SetSize({width, depth});
   box->SetFriction(1);
+  // The picture reaches further left and down than the collider, to the sky's
+  // edges: a wide screen shows more ground, the physics stays the same.
+  const float left = ts::kCameraCentre.x - kSkyWidth / 2, bottom = ts::kCameraCentre.y - kSkyHeight / 2;
+  const float shownWidth = ts::kGroundRight - left;
+  const float shownDepth = std::max(depth, ts::kGroundTop - bottom);
   auto* turf = ground->AddComponent<eng::SpriteRenderer>();
   turf->sprite = art.ground;
-  turf->size = {width, depth};
+  turf->size = {shownWidth, shownDepth};
+  turf->offset = {(width - shownWidth) / 2, (depth - shownDepth) / 2};
   turf->sortingOrder = 1;
 }
 
 GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
   GameObject* o = w.CreateObject("checkBox");
-  o->SetLayer(scenes::kLayerSpawnCheck);
+  o->SetLayer(kLayerSpawnCheck);
   auto* trigger = o->AddComponent<eng::BoxCollider2D>();
   trigger->SetSize(tb::kCheckSize);
   trigger->SetOffset(tb::kCheckCentre);
@@ -70,7 +79,7 @@ GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
 }  // namespace
 
 void BuildMainScreen(eng::World& w) {
-  scenes::ApplyCollisionMatrix();
+  ApplyCollisionMatrix();
   AddServiceObjects(w);
   BuildStage(w);
 
@@ -81,7 +90,7 @@ void BuildMainScreen(eng::World& w) {
   spawn->Manager = manager;
   spawn->chislo = 1;
 
-  scenes::Hud hud = scenes::BuildHud(w, manager);
+  Hud hud = BuildHud(w, manager);
   manager->scoreUIText = hud.bestScore;
   manager->_scoreUIText = hud.score;
   manager->logoAmin = hud.logo;
@@ -89,7 +98,7 @@ void BuildMainScreen(eng::World& w) {
   manager->panelPause = hud.pausePanel;
 
   // The player before any bot: a bot's aim looks the player's head up at creation.
-  scenes::PlayerRig player = scenes::BuildPlayer(w, ts::kPlayerRoot);
+  PlayerRig player = BuildPlayer(w, ts::kPlayerRoot);
   player.stats->Manager = manager;
   player.stats->staminaUIText = hud.stamina;
   player.bowScript->Manager = manager;
@@ -97,10 +106,12 @@ void BuildMainScreen(eng::World& w) {
   player.bowScript->playTapUI = hud.playTap;
   player.bowScript->tapTap = hud.tapTap;
 
-  scenes::BotTemplates templates = scenes::BuildBotTemplates(w);
+  BotTemplates templates = BuildBotTemplates(w);
   spawn->botTemplate = templates.bot;
   spawn->blockTemplate = templates.block;
   spawn->helmetTemplate = templates.helmet;
   spawn->checkBox = BuildCheckBox(w, spawn);
-  scenes::PlaceBot(w, templates, ts::kFirstBotSpot);
+  PlaceBot(w, templates, ts::kFirstBotSpot);
 }
+
+}  // namespace scenes

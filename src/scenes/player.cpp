@@ -4,7 +4,6 @@
 #include "engine/render/components.h"
 #include "game/archery/bow_script.h"
 #include "game/match/names.h"
-#include "game/player/hand_left0.h"
 #include "game/player/helmet.h"
 #include "game/player/player_arrow_set.h"
 #include "game/player/player_stats.h"
@@ -12,7 +11,6 @@
 #include "scenes/arrows.h"
 #include "scenes/art.h"
 #include "scenes/layers.h"
-#include "scenes/sounds.h"
 #include "scenes/tuning.h"
 
 namespace scenes {
@@ -23,12 +21,12 @@ namespace tf = tuning::figure;
 using eng::GameObject;
 using eng::Vec2;
 
-eng::Rigidbody2D* RigPoint(eng::World& w, const char* name, GameObject* parent, Vec2 at) {
+GameObject* RigPoint(eng::World& w, const char* name, GameObject* parent, Vec2 at) {
   GameObject* o = w.CreateObject(name, parent);
   o->SetLocalPosition({at, 0});
   auto* rb = o->AddComponent<eng::Rigidbody2D>();
   rb->SetBodyType(eng::BodyType::Kinematic);  // moved by ShoulderControl, carries the arms
-  return rb;
+  return o;
 }
 
 GameObject* Zone(eng::World& w, const char* name, GameObject* parent, Vec2 at, float radius) {
@@ -39,6 +37,62 @@ GameObject* Zone(eng::World& w, const char* name, GameObject* parent, Vec2 at, f
   c->SetRadius(radius);
   c->SetTrigger(true);
   return o;
+}
+
+struct ShoulderPair {
+  GameObject* left = nullptr;
+  GameObject* right = nullptr;
+};
+
+// Targets ride on the chest at the shoulder points.
+ShoulderPair BuildShoulderTargets(eng::World& w, const Figure& f) {
+  const float chestY = f.torso[3]->localPosition().y;
+  ShoulderPair t;
+  t.left = w.CreateObject("targetLeft", f.torso[3]);
+  t.left->SetLocalPosition({0.06f, tf::kShoulderY - chestY, 0});
+  t.right = w.CreateObject("targetRight", f.torso[3]);
+  t.right->SetLocalPosition({-0.06f, tf::kShoulderY - chestY, 0});
+  return t;
+}
+
+// The fist holds on to the bow's shaft, which the bow script turns.
+eng::HingeJoint2D* GripBow(const BowParts& bow, GameObject* fist) {
+  auto* shaftBody = bow.shaft->AddComponent<eng::Rigidbody2D>();
+  shaftBody->SetBodyType(eng::BodyType::Kinematic);
+  auto* grip = fist->AddComponent<eng::HingeJoint2D>();
+  grip->SetConnectedBody(shaftBody);
+  grip->SetAutoConfigureConnectedAnchor(false);
+  grip->SetConnectedAnchor(BowGrip());
+  return grip;
+}
+
+void LinkBowScript(game::BowScript& bow, const PlayerRig& rig) {
+  LinkBow(bow, rig.bow, rig.arrowSet->arrow.front().get());
+  bow.DrawStartArea = rig.drawStart->GetComponent<eng::Collider2D>();
+  bow.DrawTotalArea = rig.drawTotal->GetComponent<eng::Collider2D>();
+  bow.PlayerStats = rig.stats;
+}
+
+// The rig points follow the targets on the chest; the arms hang on the rig points.
+void LinkShoulders(game::ShoulderControl& s, const PlayerRig& rig, const ShoulderPair& rigPoints,
+                   const ShoulderPair& targets, eng::HingeJoint2D* grip) {
+  s.targetLeft = targets.left;
+  s.targetRight = targets.right;
+  s.shoulderLeft = rigPoints.left;
+  s.shoulderRight = rigPoints.right;
+  s.handLeft0 = rig.figure.handLeft[0];
+  s.handRight0 = rig.figure.handRight[0];
+  s.fistLeftHinJo = grip;
+}
+
+void LinkStats(game::PlayerStats& stats, const PlayerRig& rig) {
+  stats.PlayerArrowSet = rig.arrowSet;
+  stats.hp = tp::kHp;
+  stats.stamina = tp::kStamina;
+  stats.staminaRe = tp::kStaminaRe;
+  LinkFigureParts(stats, rig.figure);
+  stats.DrawtStartZoneObj = rig.drawStart;
+  stats.BowScript = rig.bowScript;
 }
 
 }  // namespace
@@ -81,45 +135,32 @@ PlayerRig BuildPlayer(eng::World& w, Vec2 rootPos) {
   GameObject* root = w.CreateObject(game::Names::kPlayer);
   root->tag = game::Tags::kPlayer;
   root->SetPosition(eng::Vec3{rootPos, 0});
-  auto* stats = root->AddComponent<game::PlayerStats>();
-  auto* arrowSet = root->AddComponent<game::PlayerArrowSet>();
+  rig.stats = root->AddComponent<game::PlayerStats>();
+  rig.arrowSet = root->AddComponent<game::PlayerArrowSet>();
   auto* shoulders = root->AddComponent<game::ShoulderControl>();
 
   // The shoulder points the arms hang on, eased after the chest each frame.
   const Vec2 shoulderAt{0, tf::kShoulderY};
-  eng::Rigidbody2D* shoulderLeft = RigPoint(w, "shoulderLeft", root, shoulderAt + Vec2{0.06f, 0});
-  eng::Rigidbody2D* shoulderRight = RigPoint(w, "shoulderRight", root, shoulderAt + Vec2{-0.06f, 0});
-
-  FigureSpec spec;
-  spec.art = &art.player;
-  spec.facing = +1;
-  spec.mainBreak = spec.neckBreak = spec.limbBreak = tp::kJointBreak;
-  spec.lowerLegMass = tf::kLowerLegMass;
-  spec.shoulderLeft = shoulderLeft;
-  spec.shoulderRight = shoulderRight;
-  spec.sortingBase = 10;
-  Figure f = BuildFigure(w, root, spec);
-  rig.figure = f;
-
-  // Targets ride on the chest at the shoulder points.
-  const float chestY = f.torso[3]->localPosition().y;
-  GameObject* targetLeft = w.CreateObject("targetLeft", f.torso[3]);
-  targetLeft->SetLocalPosition({0.06f, tf::kShoulderY - chestY, 0});
-  GameObject* targetRight = w.CreateObject("targetRight", f.torso[3]);
-  targetRight->SetLocalPosition({-0.06f, tf::kShoulderY - chestY, 0});
+  const ShoulderPair rigPoints{RigPoint(w, "shoulderLeft", root, shoulderAt + Vec2{0.06f, 0}),
+                               RigPoint(w, "shoulderRight", root, shoulderAt + Vec2{-0.06f, 0})};
+  rig.figure = BuildFigure(w, root,
+                           {.art = &art.player,
+                            .facing = +1,
+                            .mainBreak = tp::kJointBreak,
+                            .neckBreak = tp::kJointBreak,
+                            .limbBreak = tp::kJointBreak,
+                            .shoulderLeft = rigPoints.left->GetComponent<eng::Rigidbody2D>(),
+                            .shoulderRight = rigPoints.right->GetComponent<eng::Rigidbody2D>()});
+  const Figure& f = rig.figure;
+  const ShoulderPair targets = BuildShoulderTargets(w, f);
 
   // The bow, at arm's length in front of the left shoulder, turned to shoot right.
   // The grip lies on the bow's belly, on the target's side of the shaft's centre.
   const float reach = tf::kUpperArm + tf::kForeArm + tf::kFistRadius;
   const Vec2 bowAt = shoulderAt + Vec2{reach + BowGrip().x, 0};
-  BowParts bow = BuildBow(w, root, bowAt, 180, art.bow, tp::kBowTip, tp::kMinDrawX, 1.f, 18);
-  rig.bow = bow;
-  auto* shaftBody = bow.shaft->AddComponent<eng::Rigidbody2D>();
-  shaftBody->SetBodyType(eng::BodyType::Kinematic);  // the fist holds on to it
-  auto* grip = f.fistLeft->AddComponent<eng::HingeJoint2D>();
-  grip->SetConnectedBody(shaftBody);
-  grip->SetAutoConfigureConnectedAnchor(false);
-  grip->SetConnectedAnchor(BowGrip());
+  rig.bow = BuildBow(w, root, {.at = bowAt, .shaftRotation = 180, .picture = art.bow, .tip = tp::kBowTip,
+                               .minDrawX = tp::kMinDrawX, .maxDrawX = 1.f});
+  eng::HingeJoint2D* grip = GripBow(rig.bow, f.fistLeft);
 
   // Draw zones around the string's rest point; point tests only.
   const Vec2 stringAt = bowAt + Vec2{-tp::kMinDrawX, 0};
@@ -128,58 +169,17 @@ PlayerRig BuildPlayer(eng::World& w, Vec2 rootPos) {
 
   // The four arrow kinds, templates of this scene (so a load starts from their own damage).
   GameObject* quiver = w.CreateObject("quiver", root);
-  for (const ArrowSpec& kind : PlayerArrowSpecs()) arrowSet->arrow.push_back(BuildArrowTemplate(w, kind, quiver));
+  for (const ArrowDef& kind : PlayerArrowDefs()) rig.arrowSet->arrow.push_back(BuildArrowTemplate(w, kind, quiver));
 
-  const SoundSet& sounds = Sounds();
-  auto* bowScript = bow.bow->AddComponent<game::BowScript>();
-  bowScript->BowShaft = bow.shaft;
-  bowScript->BowString = bow.string;
-  bowScript->TopAnchor = bow.top;
-  bowScript->BottomAnchor = bow.bottom;
-  bowScript->DrawStartArea = rig.drawStart->GetComponent<eng::Collider2D>();
-  bowScript->DrawTotalArea = rig.drawTotal->GetComponent<eng::Collider2D>();
-  bowScript->MinDrawAnchor = bow.minDraw;
-  bowScript->MaxDrawAnchor = bow.maxDraw;
-  bowScript->Arrow = arrowSet->arrow.front();
-  bowScript->KnockClips = sounds.knock;
-  bowScript->FireClips = sounds.release;
-  bowScript->PlayerStats = stats;
+  rig.bowScript = rig.bow.bow->AddComponent<game::BowScript>();
+  LinkBowScript(*rig.bowScript, rig);
+  rig.arrowSet->PlayerStats = rig.stats;
+  rig.arrowSet->BowScript = rig.bowScript;
+  rig.arrowSet->maxDrawAnchorTran = rig.bow.maxDraw;
+  LinkStats(*rig.stats, rig);
 
-  arrowSet->PlayerStats = stats;
-  arrowSet->BowScript = bowScript;
-  arrowSet->maxDrawAnchorTran = bow.maxDraw;
-
-  stats->PlayerArrowSet = arrowSet;
-  stats->hp = tp::kHp;
-  stats->stamina = tp::kStamina;
-  stats->staminaRe = tp::kStaminaRe;
-  stats->head = f.head;
-  stats->handLeft0 = f.handLeft[0];
-  stats->handLeft1 = f.handLeft[1];
-  stats->handRight0 = f.handRight[0];
-  stats->handRight1 = f.handRight[1];
-  stats->torso0 = f.torso[0];
-  stats->torso1 = f.torso[1];
-  stats->torso2 = f.torso[2];
-  stats->torso3 = f.torso[3];
-  stats->legLeft0 = f.legLeft[0];
-  stats->legLeft1 = f.legLeft[1];
-  stats->legRight0 = f.legRight[0];
-  stats->legRight1 = f.legRight[1];
-  stats->DrawtStartZoneObj = rig.drawStart;
-  stats->BowScript = bowScript;
-
-  auto* follow = f.handLeft[0]->AddComponent<game::HandLeft0>();
-  follow->bowShaftTran = bow.shaft;
-  follow->handLeft0Rigi = f.handLeft[0]->GetComponent<eng::Rigidbody2D>();
-
-  shoulders->targetLeft = targetLeft;
-  shoulders->targetRight = targetRight;
-  shoulders->shoulderLeft = shoulderLeft->gameObject();
-  shoulders->shoulderRight = shoulderRight->gameObject();
-  shoulders->handLeft0 = f.handLeft[0];
-  shoulders->handRight0 = f.handRight[0];
-  shoulders->fistLeftHinJo = grip;
+  LinkBowArm(f.handLeft[0], rig.bow);
+  LinkShoulders(*shoulders, rig, rigPoints, targets, grip);
 
   // The helmet rests on the head; the spares bought in the shop bring it back.
   const float helmetY = tf::kHeadY + tf::kHeadRadius + 0.09f;
@@ -187,10 +187,6 @@ PlayerRig BuildPlayer(eng::World& w, Vec2 rootPos) {
   auto* helmet = rig.helmet->GetComponent<game::Helmet>();
   helmet->headTf = f.head;
   helmet->player = true;
-
-  rig.stats = stats;
-  rig.bowScript = bowScript;
-  rig.arrowSet = arrowSet;
   return rig;
 }
 

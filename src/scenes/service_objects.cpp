@@ -5,8 +5,12 @@
 #include "game/services/gpg.h"
 #include "game/services/service_ids.h"
 
+namespace scenes {
+
 void AddServiceObjects(eng::World& world) {
   game::RegisterServiceDefaults();
   world.CreateObject(game::Names::kAdMob)->AddComponent<game::AdMob>();
   world.CreateObject(game::Names::kGPG)->AddComponent<game::GPG>();
 }
+
+}  // namespace scenes

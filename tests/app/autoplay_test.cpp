@@ -24,8 +24,10 @@ Outcome Play(uint64_t seed, int frames) {
   eng::Settings::UseMemoryOnly();
   eng::Random::Seed(seed);
   eng::World world;
-  RegisterScenes(world);
-  app::Autoplayer& player = app::InstallAutoplayer(world);
+  scenes::RegisterScenes(world);
+  app::AutoplayerSettings archer;
+  archer.seed = seed;
+  app::Autoplayer& player = app::InstallAutoplayer(world, archer);
   app::GameStats& stats = app::InstallGameStats(world);
   world.LoadSceneNow("MainScreen");
   for (int i = 0; i < frames; ++i) world.Frame(1.f / 60);
@@ -56,7 +58,10 @@ TEST(Autoplayer, PlaysThroughThePointerAndKills) {
               (long long)r.counts.bot_arrows, (long long)r.counts.bots_spawned, r.loads,
               (long long)r.counts.objects_peak, (long long)r.counts.objects_end);
   EXPECT_GT(r.shots, 20);
-  EXPECT_EQ(r.counts.player_arrows, r.shots);
+  // Every release fires the nocked arrow; the next is nocked at once, so the run
+  // may end with one in hand, and a death can take one unshot with it.
+  EXPECT_LE(r.shots, r.counts.player_arrows);
+  EXPECT_LE(r.counts.player_arrows, r.shots + r.counts.player_deaths + 1);
   EXPECT_GT(r.counts.kills, 0);
   EXPECT_GT(r.counts.bots_spawned, 0);
   EXPECT_GT(r.counts.bot_arrows, 0);

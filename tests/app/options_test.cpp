@@ -21,13 +21,16 @@ TEST(Options, DefaultsOpenTheDuelInAWindowUntilClosed) {
   EXPECT_EQ(o.scene, "MainScreen");
   EXPECT_FALSE(o.seedGiven);
   EXPECT_TRUE(o.summary.empty());
+  EXPECT_EQ(o.width, 1280);
+  EXPECT_EQ(o.height, 720);
+  EXPECT_FALSE(o.fps) << "the frame-rate overlay is off unless asked for";
 }
 
 TEST(Options, EveryFlagSetsItsOption) {
   Options o = Parse({"--headless", "--frames", "120", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
                      "--scene", "SettingScreen", "--input", "in.txt", "--screenshot", "last.png",
                      "--screenshot-every", "30", "shots", "--summary", "-", "--autoplay", "--no-save",
-                     "--soak-report", "600", "soak.csv"});
+                     "--soak-report", "600", "soak.csv", "--size", "2400x1080", "--fps"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 120);
   EXPECT_TRUE(o.seedGiven);
@@ -43,6 +46,9 @@ TEST(Options, EveryFlagSetsItsOption) {
   EXPECT_TRUE(o.noSave);
   EXPECT_EQ(o.soakEvery, 600);
   EXPECT_EQ(o.soakReport, "soak.csv");
+  EXPECT_EQ(o.width, 2400);
+  EXPECT_EQ(o.height, 1080);
+  EXPECT_TRUE(o.fps);
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
 }
@@ -87,7 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Bad{{"--screenshot-every=5"}, "as separate words"},
                       Bad{{"--headless=yes"}, "--headless takes no value"},
                       Bad{{"--scene", ""}, "--scene expects a scene name"},
-                      Bad{{"--data-dir="}, "--data-dir expects a folder"}));
+                      Bad{{"--data-dir="}, "--data-dir expects a folder"},
+                      Bad{{"--size", "2400"}, "--size expects WIDTHxHEIGHT"},
+                      Bad{{"--size", "2400x"}, "--size expects WIDTHxHEIGHT"},
+                      Bad{{"--size", "100x100"}, "160x90 to 8192x8192"},
+                      Bad{{"--size", "9000x1080"}, "--size expects WIDTHxHEIGHT"},
+                      Bad{{"--size", "-5x10"}, "--size expects WIDTHxHEIGHT"},
+                      Bad{{"--replay", "a.rep", "--autoplay"}, "cannot be combined with --autoplay"},
+                      Bad{{"--seed", "3", "--replay", "a.rep"}, "cannot be combined"},
+                      Bad{{"--replay", "a.rep", "--input", "s.txt"}, "cannot be combined"},
+                      Bad{{"--replay", "a.rep", "--scene", "MainScreen"}, "cannot be combined"},
+                      Bad{{"--record"}, "--record needs FILE"}));
 
 TEST(Options, HelpListsEveryFlagWithItsArguments) {
   const std::string help = HelpText();

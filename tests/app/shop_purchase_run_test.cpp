@@ -68,7 +68,7 @@ int RunProgram(const std::string& path, const std::vector<std::string>& args, st
 int FirstHpPrice() {
   eng::Settings::UseMemoryOnly();
   eng::World world;
-  world.RegisterScene(game::Scenes::kSettingScreen, BuildSettingScreen);
+  world.RegisterScene(game::Scenes::kSettingScreen, scenes::BuildSettingScreen);
   world.LoadSceneNow(game::Scenes::kSettingScreen);
   world.Frame(1.f / 60);
   eng::GameObject* label = world.Find("hpPriceText");

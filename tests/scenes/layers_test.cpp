@@ -21,11 +21,11 @@ TEST(Layers, TheDuelsCollisionTable) {
     bool collide;
     const char* why;
   } cases[] = {
-      {game::kLayerArrow9, game::kLayerBody, false, "a player's arrow on the bow passes its archer"},
-      {game::kLayerArrow10, game::kLayerBody, false, "a bot's arrow on the bow passes its bot"},
-      {game::kLayerArrow9, game::kLayerHelmet, false, "nor the archer's helmet"},
-      {game::kLayerArrow10, game::kLayerDefault, false, "nor the ground or a block"},
-      {game::kLayerArrow9, game::kLayerArrow10, false, "two nocked arrows never meet"},
+      {game::kLayerPlayerArrowOnBow, game::kLayerBody, false, "a player's arrow on the bow passes its archer"},
+      {game::kLayerBotArrowOnBow, game::kLayerBody, false, "a bot's arrow on the bow passes its bot"},
+      {game::kLayerPlayerArrowOnBow, game::kLayerHelmet, false, "nor the archer's helmet"},
+      {game::kLayerBotArrowOnBow, game::kLayerDefault, false, "nor the ground or a block"},
+      {game::kLayerPlayerArrowOnBow, game::kLayerBotArrowOnBow, false, "two nocked arrows never meet"},
       {game::kLayerDefault, game::kLayerBody, true, "a loosed arrow strikes figures"},
       {game::kLayerDefault, game::kLayerHelmet, true, "and helmets"},
       {game::kLayerDefault, game::kLayerDefault, true, "and the ground, blocks, stuck arrows"},

@@ -23,7 +23,7 @@ struct DuelFixture : ::testing::Test {
   void SetUp() override {
     eng::Settings::UseMemoryOnly();
     eng::Random::Seed(7);
-    RegisterScenes(world);
+    scenes::RegisterScenes(world);
     world.GetOrCreateModule<eng::InputModule>();
     world.GetOrCreateModule<eng::UIModule>();  // taps reach buttons as in the game
     testsupport::Driver(world);

@@ -23,7 +23,7 @@ class SettingScreenTest : public ::testing::Test {
     Settings::UseMemoryOnly();
     world.GetOrCreateModule<InputModule>();
     world.GetOrCreateModule<UIModule>();
-    world.RegisterScene(game::Scenes::kSettingScreen, BuildSettingScreen);
+    world.RegisterScene(game::Scenes::kSettingScreen, scenes::BuildSettingScreen);
     world.RegisterScene(game::Scenes::kMainScreen, [](World& w) { w.CreateObject("duelStandIn"); });
   }
   void TearDown() override { SetHeadless(false); }

@@ -83,6 +83,12 @@ TEST(Kill, SettingsParseAndFlushedProgressSurvivesSigkill) {
   // Nothing the program found on restarting looked damaged to it either.
   for (const auto& entry : fs::directory_iterator(data))
     EXPECT_EQ(entry.path().filename().string().find("settings.ini.corrupt"), std::string::npos) << entry.path();
+  // A kill mid-save leaves a temporary file; the next whole run clears every one.
+  Result last = RunProgram({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", "60", "--seed", "1"},
+                           dir.path);
+  EXPECT_EQ(last.status, 0) << last.err;
+  for (const auto& entry : fs::directory_iterator(data))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/fingerprint.h"
 #include "app/game_hooks.h"
 #include "app/summary.h"
 #include "engine/audio/audio_module.h"
@@ -88,17 +89,21 @@ std::string DuelInThisThread(uint64_t seed) {
     eng::AudioOptions ao;
     ao.enabled = false;
     world.GetOrCreateModule<eng::AudioModule>(ao).Start();
-    RegisterScenes(world);
+    scenes::RegisterScenes(world);
     world.LoadSceneNow(options.scene);
     app::RunHooks hooks = app::GameHooks(options);
     if (hooks.afterStart) hooks.afterStart(world);
+    app::Fingerprint fingerprint;  // every body's state, sampled: the strictest comparison
     for (uint64_t n = 0; n < static_cast<uint64_t>(kFrames) && !world.quitRequested(); ++n) {
       if (hooks.beforeFrame) hooks.beforeFrame(world, n);
       world.Frame(kFrame);
       summary.frames = n + 1;
       summary.sim_seconds += kFrame;
+      fingerprint.AfterFrame(world, summary.frames);
       if (hooks.afterFrame) hooks.afterFrame(world, n);
     }
+    fingerprint.AtExit(world, summary.frames);
+    summary.fingerprint = fingerprint.Hex();
     if (hooks.beforeExit) hooks.beforeExit(world);
     summary.scene_loads = world.sceneLoads();
     summary.scene = world.activeScene().name;
@@ -121,6 +126,7 @@ TEST(Worlds, FourDuelsOnFourThreadsEachGiveTheirSeparateRunsSummary) {
   for (size_t i = 0; i < seeds.size(); ++i) {
     SCOPED_TRACE("seed " + std::to_string(seeds[i]));
     EXPECT_NE(alone[i].find("\"kills\":"), std::string::npos) << alone[i];
+    EXPECT_NE(alone[i].find("\"fingerprint\":"), std::string::npos) << alone[i];
     EXPECT_EQ(together[i], alone[i]);
   }
   // Different seeds really are different duels: a mix-up would not hide.

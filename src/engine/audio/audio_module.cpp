@@ -56,6 +56,15 @@ AudioModule* Current() {
 
 int MixerVolume(float v) { return static_cast<int>(std::lround(Clamp01(v) * MIX_MAX_VOLUME)); }
 
+// SDL_mixer's last stage, on the audio thread.
+void LimitMix(void* limiter, Uint8* stream, int bytes) {
+  int channels = 0;
+  Mix_QuerySpec(nullptr, nullptr, &channels);
+  if (channels <= 0) return;
+  const int frames = bytes / static_cast<int>(sizeof(int16_t)) / channels;
+  static_cast<Limiter*>(limiter)->Process(reinterpret_cast<int16_t*>(stream), frames, channels);
+}
+
 }  // namespace
 
 AudioModule::AudioModule(AudioOptions options) : options_(options) {}
@@ -90,6 +99,13 @@ bool AudioModule::OpenDevice() {
   open_ = true;
   Mix_QuerySpec(&deviceRate_, &deviceFormat_, &deviceChannels_);
   base_.assign(static_cast<size_t>(Mix_AllocateChannels(std::max(options_.channels, 1))), 0.f);
+  looping_.assign(base_.size(), false);
+  // The limiter works on 16-bit samples, which is what we ask the device for.
+  limited_ = deviceFormat_ == AUDIO_S16SYS;
+  if (limited_) {
+    limiter_ = Limiter(deviceRate_);
+    Mix_SetPostMix(LimitMix, &limiter_);
+  }
   const char* driver = SDL_GetCurrentAudioDriver();
   status_ = std::string("playing through ") + (driver ? driver : "?") + " at " + std::to_string(deviceRate_) + " Hz";
   return true;
@@ -99,6 +115,8 @@ bool AudioModule::OpenDevice() {
 // buffers, close the device, then the subsystem.
 void AudioModule::Close() {
   if (open_) Mix_HaltChannel(-1);
+  if (open_ && limited_) Mix_SetPostMix(nullptr, nullptr);
+  limited_ = false;
   for (auto& [key, c] : chunks_)
     if (c.chunk) Mix_FreeChunk(c.chunk);
   chunks_.clear();
@@ -107,6 +125,7 @@ void AudioModule::Close() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   subsystem_ = false;
   base_.clear();
+  looping_.clear();
 }
 
 Mix_Chunk* AudioModule::ChunkFor(const AudioClip& clip) {
@@ -122,7 +141,11 @@ Mix_Chunk* AudioModule::ChunkFor(const AudioClip& clip) {
   }
   cvt.len = static_cast<int>(clip->samples.size() * sizeof(int16_t));
   c.data.assign(static_cast<size_t>(cvt.len) * std::max(cvt.len_mult, 1), 0);
-  std::memcpy(c.data.data(), clip->samples.data(), static_cast<size_t>(cvt.len));
+  // Into the mixer at the limiter's headroom: it gives the level back after the sum.
+  std::vector<int16_t> scaled(clip->samples);
+  if (limited_)
+    for (int16_t& s : scaled) s = static_cast<int16_t>(std::lround(s * Limiter::kMixHeadroom));
+  std::memcpy(c.data.data(), scaled.data(), static_cast<size_t>(cvt.len));
   cvt.buf = c.data.data();
   if (cvt.needed && SDL_ConvertAudio(&cvt) != 0) {
     Log("Audio: cannot convert clip \"" + clip->name + "\": " + SDL_GetError());
@@ -148,6 +171,33 @@ void AudioModule::Play(const AudioClip& clip, float volume) {
   // Every channel busy: this one-shot is dropped, as a crowded mixer would.
 }
 
+int AudioModule::PlayLoop(const AudioClip& clip, float volume) {
+  if (!open_ || !clip) return -1;
+  Mix_Chunk* chunk = ChunkFor(clip);
+  if (!chunk) return -1;
+  for (int ch = 0; ch < channelCount(); ++ch) {
+    if (Mix_Playing(ch)) continue;
+    base_[ch] = Clamp01(volume);
+    Mix_Volume(ch, MixerVolume(base_[ch] * ListenerVolume()));
+    if (Mix_PlayChannel(ch, chunk, -1) < 0) return -1;
+    looping_[ch] = true;
+    return ch;
+  }
+  return -1;
+}
+
+void AudioModule::StopLoop(int channel) {
+  if (!open_ || channel < 0 || channel >= channelCount() || !looping_[channel]) return;
+  Mix_HaltChannel(channel);
+  looping_[channel] = false;
+}
+
+int AudioModule::loopsPlaying() const {
+  int n = 0;
+  for (int ch = 0; ch < channelCount(); ++ch) n += looping_[ch] && Mix_Playing(ch);
+  return n;
+}
+
 void AudioModule::RefreshVolumes() {
   if (!open_) return;
   for (int ch = 0; ch < channelCount(); ++ch) Mix_Volume(ch, MixerVolume(base_[ch] * ListenerVolume()));
@@ -165,6 +215,17 @@ void AudioSource::PlayOneShot(const AudioClip& clip, float volumeScale) {
   lastClip_ = clip;
   if (!clip || !isActiveAndEnabled()) return;
   if (AudioModule* m = Current()) m->Play(clip, volume * volumeScale);
+}
+
+void AudioSource::StartLoop() {
+  if (loopChannel_ >= 0 || !loopClip || !isActiveAndEnabled()) return;
+  if (AudioModule* m = Current()) loopChannel_ = m->PlayLoop(loopClip, volume);
+}
+
+void AudioSource::StopLoop() {
+  if (loopChannel_ < 0) return;
+  if (AudioModule* m = Current()) m->StopLoop(loopChannel_);
+  loopChannel_ = -1;
 }
 
 void PlayRandomClip(AudioSource* source, const std::vector<AudioClip>& clips, float volumeScale) {

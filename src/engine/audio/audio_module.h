@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/limiter.h"
 #include "engine/core/world.h"
 
 struct Mix_Chunk;
@@ -31,6 +32,12 @@ class AudioModule : public Module {
 
   // Plays a clip once at `volume` (0..1, before the listener volume).
   void Play(const AudioClip& clip, float volume);
+  // Plays a clip over and over on a channel of its own until StopLoop; the
+  // channel, or -1 when nothing sounds (silent, muted at the start counts as
+  // sounding: the listener volume may come back).
+  int PlayLoop(const AudioClip& clip, float volume);
+  void StopLoop(int channel);
+  int loopsPlaying() const;
   int mixedCount() const { return mixed_; }  // one-shots handed to the mixer
   // Applies the listener volume to what is sounding now (AudioListener calls it).
   void RefreshVolumes();
@@ -55,7 +62,10 @@ class AudioModule : public Module {
   uint16_t deviceFormat_ = 0;
   std::map<const AudioClipData*, Converted> chunks_;
   std::vector<float> base_;  // per channel: the volume asked for, before the listener's
+  std::vector<bool> looping_;
   int mixed_ = 0;
+  bool limited_ = false;     // the limiter sits at the end of the mix
+  Limiter limiter_;          // used on the audio thread only, between open and close
 };
 
 }  // namespace eng

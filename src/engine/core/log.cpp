@@ -2,13 +2,17 @@
 
 #include <cstdio>
 
+#include "engine/core/printable.h"
+
 namespace eng {
 namespace {
 LogSink gSink;
 bool gQuiet = false;
 }  // namespace
 
-void Log(const std::string& line) {
+void Log(const std::string& raw) {
+  // Lines quote names and text from files: escaped here, once, for every caller.
+  const std::string line = Printable(raw);
   if (!gQuiet) {
     std::fprintf(stderr, "%s\n", line.c_str());
   }

@@ -4,7 +4,7 @@
 
 namespace eng {
 
-// Plain lines to stderr. A sink can be installed to capture lines (tests, the summary).
+// Plain lines to stderr, control bytes escaped (see Printable). A sink can be installed to capture lines (tests, the summary).
 void Log(const std::string& line);
 
 using LogSink = std::function<void(const std::string&)>;

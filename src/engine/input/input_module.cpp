@@ -64,8 +64,11 @@ void InputModule::BeginFrame() {
 
 void InputModule::PointerDown(Vec2 screen, int button) {
   if (!Valid(button)) return;
+  if (held_[button]) {  // already pressed by another source: only the pointer moves
+    PointerMove(screen);
+    return;
+  }
   position_ = screen;
-  if (held_[button]) return;  // already pressed by another source
   held_[button] = true;
   down_[button] = true;
   events_.push_back({PointerEvent::Kind::Down, screen, button});
@@ -117,6 +120,7 @@ void InputModule::PollSdl() {
 }
 
 void InputModule::Handle(const SDL_Event& e) {
+  if (!liveInput_ && e.type != SDL_QUIT) return;
   switch (e.type) {
     case SDL_QUIT:
       if (World* w = World::CurrentOrNull()) w->RequestQuit();

@@ -46,6 +46,7 @@ class InputModule : public Module {
   bool ButtonUp(int b) const { return Valid(b) && up_[b]; }
   Vec2 position() const { return position_; }
   bool KeyWentDown(int keyCode) const;
+  const std::vector<int>& keys() const { return keys_; }  // went down this frame, in order
   bool ConsumeKey(int keyCode);  // true if it went down this frame; then it is gone
   bool focusLost() const { return focusLost_; }
   // Pointer events of this frame in the order they came (the UI finds clicks here).
@@ -62,6 +63,9 @@ class InputModule : public Module {
   using EventHook = std::function<void(const SDL_Event&)>;
   void SetEventHook(EventHook hook) { eventHook_ = std::move(hook); }
   int scriptMisses() const { return scriptMisses_; }  // taps whose target was not there
+  // Off: the mouse, touches and keys of the window are dropped (a replay feeds the
+  // recorded ones); quitting and the event hook still work.
+  void SetLiveInput(bool on) { liveInput_ = on; }
 
  private:
   static bool Valid(int b) { return b >= 0 && b < kButtons; }
@@ -86,6 +90,7 @@ class InputModule : public Module {
   EventHook eventHook_;
   int scriptMisses_ = 0;
   bool sdlHintsSet_ = false;
+  bool liveInput_ = true;
 };
 
 }  // namespace eng

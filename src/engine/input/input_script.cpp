@@ -4,17 +4,43 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+
+#include "engine/core/printable.h"
+#include "engine/storage/safe_file.h"
 
 namespace eng {
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t a = s.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(" \t\r\n");
-  return s.substr(a, b - a + 1);
+// One definition of a blank for trimming and for splitting words, so a line of
+// only form feeds is blank to both.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+struct Word {
+  std::string text;
+  size_t end = 0;  // offset in the line just past the word
+};
+
+std::vector<Word> SplitWords(std::string_view line) {
+  std::vector<Word> words;
+  size_t at = 0;
+  while (at < line.size()) {
+    if (IsBlank(line[at])) {
+      ++at;
+      continue;
+    }
+    size_t end = at;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    words.push_back({std::string(line.substr(at, end - at)), end});
+    at = end;
+  }
+  return words;
 }
 
 bool ParseFrame(const std::string& t, uint64_t* out) {
@@ -37,60 +63,70 @@ bool ParseCoord(const std::string& t, float* out) {
 }  // namespace
 
 bool InputScript::LoadFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot read input script " + path;
+  std::string text;
+  ReadOutcome outcome;
+  const FileResult read = ReadSmallFile(path, kMaxFileBytes, text, outcome);
+  std::string why;
+  if (!read.Ok() && (read.error == EISDIR || read.error == EINVAL))
+    why = "is not a regular file";  // a folder, FIFO or device is never read
+  else if (!read.Ok())
+    why = "cannot be read (" + read.Describe() + ")";
+  else if (!outcome.exists)
+    why = "does not exist";
+  else if (outcome.tooLarge)
+    why = "is larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB";
+  if (!why.empty()) {
+    events_.clear();
+    if (error) *error = "input script " + path + " " + why;
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), path, error);
+  return Parse(text, path, error);
 }
 
 bool InputScript::Parse(const std::string& text, const std::string& sourceName, std::string* error) {
   events_.clear();
   source_ = sourceName;
-  std::istringstream in(text);
-  std::string raw;
+  std::string_view rest = text;
   int lineNo = 0;
-  while (std::getline(in, raw)) {
+  while (!rest.empty()) {
+    const size_t newline = rest.find('\n');
+    const std::string_view raw = rest.substr(0, newline);
+    rest = newline == std::string_view::npos ? std::string_view() : rest.substr(newline + 1);
     ++lineNo;
-    std::string line = Trim(raw.substr(0, raw.find('#')));
+    const std::string_view line = Trim(raw.substr(0, raw.find('#')));
     if (line.empty()) continue;
     auto fail = [&](const std::string& what) {
-      if (error) *error = sourceName + ":" + std::to_string(lineNo) + ": " + what + " (line: \"" + line + "\")";
+      if (error)
+        *error = sourceName + ":" + std::to_string(lineNo) + ": " + what + " (line: \"" + Printable(line, 80) + "\")";
       events_.clear();
       return false;
     };
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string t; words >> t;) w.push_back(t);
+    const std::vector<Word> w = SplitWords(line);
     ScriptEvent e;
     e.line = lineNo;
-    if (!ParseFrame(w[0], &e.frame)) return fail("expected a frame number (0, 1, 2...) first");
+    if (w.empty() || !ParseFrame(w[0].text, &e.frame)) return fail("expected a frame number (0, 1, 2...) first");
     if (w.size() < 2) return fail("expected down, move, up, key, tap or focus after the frame number");
-    const std::string& verb = w[1];
+    const std::string& verb = w[1].text;
     if (verb == "down" || verb == "move") {
       e.kind = verb == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Move;
-      if (w.size() != 4 || !ParseCoord(w[2], &e.point.x) || !ParseCoord(w[3], &e.point.y))
+      if (w.size() != 4 || !ParseCoord(w[2].text, &e.point.x) || !ParseCoord(w[3].text, &e.point.y))
         return fail("'" + verb + "' needs x and y in the 1280x720 reference space, as in \"12 " + verb + " 640 360\"");
     } else if (verb == "up") {
       e.kind = ScriptEvent::Kind::Up;
       if (w.size() != 2) return fail("'up' takes nothing after it");
     } else if (verb == "key") {
       e.kind = ScriptEvent::Kind::Back;
-      if (w.size() != 3 || w[2] != "back") return fail("the only key is 'back', as in \"30 key back\"");
+      if (w.size() != 3 || w[2].text != "back") return fail("the only key is 'back', as in \"30 key back\"");
     } else if (verb == "focus") {
       e.kind = ScriptEvent::Kind::FocusLost;
-      if (w.size() != 3 || w[2] != "lost") return fail("'focus' is followed by 'lost', as in \"90 focus lost\"");
+      if (w.size() != 3 || w[2].text != "lost") return fail("'focus' is followed by 'lost', as in \"90 focus lost\"");
     } else if (verb == "tap") {
       e.kind = ScriptEvent::Kind::Tap;
       // Object names may hold spaces ("Arrow (0)"): the name is the rest of the line.
-      size_t at = line.find("tap") + 3;
-      e.target = Trim(line.substr(at));
+      e.target = std::string(Trim(line.substr(w[1].end)));
       if (e.target.empty()) return fail("'tap' needs the name of a UI object");
     } else {
-      return fail("unknown event '" + verb + "': use down, move, up, key back, tap or focus lost");
+      return fail("unknown event '" + Printable(verb, 40) + "': use down, move, up, key back, tap or focus lost");
     }
     events_.push_back(std::move(e));
   }

@@ -27,7 +27,11 @@ struct ScriptEvent {
 
 class InputScript {
  public:
-  // On a bad line returns false and `error` names the file and the line.
+  // Only a regular file of at most this size is read (like the settings files):
+  // a folder, FIFO, device or anything bigger is refused before parsing.
+  static constexpr size_t kMaxFileBytes = size_t{4} << 20;
+  // On a bad file or line returns false and `error` is one line naming the file
+  // (and the line, with control bytes escaped).
   bool LoadFile(const std::string& path, std::string* error);
   bool Parse(const std::string& text, const std::string& sourceName, std::string* error);
   const std::vector<ScriptEvent>& events() const { return events_; }  // by frame, then line

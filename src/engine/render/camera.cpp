@@ -27,6 +27,10 @@ Camera* Camera::main() {
 
 Rect Camera::Viewport() const { return LetterboxViewport(); }
 
+Rect Camera::DrawArea() const {
+  return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
+
 float Camera::PixelsPerUnit() const {
   float half = orthographicSize > 1e-6f ? orthographicSize : 1e-6f;
   return Viewport().h / (2.f * half);

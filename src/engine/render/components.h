@@ -17,8 +17,13 @@ class Camera : public Behaviour<Camera> {
   static Camera* main();  // the first active camera
   Vec2 ScreenToWorld(Vec2 screenPixels) const;  // screen: pixels, origin top left, y down
   Vec2 WorldToScreen(Vec2 world) const;
-  Rect Viewport() const;  // letterboxed drawing area in screen pixels
+  // Where a jolt moves the picture, in world units: drawing only, so what a
+  // touch hits and every seeded run stay as they are.
+  Vec2 shake;
+  Rect Viewport() const;  // the 16:9 view in screen pixels: touches and world points map through it
+  Rect DrawArea() const;  // the whole screen: the world shows beyond the view on wider or taller screens
   float PixelsPerUnit() const;
+  Vec2 WorldToDrawn(Vec2 world) const { return WorldToScreen(world - shake); }
 };
 
 // What the world pass draws. A drawable is on its world's draw list (see

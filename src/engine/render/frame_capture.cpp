@@ -23,9 +23,17 @@ bool FramePixels::SavePng(const std::string& path, std::string* error) const {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width, height, 32,
                                                       width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return fail(SDL_GetError());
-  int rc = IMG_SavePNG(s, path.c_str());
+  SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
+  if (!out) {
+    SDL_FreeSurface(s);
+    return fail(SDL_GetError());
+  }
+  int rc = IMG_SavePNG_RW(s, out, 0);
   SDL_FreeSurface(s);
+  // A full disk shows only when the buffered bytes are flushed at close.
+  const int closed = SDL_RWclose(out);
   if (rc != 0) return fail(IMG_GetError());
+  if (closed != 0) return fail(std::string("write failed (") + SDL_GetError() + ")");
   return true;
 }
 

@@ -69,7 +69,7 @@ void RenderModule::DrawFrame() {
   stats_ = {};
   RefreshPixelSize();
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the letterbox
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // where no camera draws
   SDL_RenderClear(renderer_);
   World* world = World::CurrentOrNull();
   if (world)

@@ -7,8 +7,8 @@ namespace eng {
 
 constexpr float kViewAspect = kReferenceWidth / kReferenceHeight;
 
-// The largest 16:9 rectangle centred in a screen of w x h pixels; the rest of the
-// screen is the letterbox (bars left and right, or above and below).
+// The largest 16:9 rectangle centred in a screen of w x h pixels; a camera draws
+// the world on the rest of the screen too (Camera::DrawArea).
 inline Rect LetterboxViewport(float w, float h) {
   if (w <= 0 || h <= 0) return {0, 0, 0, 0};
   if (w / h > kViewAspect) {

@@ -15,7 +15,7 @@ using render_sdl::Tint;
 using render_sdl::ToSdl;
 
 void RenderModule::DrawWorld(World& world, Camera& cam) {
-  Rect vp = cam.Viewport();
+  Rect vp = cam.DrawArea();
   FillRect(vp, Color{cam.background.r, cam.background.g, cam.background.b, 1});
   SDL_Rect clip{static_cast<int>(std::lround(vp.x)), static_cast<int>(std::lround(vp.y)),
                 static_cast<int>(std::lround(vp.w)), static_cast<int>(std::lround(vp.h))};
@@ -43,8 +43,8 @@ void RenderModule::DrawSpriteRenderer(const Camera& cam, const SpriteRenderer& s
   if (w < 0) { w = -w; fx = !fx; }
   if (h < 0) { h = -h; fy = !fy; }
   if (w < 0.01f || h < 0.01f) return;
-  Vec2 at = cam.WorldToScreen(o->TransformPoint(s.offset));
-  Rect vp = cam.Viewport();
+  Vec2 at = cam.WorldToDrawn(o->TransformPoint(s.offset));
+  Rect vp = cam.DrawArea();
   float reach = w + h;  // covers any rotation about any pivot inside the picture
   if (at.x + reach < vp.x || at.y + reach < vp.y || at.x - reach > vp.x + vp.w || at.y - reach > vp.y + vp.h) return;
   const AtlasSlot& slot = Texture(s.sprite);
@@ -72,7 +72,7 @@ void RenderModule::DrawLine(const Camera& cam, const LineRenderer& l) {
   SDL_Color col = ToSdl(l.color);
   float half = std::max(l.width * cam.PixelsPerUnit() * 0.5f, 0.5f);
   for (size_t i = 0; i + 1 < l.points.size(); ++i) {
-    Vec2 a = cam.WorldToScreen(l.points[i].xy()), b = cam.WorldToScreen(l.points[i + 1].xy());
+    Vec2 a = cam.WorldToDrawn(l.points[i].xy()), b = cam.WorldToDrawn(l.points[i + 1].xy());
     Vec2 d = b - a;
     float len = d.Length();
     if (len < 1e-4f) continue;
@@ -107,7 +107,7 @@ void RenderModule::DrawParticles(const Camera& cam, const ParticleEmitter& e) {
             Lerp(e.startColor.b, e.endColor.b, k), Lerp(e.startColor.a, e.endColor.a, k)};
     SDL_Color col = ToSdl(c);
     if (col.a == 0) continue;
-    Vec2 s = cam.WorldToScreen(p.pos);
+    Vec2 s = cam.WorldToDrawn(p.pos);
     int base = static_cast<int>(verts.size());
     verts.push_back({{s.x - half, s.y - half}, col, {slot.u0, slot.v0}});
     verts.push_back({{s.x + half, s.y - half}, col, {slot.u1, slot.v0}});

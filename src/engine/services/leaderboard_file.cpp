@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <set>
+#include <utility>
+
+#include "engine/core/printable.h"
 
 namespace eng {
 namespace {
@@ -42,12 +46,24 @@ bool IsValidServiceId(std::string_view id) {
 
 std::string CleanPlayerName(std::string_view name) {
   std::string out;
-  for (char c : name) {
-    const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '_' || c == '-';
-    if (ok && out.size() < 24) out += c;
+  size_t characters = 0;
+  while (!name.empty() && characters < kMaxNameCharacters) {
+    size_t length = Utf8SequenceLength(name);
+    if (length == 0) {  // not UTF-8: the byte is dropped
+      name.remove_prefix(1);
+      continue;
+    }
+    const unsigned char b0 = static_cast<unsigned char>(name[0]);
+    const bool control = (length == 1 && (b0 < 0x20 || b0 == 0x7F)) ||
+                         (length == 2 && b0 == 0xC2 && static_cast<unsigned char>(name[1]) < 0xA0);
+    // A control character could end the line in the file or steer a terminal.
+    if (!control && !(out.empty() && b0 == ' ')) {
+      out.append(name.substr(0, length));
+      ++characters;
+    }
+    name.remove_prefix(length);
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
-  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
   return out.empty() ? "Player" : out;
 }
 
@@ -101,6 +117,7 @@ std::string LeaderboardTable::Format() const {
 
 LeaderboardTable::Parsed LeaderboardTable::Parse(std::string_view text) {
   Parsed parsed;
+  std::set<std::pair<std::string, std::string>> seen;  // (board, player) rows so far
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   while (!text.empty()) {
     size_t end = text.find('\n');
@@ -120,6 +137,11 @@ LeaderboardTable::Parsed LeaderboardTable::Parse(std::string_view text) {
       ++parsed.badLines;
       continue;
     }
+    // Rows that do not come back exactly as written are counted, so the caller can
+    // keep the file as it was before writing the table over it.
+    if (!seen.insert({std::string(board), std::string(player)}).second) ++parsed.mergedRows;
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    if (CleanPlayerName(rest) != rest) ++parsed.changedNames;
     parsed.table.Submit(std::string(board), std::string(player), std::string(rest), score);
   }
   return parsed;

@@ -13,7 +13,10 @@ namespace eng {
 
 // Leaderboard and player ids: 1 to 64 of A-Z a-z 0-9 _ - . (they are words in the file).
 bool IsValidServiceId(std::string_view id);
-// A display name reduced to 1 to 24 of letters, digits, space, _ and -; "Player" if nothing is left.
+// A display name as valid UTF-8 of 1 to 24 characters (not bytes): control
+// characters and bytes that are not UTF-8 are dropped, spaces at the ends trimmed,
+// a longer name cut after its 24th character; "Player" if nothing is left.
+constexpr size_t kMaxNameCharacters = 24;
 std::string CleanPlayerName(std::string_view name);
 
 struct LeaderboardEntry {
@@ -43,7 +46,11 @@ class LeaderboardTable {
 
 struct LeaderboardTable::Parsed {
   LeaderboardTable table;
-  int badLines = 0;  // lines that are neither comments nor `board score player name`
+  int badLines = 0;      // lines that are neither comments nor `board score player name`
+  int mergedRows = 0;    // a second row of one player on one board (the better score kept)
+  int changedNames = 0;  // names that CleanPlayerName changed (not UTF-8, too long, controls)
+  // Writing the table back would lose or change something that was in the file.
+  bool Lossy() const { return badLines > 0 || mergedRows > 0 || changedNames > 0; }
 };
 
 }  // namespace eng

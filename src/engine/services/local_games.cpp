@@ -1,6 +1,7 @@
 #include "engine/services/local_games.h"
 
 #include <cstdio>
+#include <map>
 #include <random>
 
 #include "engine/core/log.h"
@@ -11,7 +12,11 @@
 namespace eng {
 namespace {
 
-constexpr size_t kMaxProfileBytes = 4096;
+// A real profile is a few short lines. Longer lines are skipped (a name line is
+// cut instead), and the scan stops at kMaxProfileScan, so a huge file costs
+// little memory while the id is still found after any number of long lines.
+constexpr size_t kMaxProfileLine = 4096;
+constexpr size_t kMaxProfileScan = size_t{64} << 20;
 constexpr size_t kMaxTableBytes = 1u << 20;
 
 bool IsProfileId(const std::string& id) {
@@ -28,7 +33,10 @@ PlayerProfile NewProfile() {
   std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(bits));
   char tag[5];
   std::snprintf(tag, sizeof tag, "%04X", static_cast<unsigned>(bits & 0xFFFF));
-  return {id, std::string("Archer ") + tag};
+  PlayerProfile made;
+  made.id = id;
+  made.name = std::string("Archer ") + tag;
+  return made;
 }
 
 struct ProfileOutcome {
@@ -36,6 +44,27 @@ struct ProfileOutcome {
   PlayerProfile profile;
   std::string logLine;
 };
+
+// What a scan of player.ini found: the values of whole lines, and whether the
+// file holds anything that a rewrite would not bring back as it was.
+struct ProfileRead {
+  std::map<std::string, std::string> values;
+  bool lossy = false;
+};
+
+ProfileRead ParseProfileLines(const std::string& path, ScanOutcome& scan, FileResult& result) {
+  ProfileRead read;
+  result = ScanFileLines(path, kMaxProfileLine, kMaxProfileScan, [&](std::string_view line, bool cut) {
+    ParsedLines parsed = ParseKeyValueLines(line);
+    if (parsed.badLines > 0 || parsed.duplicateKeys > 0) read.lossy = true;
+    for (auto& [key, value] : parsed.values) {
+      if (cut && key != "name") continue;  // only a name survives being cut
+      if (!read.values.insert_or_assign(key, value).second) read.lossy = true;
+    }
+  }, scan);
+  if (scan.longLines > 0 || scan.tooLarge) read.lossy = true;
+  return read;
+}
 
 // Runs on the worker: reads the profile, or makes it the first time.
 ProfileOutcome LoadOrCreateProfile(const std::string& dir) {
@@ -46,39 +75,79 @@ ProfileOutcome LoadOrCreateProfile(const std::string& dir) {
     return out;
   }
   const std::string path = JoinPath(dir, LocalGamesClient::kProfileFile);
-  std::string text;
-  ReadOutcome read;
-  if (FileResult r = ReadSmallFile(path, kMaxProfileBytes, text, read); !r.Ok()) {
+  RemoveStaleTemps(dir, LocalGamesClient::kProfileFile);  // Settings holds the folder's lock
+  ScanOutcome scan;
+  FileResult r;
+  ProfileRead read = ParseProfileLines(path, scan, r);
+  if (!r.Ok()) {
     out.logLine = "Games: cannot read the player profile '" + path + "' (" + r.Describe() + "); sign-in failed.";
     return out;
   }
-  if (read.exists) {
-    ParsedLines lines = ParseKeyValueLines(text);
-    const std::string id = lines.values["id"];
+  PlayerProfile profile;
+  bool rewrite = !scan.exists;
+  std::string damage;
+  if (scan.exists) {
+    const std::string id = read.values["id"];
+    const std::string name = read.values.count("name") ? read.values["name"] : std::string();
+    for (const auto& [key, value] : read.values)
+      if (key != "id" && key != "name") profile.extra[key] = value;
     if (IsProfileId(id)) {
+      profile.id = id;
+      profile.name = CleanPlayerName(name);
+      if (profile.name != name || read.lossy) {
+        rewrite = true;
+        damage = "lines that cannot be kept as written); the same id is kept";
+      }
+    } else {
+      const PlayerProfile made = NewProfile();
+      profile.id = made.id;
+      profile.name = made.name;
+      rewrite = true;
+      damage = "no valid id); a new profile was made";
+    }
+  } else {
+    profile = NewProfile();
+  }
+  if (!rewrite) {
+    out.ok = true;
+    out.profile = std::move(profile);
+    return out;
+  }
+  if (!damage.empty()) {
+    // What was on disk stays beside the rewritten file.
+    std::string kept;
+    if (FileResult k = KeepDamagedCopy(path, kept); !k.Ok()) {
       out.ok = true;
-      out.profile = {id, CleanPlayerName(lines.values["name"])};
+      out.profile = std::move(profile);
+      out.logLine = "Games: the player profile '" + path + "' is damaged (" + damage + ", but no copy could be kept (" +
+                    k.Describe() + "), so the file is left untouched and the profile is kept in memory this run.";
       return out;
     }
-    std::string kept;
-    KeepDamagedCopy(path, kept);
-    out.logLine = "Games: the player profile '" + path + "' is damaged" +
-                  (kept.empty() ? std::string() : " (kept as '" + kept + "')") + "; a new profile was made.";
+    out.logLine = "Games: the player profile '" + path + "' is damaged (" + damage + "; the old file is kept as '" +
+                  kept + "'.";
   }
-  PlayerProfile made = NewProfile();
-  const std::string body = "# Local player profile, made once\nid=" + made.id + "\nname=" + made.name + "\n";
   FileResult w = MakeFolders(dir);
-  if (w.Ok()) w = WriteFileAtomically(dir, path, body);
+  if (w.Ok()) w = WriteFileAtomically(dir, path, FormatProfile(profile));
   if (!w.Ok()) {
     out.logLine = "Games: cannot save the player profile '" + path + "' (" + w.Describe() + "); sign-in failed.";
     return out;
   }
   out.ok = true;
-  out.profile = made;
+  out.profile = std::move(profile);
   return out;
 }
 
 }  // namespace
+
+std::string FormatProfile(const PlayerProfile& profile) {
+  // The id first and the name last, so no long value ever stands before the id.
+  std::string text = "# Local player profile, made once\nid=" + profile.id + "\n";
+  for (const auto& [key, value] : profile.extra) {
+    if (key == "id" || key == "name" || !IsValidKey(key)) continue;
+    text += key + "=" + value + "\n";
+  }
+  return text + "name=" + profile.name + "\n";
+}
 
 LocalGamesClient& LocalGames() { return World::Current().GetOrCreateModule<LocalGamesClient>(); }
 
@@ -167,7 +236,7 @@ void LocalGamesClient::ReportScore(int64_t score, const std::string& leaderboard
 }
 
 void LocalGamesClient::Save(Done done) {
-  if (tableDir_.empty()) return Finish(std::move(done), true);
+  if (tableDir_.empty() || !tableWritable_) return Finish(std::move(done), true);  // kept in memory
   World* world = &World::Current();
   const std::string dir = tableDir_, path = JoinPath(dir, kLeaderboardFile), text = table_.Format();
   worker_.Submit([world, dir, path, text, done = std::move(done)](const std::function<bool(float)>&) mutable {
@@ -193,23 +262,38 @@ void LocalGamesClient::EnsureTable() {
   worker_.Drain();  // a write for the old folder finishes before we read anew
   tableLoaded_ = true;
   tableDir_ = dir;
+  tableWritable_ = true;
   table_ = LeaderboardTable{};
   if (dir.empty()) return;
+  RemoveStaleTemps(dir, kLeaderboardFile);  // Settings holds the folder's lock
   const std::string path = JoinPath(dir, kLeaderboardFile);
   std::string text;
   ReadOutcome read;
   if (FileResult r = ReadSmallFile(path, kMaxTableBytes, text, read); !r.Ok()) {
-    Log("Games: cannot read the leaderboard '" + path + "' (" + r.Describe() + "); starting from an empty one.");
+    // Saving now would replace every other player's rows with ours.
+    tableWritable_ = false;
+    Log("Games: cannot read the leaderboard '" + path + "' (" + r.Describe() +
+        "); the file is left untouched and scores are kept in memory this run.");
     return;
   }
   LeaderboardTable::Parsed parsed = LeaderboardTable::Parse(text);
-  if (parsed.badLines > 0 || read.tooLarge) {
-    std::string kept;
-    KeepDamagedCopy(path, kept);
-    Log("Games: skipped " + std::to_string(parsed.badLines) + " damaged line(s) of the leaderboard '" + path + "'" +
-        (kept.empty() ? std::string() : " (kept as '" + kept + "')") + ".");
-  }
   table_ = std::move(parsed.table);
+  if (!parsed.Lossy() && !read.tooLarge) return;
+  std::string what = std::to_string(parsed.badLines) + " damaged line(s)";
+  if (parsed.mergedRows > 0) what += ", " + std::to_string(parsed.mergedRows) + " repeated row(s) merged";
+  if (parsed.changedNames > 0) what += ", " + std::to_string(parsed.changedNames) + " name(s) cleaned";
+  if (read.tooLarge) what += ", larger than 1 MiB (the rest ignored)";
+  // The file as it was stays beside it, once: the cleaned table is written at once,
+  // so the next start finds nothing to keep.
+  std::string kept;
+  if (FileResult k = KeepDamagedCopy(path, kept); !k.Ok()) {
+    tableWritable_ = false;
+    Log("Games: the leaderboard '" + path + "' has " + what + "; no copy could be kept (" + k.Describe() +
+        "), so the file is left untouched and scores are kept in memory this run.");
+    return;
+  }
+  Log("Games: the leaderboard '" + path + "' has " + what + "; kept as '" + kept + "' and rewritten.");
+  Save(nullptr);
 }
 
 void LocalGamesClient::FillScreen(const std::string& board) {

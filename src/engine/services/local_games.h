@@ -7,7 +7,12 @@
 // World::Post. The leaderboard screen shows the top scores over the frozen game
 // and closes on a tap or the back key (by itself after a few seconds headless).
 // With no data folder (memory-only settings) profile and scores live in memory.
+// A leaderboards.ini that exists but cannot be read is never written over (scores
+// stay in memory that run); a damaged or hand-edited one that would not come back
+// as written is kept beside as .corrupt-<time> once and rewritten clean. player.ini
+// keeps keys it does not know, and its id is found after lines of any length.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +27,12 @@ namespace eng {
 struct PlayerProfile {
   std::string id;    // 16 lower-case hex digits, made once
   std::string name;  // shown on the leaderboard
+  // Other keys of player.ini (other services' own), carried through every rewrite.
+  std::map<std::string, std::string> extra;
 };
+
+// player.ini's text: a comment, id first, the extra keys, the name last.
+std::string FormatProfile(const PlayerProfile& profile);
 
 class LocalGamesClient : public Module, public GamesClient {
  public:
@@ -76,6 +86,7 @@ class LocalGamesClient : public Module, public GamesClient {
   LeaderboardTable table_;
   bool tableLoaded_ = false;
   std::string tableDir_;            // data folder the table belongs to
+  bool tableWritable_ = true;       // false when the file could not be read or kept aside
   bool badIdLogged_ = false;
   ScreenOverlay overlay_;
   Ref<Label> title_, status_, hint_;

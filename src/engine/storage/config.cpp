@@ -65,6 +65,18 @@ std::string Config::Get(const std::string& key) {
   return "";
 }
 
+std::map<std::string, std::string> Config::FileValues() {
+  ConfigValues& values = Values();
+  std::lock_guard lock(values.mutex);
+  return values.file;
+}
+
+void Config::UseFileValues(std::map<std::string, std::string> file) {
+  ConfigValues& values = Values();
+  std::lock_guard lock(values.mutex);
+  values.file = std::move(file);
+}
+
 void Config::SetDefault(const std::string& key, const std::string& value) {
   ConfigValues& values = Values();
   std::lock_guard lock(values.mutex);

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 namespace eng {
@@ -17,6 +18,10 @@ class Config {
   // skipped with one log line; a missing file is normal and silent.
   static void Load(const std::string& dataDir);
   static std::string Get(const std::string& key);
+  // The values read from config.ini by the last Load; UseFileValues puts such a set
+  // in their place without touching any file (a replay runs with its recording's).
+  static std::map<std::string, std::string> FileValues();
+  static void UseFileValues(std::map<std::string, std::string> values);
   static void SetDefault(const std::string& key, const std::string& value);
   static void Set(const std::string& key, const std::string& value);
   // Forgets file values, defaults and overrides (tests).

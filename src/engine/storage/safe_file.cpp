@@ -1,14 +1,21 @@
 #include "engine/storage/safe_file.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -24,6 +31,7 @@ const char* StepName(FileStep step) {
     case FileStep::kRename: return "replace file";
     case FileStep::kSyncFolder: return "sync folder";
     case FileStep::kKeepCopy: return "keep copy of damaged file";
+    case FileStep::kLock: return "lock data folder";
     case FileStep::kCount: break;
   }
   return "?";
@@ -59,6 +67,83 @@ int FsyncRetry(int fd) {
     rc = ::fsync(fd);
   } while (rc != 0 && errno == EINTR);
   return rc;
+}
+
+constexpr const char* kTempMark = ".tmp";
+
+// "<path>.tmp-<pid>-<n>-<8 hex>": unique per process and save, and a name no
+// one can plant ahead of us (the open below refuses anything already there).
+std::string TempName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned salt = std::random_device{}();
+  char tail[64];
+  const unsigned n = counter.fetch_add(1);
+  std::snprintf(tail, sizeof tail, "-%ld-%u-%08x", static_cast<long>(::getpid()), n,
+                (salt ^ (n * 2654435761u)) & 0xffffffffu);
+  return path + kTempMark + tail;
+}
+
+// Opens a new temporary file beside path; -1 with errno set on failure.
+int CreateTemp(const std::string& path, std::string& temp) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temp = TempName(path);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// True for exactly the suffixes TempName makes ("-<digits>-<digits>-<8 hex>"), or none.
+bool IsTempSuffix(std::string_view rest) {
+  if (rest.empty()) return true;
+  int field = 0;
+  size_t run = 0;
+  for (size_t k = 0; k < rest.size(); ++k) {
+    const char c = rest[k];
+    if (c == '-') {
+      if (k > 0 && run == 0) return false;
+      if (++field > 3) return false;
+      run = 0;
+      continue;
+    }
+    if (k == 0) return false;
+    const bool digit = c >= '0' && c <= '9';
+    const bool hex = digit || (c >= 'a' && c <= 'f');
+    if (field < 3 ? !digit : !hex) return false;
+    ++run;
+  }
+  return field == 3 && run == 8;
+}
+
+bool OpenRegularForRead(const std::string& path, int& fd, FileResult& result, bool& exists) {
+  exists = false;
+  // O_NONBLOCK so a FIFO planted under the file's name cannot hang the game.
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    // A file where a folder should be (ENOTDIR) means this file cannot exist
+    // either: the folder's owner (Settings) has already said so once.
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    result = Fail(FileStep::kRead, errno);
+    return false;
+  }
+  exists = true;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    fd = -1;
+    result = Fail(FileStep::kRead, error);
+    return false;
+  }
+  return true;
+}
+
+// read() that retries on EINTR.
+ssize_t ReadSome(int fd, char* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0 || errno != EINTR) return n;
+  }
 }
 
 std::string LocalTimestamp() {
@@ -109,26 +194,13 @@ FileResult MakeFolders(const std::string& dir) {
 FileResult ReadSmallFile(const std::string& path, size_t limit, std::string& out, ReadOutcome& outcome) {
   out.clear();
   outcome = {};
-  // O_NONBLOCK so a FIFO planted under the file's name cannot hang the game.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    // A file where a folder should be (ENOTDIR) means this file cannot exist
-    // either: the folder's owner (Settings) has already said so once.
-    if (errno == ENOENT || errno == ENOTDIR) return {};
-    return Fail(FileStep::kRead, errno);
-  }
-  outcome.exists = true;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    ::close(fd);
-    return Fail(FileStep::kRead, error);
-  }
+  int fd = -1;
+  FileResult result;
+  if (!OpenRegularForRead(path, fd, result, outcome.exists)) return result;
   char buffer[16384];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ReadSome(fd, buffer, sizeof buffer);
     if (n < 0) {
-      if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
       return Fail(FileStep::kRead, error);
@@ -142,12 +214,72 @@ FileResult ReadSmallFile(const std::string& path, size_t limit, std::string& out
     }
   }
   ::close(fd);
+  if (outcome.tooLarge) {
+    // "coin=1234567" cut at the limit must not come back as "coin=12".
+    const size_t lastEnd = out.rfind('\n');
+    out.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+  }
+  return {};
+}
+
+FileResult ScanFileLines(const std::string& path, size_t maxLine, size_t maxTotal,
+                         const std::function<void(std::string_view, bool)>& line, ScanOutcome& outcome) {
+  outcome = {};
+  int fd = -1;
+  FileResult result;
+  if (!OpenRegularForRead(path, fd, result, outcome.exists)) return result;
+  std::string current;
+  bool cut = false;  // the current line is longer than maxLine
+  size_t total = 0;
+  auto endLine = [&] {
+    if (cut) ++outcome.longLines;
+    line(current, cut);
+    current.clear();
+    cut = false;
+  };
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ReadSome(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      return Fail(FileStep::kRead, error);
+    }
+    if (n == 0) break;
+    size_t use = static_cast<size_t>(n);
+    if (total + use > maxTotal) {
+      use = maxTotal - total;
+      outcome.tooLarge = true;
+    }
+    total += use;
+    std::string_view chunk(buffer, use);
+    while (!chunk.empty()) {
+      const size_t end = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, end);
+      const size_t room = maxLine - current.size();
+      if (piece.size() > room) cut = true;
+      current.append(piece.substr(0, std::min(room, piece.size())));
+      if (end == std::string_view::npos) break;
+      endLine();
+      chunk.remove_prefix(end + 1);
+    }
+    if (outcome.tooLarge) break;
+  }
+  ::close(fd);
+  if (outcome.tooLarge) {
+    if (cut || !current.empty()) {  // cut by the limit: never whole
+      cut = true;
+      endLine();
+    }
+  } else if (cut || !current.empty()) {
+    endLine();  // a last line without '\n'
+  }
   return {};
 }
 
 FileResult WriteFileAtomically(const std::string& dir, const std::string& path, std::string_view text) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temp;
+  const int fd = CreateTemp(path, temp);
   if (fd < 0) return Fail(FileStep::kCreateTemp, errno);
   FileStep failed = FileStep::kNone;
   if (!WriteAll(fd, text)) failed = FileStep::kWrite;
@@ -179,12 +311,68 @@ FileResult WriteFileAtomically(const std::string& dir, const std::string& path, 
 }
 
 FileResult ProbeWritable(const std::string& path) {
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string temp;
+  const int fd = CreateTemp(path, temp);
   if (fd < 0) return Fail(FileStep::kCreateTemp, errno);
   ::close(fd);
   ::unlink(temp.c_str());
   return {};
+}
+
+void RemoveStaleTemps(const std::string& dir, const std::string& fileName) {
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  DIR* folder = ::fdopendir(dirFd);
+  if (folder == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  const std::string prefix = fileName + kTempMark;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name.substr(0, prefix.size()) != prefix || !IsTempSuffix(name.substr(prefix.size()))) continue;
+    struct stat st {};
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    // A folder or anything else under such a name is not ours to remove.
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) stale.emplace_back(name);
+  }
+  for (const std::string& name : stale) ::unlinkat(dirFd, name.c_str(), 0);  // never follows a symlink
+  ::closedir(folder);  // closes dirFd too
+}
+
+FileResult FolderLock::Acquire(const std::string& dir, int waitMs, bool& busy) {
+  busy = false;
+  Release();
+  const std::string path = JoinPath(dir, kFileName);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return Fail(FileStep::kLock, errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Fail(FileStep::kLock, EINVAL);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return {};
+    }
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      busy = error == EWOULDBLOCK;
+      return Fail(FileStep::kLock, error);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+}
+
+void FolderLock::Release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor drops the flock
+  fd_ = -1;
 }
 
 FileResult KeepDamagedCopy(const std::string& path, std::string& copyPath) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/printable.h"
 #include "engine/core/world.h"
 #include "engine/storage/safe_file.h"
 #include "engine/storage/settings_text.h"
@@ -30,22 +32,9 @@ constexpr auto kCoalesce = std::chrono::milliseconds(50);
 // A real settings file is a few hundred bytes; anything this big is garbage.
 constexpr size_t kMaxFileBytes = 1u << 20;
 constexpr const char* kMemoryOnly = "progress is kept in memory only this session";
-
-// Keys come from code, but a bad one may hold anything: show it safely.
-std::string Printable(const std::string& key) {
-  std::string out;
-  for (char c : key.substr(0, 64)) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7f) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return key.size() > 64 ? out + "..." : out;
-}
+// Long enough for the other instance to finish quitting when the game is restarted
+// straight away; short enough that a second copy left open does not stall start-up.
+constexpr int kLockWaitMs = 1500;
 
 std::string DamageLine(const std::string& path, const ParsedSettings& parsed, bool tooLarge) {
   std::string line = "Settings: '" + path + "' is damaged (";
@@ -67,7 +56,8 @@ class Store {
   ~Store() { Close(); }
 
   bool Open(const std::string& dataDir);
-  void UseMemoryOnly();
+  void UseMemoryOnly(std::map<std::string, int> start = {});
+  std::map<std::string, int> Snapshot();
   int Get(const std::string& key);
   void Set(const std::string& key, int value);
   bool Has(const std::string& key);
@@ -77,6 +67,7 @@ class Store {
   std::string Path();
 
  private:
+  bool OpenFiles(const std::string& dataDir);
   void Reset(std::map<std::string, int> values);
   void WriterLoop();
   void ReportWriterFailures();
@@ -98,6 +89,7 @@ class Store {
   std::array<FileResult, static_cast<size_t>(FileStep::kCount)> failures_ {};  // set by the writer
   std::array<bool, static_cast<size_t>(FileStep::kCount)> logged_ {};           // one line per kind
   std::set<std::string> rejected_;            // bad keys already logged (main thread only)
+  FolderLock lock_;                           // held while a file is in use (main thread only)
 };
 
 void Store::Reset(std::map<std::string, int> values) {
@@ -112,6 +104,12 @@ void Store::Reset(std::map<std::string, int> values) {
 }
 
 bool Store::Open(const std::string& dataDir) {
+  const bool ok = OpenFiles(dataDir);
+  if (!ok) lock_.Release();  // memory only: the folder is free for another copy
+  return ok;
+}
+
+bool Store::OpenFiles(const std::string& dataDir) {
   Close();
   Reset({});
   rejected_.clear();
@@ -128,9 +126,27 @@ bool Store::Open(const std::string& dataDir) {
     return false;
   }
   const std::string path = JoinPath(dir, kFileName);
+  // One process at a time writes a folder: a second instance would save over the
+  // first one's progress with its own. It reads what is there and keeps its own
+  // changes in memory instead.
+  bool busy = false;
+  const FileResult locked = lock_.Acquire(dir, kLockWaitMs, busy);
   std::string text;
   ReadOutcome outcome;
   result = ReadSmallFile(path, kMaxFileBytes, text, outcome);
+  if (!locked.Ok()) {
+    if (result.Ok()) Reset(ParseSettingsText(text).values);
+    if (busy) {
+      Log("Settings: another copy of the game is using the folder '" + dir + "'; " + kMemoryOnly +
+          " and its files are left to the other copy.");
+    } else if (locked.error == EACCES || locked.error == EROFS || locked.error == EPERM) {
+      Log("Settings: folder '" + dir + "' is not writable (" + locked.Describe() + "); " + kMemoryOnly + ".");
+    } else {
+      Log("Settings: cannot lock the folder '" + dir + "' (" + locked.Describe() + "); " + kMemoryOnly + ".");
+    }
+    return false;
+  }
+  RemoveStaleTemps(dir, kFileName);
   if (!result.Ok()) {
     // Writing now would replace progress we could not read: leave the file alone.
     Log("Settings: cannot read '" + path + "' (" + result.Describe() + "); the file is left untouched and " +
@@ -178,10 +194,15 @@ bool Store::Open(const std::string& dataDir) {
   return true;
 }
 
-void Store::UseMemoryOnly() {
+void Store::UseMemoryOnly(std::map<std::string, int> start) {
   Close();
-  Reset({});
+  Reset(std::move(start));
   rejected_.clear();
+}
+
+std::map<std::string, int> Store::Snapshot() {
+  std::lock_guard lock(mutex_);
+  return values_;
 }
 
 int Store::Get(const std::string& key) {
@@ -198,7 +219,7 @@ bool Store::Has(const std::string& key) {
 void Store::Set(const std::string& key, int value) {
   if (!IsValidKey(key)) {
     if (rejected_.insert(key).second) {
-      Log("Settings: refused key '" + Printable(key) +
+      Log("Settings: refused key '" + Printable(key, 64) +
           "': keys must be plain identifiers (no '=', '#', spaces or control characters).");
     }
     return;
@@ -239,6 +260,7 @@ void Store::Close() {
     if (!writer_.joinable()) {
       dir_.clear();
       path_.clear();
+      lock_.Release();
       return;
     }
     stop_ = true;
@@ -250,6 +272,7 @@ void Store::Close() {
   stop_ = false;
   dir_.clear();
   path_.clear();
+  lock_.Release();
 }
 
 std::string Store::Dir() {
@@ -331,6 +354,8 @@ Store& TheStore() {
 
 bool Settings::Open(const std::string& dataDir) { return TheStore().Open(dataDir); }
 void Settings::UseMemoryOnly() { TheStore().UseMemoryOnly(); }
+void Settings::UseMemoryOnly(std::map<std::string, int> start) { TheStore().UseMemoryOnly(std::move(start)); }
+std::map<std::string, int> Settings::Snapshot() { return TheStore().Snapshot(); }
 void Settings::UseMemoryOnlyForWorld(World& world) { world.GetOrCreateModule<WorldStore>(); }
 int Settings::GetInt(const std::string& key) { return TheStore().Get(key); }
 void Settings::SetInt(const std::string& key, int value) { TheStore().Set(key, value); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 namespace eng {
@@ -16,7 +17,13 @@ class World;
 // main thread turns into a log line on its next call.
 //
 // A damaged file is never fatal: the lines that still parse are kept, the rest read
-// 0, and the damaged file stays beside it as settings.ini.corrupt-<time>.
+// 0, and the damaged file stays beside it as settings.ini.corrupt-<time>. A file
+// over 1 MiB is damaged too (only its whole lines before the limit are read).
+//
+// While open, the store holds an advisory lock on the folder (data-folder.lock).
+// A second copy of the game on the same folder waits briefly for it, then reads
+// the values and keeps its own changes in memory only, with one log line: it never
+// writes the first copy's files.
 // All functions are meant for the thread that runs the game's world.
 class Settings {
  public:
@@ -31,6 +38,10 @@ class Settings {
   // made while that world is current uses it (several worlds running at once on
   // their own threads, each a run of its own).
   static void UseMemoryOnlyForWorld(World& world);
+  // The same, starting from these values (a replay starts where its recording did).
+  static void UseMemoryOnly(std::map<std::string, int> start);
+  // Every key and its value as they are now.
+  static std::map<std::string, int> Snapshot();
 
   static int GetInt(const std::string& key);
   // Keys must be plain identifiers (IsValidKey): one containing '=', '#', spaces or

@@ -35,6 +35,7 @@ Rect UIRect::ReferenceRect() const {
       break;
     }
   }
+  if (stretch) return parent;
   Vec2 at{parent.x + anchor.x * parent.w + anchoredPosition.x, parent.y + anchor.y * parent.h + anchoredPosition.y};
   return {at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};
 }

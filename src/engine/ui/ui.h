@@ -26,6 +26,7 @@ class UIRect : public Behaviour<UIRect> {
   Vec2 size{100, 40};
   int sortingOrder = 0;      // among siblings' subtrees; higher on top
   float alpha = 1;           // multiplies the drawn alpha of this element and its subtree
+  bool stretch = false;      // takes the parent's whole rectangle (a canvas root: the real screen edges)
   Rect ReferenceRect() const;  // in reference pixels, origin bottom left
   Rect ScreenRect() const;     // in screen pixels, origin top left, y down
   Vec2 ScreenCenter() const;

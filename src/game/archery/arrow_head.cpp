@@ -20,7 +20,7 @@ void Activate(const eng::Ref<eng::GameObject>& o) {
 
 void ArrowHead::OnCollisionBegin(eng::GameObject* other) {
   int layer = gameObject()->layer();
-  if (layer == kLayerArrow9 || layer == kLayerArrow10 || close || !other) return;
+  if (layer == kLayerPlayerArrowOnBow || layer == kLayerBotArrowOnBow || close || !other) return;
 
   if (other->layer() == kLayerHelmet) {
     if (auto* helmet = other->GetComponent<Helmet>()) helmet->PushUp();

@@ -4,6 +4,8 @@
 #include "game/bots/bot_spawn.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
+#include "game/bots/lower_leg_ballast.h"
+#include "game/player/crumple.h"
 #include "game/player/hand_left0.h"
 
 namespace game {
@@ -67,6 +69,14 @@ void BotStats::GoLimp(bool withTorso) {
       if (auto* hinge = part->GetComponent<eng::HingeJoint2D>()) hinge->SetUseLimits(false);
   for (eng::GameObject* part : {head.get(), legLeft0.get(), legLeft1.get(), legRight0.get(), legRight1.get()})
     if (part) part->SetLayer(kLayerDefault);
+  // The body folds where it stands instead of waiting for its block to drop; the
+  // ballast steps keep the legs light from here on, as after palsy.
+  Crumple({head.get(), handLeft0.get(), handLeft1.get(), handRight0.get(), handRight1.get(), torso0.get(), torso1.get(),
+           torso2.get(), torso3.get(), legLeft0.get(), legLeft1.get(), legRight0.get(), legRight1.get()},
+          {legLeft1.get(), legRight1.get()}, {legLeft0.get(), legRight0.get()}, torso3.get(), +1);
+  for (eng::GameObject* leg : {legLeft1.get(), legRight1.get()})
+    if (leg)
+      if (auto* ballast = leg->GetComponent<LowerLegBallast>()) ballast->massStart = LowerLegBallast::kPalsyMass;
 }
 
 

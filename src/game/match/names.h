@@ -18,6 +18,7 @@ inline constexpr const char* kHelmetPoint = "helmetPoint";        // spare helme
 inline constexpr const char* kPlayerArrowSet = "playerArrowSet";  // arrow kind 0..3
 inline constexpr const char* kHelpOnOff = "helpOnOff";            // 0 shown, 1 hidden
 inline constexpr const char* kSoundOnOff = "soundOnOff";          // 0 on, 1 off
+inline constexpr const char* kFpsOnOff = "fpsOnOff";              // 1 shows the frame-rate overlay, else hidden
 }  // namespace Keys
 
 // Scene names.
@@ -58,8 +59,8 @@ inline constexpr const char* kBot = "bot";
 // Physics layers the game sets or compares.
 inline constexpr int kLayerDefault = 0;   // launched arrows, dead heads and legs
 inline constexpr int kLayerBody = 8;      // body parts of every figure
-inline constexpr int kLayerArrow9 = 9;    // arrow pieces while on the bow
-inline constexpr int kLayerArrow10 = 10;  // arrow pieces while on the bow (the other set)
+inline constexpr int kLayerPlayerArrowOnBow = 9;  // the player's arrow pieces while on the bow
+inline constexpr int kLayerBotArrowOnBow = 10;    // a bot's arrow pieces while on the bow
 inline constexpr int kLayerHelmet = 15;   // helmets
 
 // Animation flags of the manager's two controllers.

@@ -8,8 +8,10 @@
 #include "game/match/format.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
+#include "game/player/crumple.h"
 #include "game/player/hand_left0.h"
 #include "game/player/player_arrow_set.h"
+#include "game/player/shoulder_control.h"
 #include "game/services/ad_mob.h"
 #include "game/services/gpg.h"
 #include "game/services/service_ids.h"
@@ -75,8 +77,36 @@ void PlayerStats::Dead() {
     if (part)
       if (auto* hinge = part->GetComponent<eng::HingeJoint2D>()) hinge->SetUseLimits(false);
   if (auto* h = head.get()) h->SetLayer(kLayerDefault);
+  Crumple({head.get(), handLeft0.get(), handLeft1.get(), handRight0.get(), handRight1.get(), torso0.get(), torso1.get(),
+           torso2.get(), torso3.get(), legLeft0.get(), legLeft1.get(), legRight0.get(), legRight1.get()},
+          {legLeft1.get(), legRight1.get()}, {legLeft0.get(), legRight0.get()}, torso3.get(), -1);
   if (auto* zone = DrawtStartZoneObj.get()) zone->SetActive(false);
-  if (auto* bow = BowScript.get()) bow->FireArrowFalse();
+  HangArmsOnChest();
+  if (auto* bow = BowScript.get()) {
+    bow->FireArrowFalse();
+    // The bow was held in the air for the living archer; now it goes down with
+    // the hand instead of holding the limp arm up.
+    if (auto* shaft = bow->BowShaft.get())
+      if (auto* body = shaft->GetComponent<eng::Rigidbody2D>()) body->SetBodyType(eng::BodyType::Dynamic);
+  }
+}
+
+// A living archer's arms hang on a shoulder rig eased after the chest; limp, the
+// rig would lag behind the falling body and hold the arms up in the air. They
+// hang on the chest itself, at the rig's targets, and the rig stops.
+void PlayerStats::HangArmsOnChest() {
+  auto* rig = gameObject()->GetComponent<ShoulderControl>();
+  eng::Rigidbody2D* chest = torso3.get() ? torso3->GetComponent<eng::Rigidbody2D>() : nullptr;
+  if (!rig || !chest) return;
+  const std::pair<eng::GameObject*, eng::GameObject*> arms[] = {{rig->handLeft0.get(), rig->targetLeft.get()},
+                                                                {rig->handRight0.get(), rig->targetRight.get()}};
+  for (auto [arm, target] : arms)
+    if (arm && target && target->parent() == chest->gameObject())
+      if (auto* hinge = arm->GetComponent<eng::HingeJoint2D>()) {
+        hinge->SetConnectedBody(chest);
+        hinge->SetConnectedAnchor(target->localPosition().xy());
+      }
+  eng::Destroy(rig);
 }
 
 }  // namespace game

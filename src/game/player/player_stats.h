@@ -46,6 +46,7 @@ class PlayerStats : public eng::Behaviour<PlayerStats> {
 
  private:
   void GameOver();
+  void HangArmsOnChest();
 };
 
 }  // namespace game

@@ -4,11 +4,21 @@
 #include <cstdio>
 
 #include "engine/core/screen.h"
+#include "engine/storage/settings.h"
 #include "engine/ui/ui.h"
+#include "game/match/names.h"
 
 namespace game {
 
-void FPSDisplay::OnFrame() { deltaTime += (eng::Time::delta() - deltaTime) * 0.1f; }
+bool FPSDisplay::Wanted(const eng::World& world) {
+  const FpsSwitch* run = world.GetModule<FpsSwitch>();
+  return (run && run->on) || eng::Settings::GetInt(Keys::kFpsOnOff) == 1;
+}
+
+void FPSDisplay::OnFrame() {
+  paused = eng::Time::scale() == 0;
+  if (!paused) deltaTime += (eng::Time::delta() - deltaTime) * 0.1f;
+}
 
 std::string FPSDisplay::FormatText(float deltaTime) {
   const double ms = std::round(static_cast<double>(deltaTime) * 1000.0 * 10.0) / 10.0;  // halves away from zero
@@ -29,6 +39,7 @@ std::string FPSDisplay::FormatText(float deltaTime) {
 }
 
 void FPSDisplay::OnGui() {
+  if (!shown) return;  // the frame-rate overlay is for whoever measures: off unless asked for
   const int w = eng::Screen::width(), h = eng::Screen::height();
   const int size = h * 2 / 100;
   lastStyle = eng::Gui::Style{};
@@ -36,7 +47,7 @@ void FPSDisplay::OnGui() {
   lastStyle.fontSize = size;
   lastStyle.color = eng::Color{1, 1, 1, 1};
   lastRect = eng::Rect{0, 0, static_cast<float>(w), static_cast<float>(size)};
-  lastText = FormatText(deltaTime);
+  lastText = FormatText(deltaTime) + (paused ? ", paused" : "");
   eng::Gui::Label(lastRect, lastText, lastStyle);
 }
 

@@ -104,4 +104,38 @@ TEST(WithADevice, OneShotsPlayAtSourceTimesListenerVolumeAndZeroMutes) {
   EXPECT_EQ(AudioListener::volume(), 1.f);
 }
 
+// The ambience: a loop holds its channel while its source is active, follows the
+// sound switch like everything else, and stops with its source.
+TEST(WithADevice, ALoopSoundsWhileItsSourceLivesAndTheSwitchMutesIt) {
+  AudioDriver d("dummy");
+  World w;
+  auto& audio = w.GetOrCreateModule<AudioModule>();
+  ASSERT_TRUE(audio.Start()) << audio.status();
+  AudioListener::SetVolume(1);
+  GameObject* o = w.CreateObject("ambience");
+  auto* s = o->AddComponent<AudioSource>();
+  s->volume = 0.3f;
+  s->loopClip = Synth::Ambience("wind", 2);
+  EXPECT_EQ(audio.loopsPlaying(), 0) << "from the first frame";
+  w.Frame(1.f / 60);
+  EXPECT_TRUE(s->loopSounding());
+  EXPECT_EQ(audio.loopsPlaying(), 1);
+  // One-shots take other channels.
+  AudioSource* bow = Source(w);
+  bow->PlayOneShot(Synth::Tone("twang", 300, 0.5f));
+  EXPECT_EQ(audio.mixedCount(), 1);
+  EXPECT_EQ(audio.loopsPlaying(), 1);
+
+  AudioListener::SetVolume(0);
+  for (int ch = 0; ch < audio.channelCount(); ++ch) EXPECT_EQ(audio.ChannelVolume(ch), 0.f) << ch;
+  AudioListener::SetVolume(1);
+  o->SetActive(false);
+  EXPECT_EQ(audio.loopsPlaying(), 0);
+  o->SetActive(true);
+  EXPECT_EQ(audio.loopsPlaying(), 1);
+  Destroy(o);
+  w.Frame(1.f / 60);
+  EXPECT_EQ(audio.loopsPlaying(), 0) << "gone with its source";
+}
+
 }  // namespace

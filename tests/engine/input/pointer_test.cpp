@@ -231,6 +231,37 @@ TEST_F(SdlPointer, ClosingTheWindowAsksToQuit) {
   EXPECT_TRUE(world.quitRequested());
 }
 
+// A replay plays the recorded pointer alone: the window's mouse, touches and keys
+// are dropped, but closing the window still quits.
+TEST_F(SdlPointer, LiveInputOffDropsTheWindowsPointerAndKeysButNotQuit) {
+  input->SetLiveInput(false);
+  Mouse(SDL_MOUSEBUTTONDOWN, 100, 200);
+  Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+  Key(SDLK_ESCAPE);
+  Frame();
+  EXPECT_EQ(watch->seen.back(), (FrameState{false, false, false, {0, 0}}));
+  EXPECT_FALSE(watch->back.back());
+  EXPECT_TRUE(input->events().empty());
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  Frame();
+  EXPECT_TRUE(world.quitRequested());
+}
+
+// A second press of a held button from another source changes nothing but where
+// the pointer is, and that is an event like any move (a recording sees it).
+TEST_F(SdlPointer, PressingAHeldButtonAgainOnlyMovesThePointer) {
+  input->PointerDown({10, 20}, 0);
+  Frame();
+  input->PointerDown({30, 40}, 0);
+  ASSERT_EQ(input->events().size(), 1u);
+  EXPECT_EQ(input->events()[0].kind, PointerEvent::Kind::Move);
+  EXPECT_EQ(input->position(), (Vec2{30, 40}));
+  EXPECT_FALSE(input->ButtonDown(0)) << "no second press";
+  EXPECT_TRUE(input->ButtonHeld(0));
+}
+
 TEST(NoInputModule, ReadsAsNothingPressed) {
   World w;
   EXPECT_FALSE(Input::GetMouseButtonDown(0));

@@ -1,4 +1,5 @@
-// Camera conversions and the letterboxed 16:9 world view at different window shapes.
+// Camera conversions and the 16:9 world view at different window shapes; the
+// world also fills the screen around the view.
 #include <gtest/gtest.h>
 
 #include "engine/render/view.h"
@@ -18,7 +19,7 @@ void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.w << "x" << c.h; }
 
 class Letterbox : public ::testing::TestWithParam<ShapeCase> {};
 
-TEST_P(Letterbox, WorldViewStaysSixteenByNineWithBarsAround) {
+TEST_P(Letterbox, WorldViewStaysSixteenByNineAndTheWorldFillsTheScreen) {
   const ShapeCase& c = GetParam();
   fixture::Headless h(c.w, c.h);
   Camera* cam = fixture::AddCamera(h.world);
@@ -31,21 +32,48 @@ TEST_P(Letterbox, WorldViewStaysSixteenByNineWithBarsAround) {
   EXPECT_FLOAT_EQ(vp.w, c.viewport.w);
   EXPECT_FLOAT_EQ(vp.h, c.viewport.h);
   EXPECT_FLOAT_EQ(cam->PixelsPerUnit(), vp.h / 10.f);
+  Rect area = cam->DrawArea();
+  EXPECT_EQ(area.w, static_cast<float>(c.w));
+  EXPECT_EQ(area.h, static_cast<float>(c.h));
 
+  // A sprite just beyond the view's edge, where a letterbox used to be.
+  const float halfW = 5 * kViewAspect;
+  if (vp.x > 0) fixture::AddSprite(h.world, "beyond", {halfW + 0.4f, 0}, {0.4f, 0.4f}, {1, 0, 0, 1});
+  if (vp.y > 0) fixture::AddSprite(h.world, "beyond", {0, 5.4f}, {0.4f, 0.4f}, {1, 0, 0, 1});
   FramePixels f = h.render->CaptureNow();
   ASSERT_EQ(f.width, c.w);
   EXPECT_TRUE(Near(f.At(c.w / 2, c.h / 2), 255, 255, 255)) << "world origin at the screen centre";
-  EXPECT_TRUE(Near(f.At(static_cast<int>(vp.x) + 3, static_cast<int>(vp.y) + 3), Byte(fixture::kBackground.r),
-                   Byte(fixture::kBackground.g), Byte(fixture::kBackground.b)))
-      << "inside the view";
+  const auto background = [&](int x, int y) {
+    return Near(f.At(x, y), Byte(fixture::kBackground.r), Byte(fixture::kBackground.g), Byte(fixture::kBackground.b));
+  };
+  EXPECT_TRUE(background(static_cast<int>(vp.x) + 3, static_cast<int>(vp.y) + 3)) << "inside the view";
   if (vp.x > 0) {
-    EXPECT_TRUE(Near(f.At(static_cast<int>(vp.x) / 2, c.h / 2), 0, 0, 0)) << "left bar";
-    EXPECT_TRUE(Near(f.At(c.w - static_cast<int>(vp.x) / 2, c.h / 2), 0, 0, 0)) << "right bar";
+    EXPECT_TRUE(background(static_cast<int>(vp.x) / 4, c.h / 4)) << "left of the view: still the world";
+    EXPECT_TRUE(background(c.w - static_cast<int>(vp.x) / 4, c.h / 4)) << "right of the view";
+    Vec2 beyond = cam->WorldToScreen({halfW + 0.4f, 0});
+    EXPECT_GT(beyond.x, vp.x + vp.w);
+    EXPECT_TRUE(Near(f.At(static_cast<int>(beyond.x), static_cast<int>(beyond.y)), 255, 0, 0)) << "drawn there";
   }
   if (vp.y > 0) {
-    EXPECT_TRUE(Near(f.At(c.w / 2, static_cast<int>(vp.y) / 2), 0, 0, 0)) << "top bar";
-    EXPECT_TRUE(Near(f.At(c.w / 2, c.h - static_cast<int>(vp.y) / 2), 0, 0, 0)) << "bottom bar";
+    EXPECT_TRUE(background(c.w / 4, static_cast<int>(vp.y) / 4)) << "above the view";
+    EXPECT_TRUE(background(c.w / 4, c.h - static_cast<int>(vp.y) / 4)) << "below the view";
+    Vec2 beyond = cam->WorldToScreen({0, 5.4f});
+    EXPECT_LT(beyond.y, vp.y);
+    EXPECT_TRUE(Near(f.At(static_cast<int>(beyond.x), static_cast<int>(beyond.y)), 255, 0, 0)) << "drawn there";
   }
+}
+
+TEST(Letterbox, ShakeMovesThePictureNotWhatATouchHits) {
+  fixture::Headless h(1280, 720);
+  Camera* cam = fixture::AddCamera(h.world);
+  fixture::AddSprite(h.world, "centre", {0, 0}, {1, 1}, {1, 1, 1, 1});
+  const Vec2 before = cam->WorldToScreen({0, 0});
+  cam->shake = {2, 0};  // the picture moves two units left
+  EXPECT_EQ(cam->WorldToScreen({0, 0}).x, before.x);
+  EXPECT_EQ(cam->ScreenToWorld(before).x, 0.f);
+  FramePixels f = h.render->CaptureNow();
+  EXPECT_FALSE(Near(f.At(640, 360), 255, 255, 255)) << "the sprite left the centre";
+  EXPECT_TRUE(Near(f.At(640 - 2 * 72, 360), 255, 255, 255)) << "it shows two units to the left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, Letterbox,

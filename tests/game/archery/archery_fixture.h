@@ -69,7 +69,7 @@ inline GameObject* Piece(World& w, const std::string& name, GameObject* root, fl
 // An arrow template: shaft along x with the head at -x (arrows leave along the
 // shaft's -x), head and tail on fixed joints, a check trigger. Inactive unless
 // `active` is set.
-inline ArrowParts BuildArrow(World& w, const std::string& name, int layer = game::kLayerArrow9,
+inline ArrowParts BuildArrow(World& w, const std::string& name, int layer = game::kLayerPlayerArrowOnBow,
                              bool active = false) {
   ArrowParts p;
   p.root = w.CreateObject(name);

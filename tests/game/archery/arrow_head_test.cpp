@@ -22,7 +22,7 @@ struct Strike {
   explicit Strike(bool fire = false, bool scatter = false, int headLayer = game::kLayerDefault) {
     Settings::UseMemoryOnly();
     Physics2D::SetGravity({0, 0});
-    arrow = BuildArrow(world, "arrow", game::kLayerArrow9, true);
+    arrow = BuildArrow(world, "arrow", game::kLayerPlayerArrowOnBow, true);
     for (auto* o : {arrow.root, arrow.head, arrow.tail}) o->SetLayer(game::kLayerDefault);
     arrow.head->SetLayer(headLayer);
     arrow.arrowHead->arrowFire = fire;
@@ -131,7 +131,7 @@ TEST(ArrowHead, FireOnTheBotMovesTheFlameFireOnThePlayerTearsLoose) {
 }
 
 TEST(ArrowHead, HeadStillOnTheBowsLayerPassesThrough) {
-  for (int layer : {game::kLayerArrow9, game::kLayerArrow10}) {
+  for (int layer : {game::kLayerPlayerArrowOnBow, game::kLayerBotArrowOnBow}) {
     Strike s(false, false, layer);
     GameObject* part = s.Figure("bot", "bot", "head");
     s.world.Frame(kFrame);

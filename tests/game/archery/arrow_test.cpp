@@ -13,7 +13,7 @@ class ArrowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Physics2D::SetGravity({0, 0});
-    parts = BuildArrow(world, "arrow", game::kLayerArrow9, true);
+    parts = BuildArrow(world, "arrow", game::kLayerPlayerArrowOnBow, true);
     world.Frame(kFrame);
   }
   void TearDown() override { Physics2D::SetGravity({0, -9.81f}); }
@@ -35,13 +35,13 @@ TEST_F(ArrowTest, LayerChangeActsOnlyAfterLaunch) {
   parts.arrow->LayerChange();
   checkBox->OnTriggerExit(parts.root);  // still on the bow
   world.Frame(kFrame);
-  EXPECT_EQ(parts.root->layer(), game::kLayerArrow9);
-  EXPECT_EQ(parts.head->layer(), game::kLayerArrow9);
+  EXPECT_EQ(parts.root->layer(), game::kLayerPlayerArrowOnBow);
+  EXPECT_EQ(parts.head->layer(), game::kLayerPlayerArrowOnBow);
   EXPECT_TRUE(check);
 
   Launch();
   RunFor(world, 0.05f);
-  EXPECT_EQ(parts.head->layer(), game::kLayerArrow9) << "0.075 s not yet over";
+  EXPECT_EQ(parts.head->layer(), game::kLayerPlayerArrowOnBow) << "0.075 s not yet over";
   RunFor(world, 0.05f);
   for (auto* o : {parts.root, parts.head, parts.tail}) EXPECT_EQ(o->layer(), game::kLayerDefault);
   EXPECT_FALSE(check);
@@ -76,7 +76,7 @@ TEST_F(ArrowTest, KindlingAndFlameOnlyForFireArrowsAndAgainOnASecondLaunch) {
   EXPECT_EQ(src->playCount(), 0);
 
   World w2;
-  ArrowParts fire = BuildArrow(w2, "fire", game::kLayerArrow10, true);
+  ArrowParts fire = BuildArrow(w2, "fire", game::kLayerBotArrowOnBow, true);
   fire.arrow->arrowFire = true;
   auto* fireSrc = fire.root->GetComponent<AudioSource>();
   w2.Frame(kFrame);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/core/screen.h"
+#include "engine/storage/settings.h"
+#include "game/match/names.h"
 #include "game/ui/fps_display.h"
 
 using namespace eng;
@@ -25,6 +27,7 @@ TEST(FPSDisplay, FormatsFrameTimeAndRate) {
 
 TEST(FPSDisplay, SmoothsTowardsTheFrameTime) {
   World w;
+  w.GetOrCreateModule<game::FpsSwitch>().on = true;
   auto* fps = w.CreateObject("fps")->AddComponent<FPSDisplay>();
   const float t = 1.f / 60;
   w.Frame(t);
@@ -36,18 +39,28 @@ TEST(FPSDisplay, SmoothsTowardsTheFrameTime) {
   EXPECT_EQ(fps->lastText, "16.7 ms (60 fps)");
 }
 
-TEST(FPSDisplay, PausedTimeDrivesTheRateUp) {
+TEST(FPSDisplay, PausedItHoldsItsLastFigureAndSaysSo) {
   World w;
+  w.GetOrCreateModule<game::FpsSwitch>().on = true;
   auto* fps = w.CreateObject("fps")->AddComponent<FPSDisplay>();
   for (int n = 0; n < 100; ++n) w.Frame(1.f / 60);
   const float before = fps->deltaTime;
+  fps->OnGui();
+  const std::string playing = fps->lastText;
   Time::SetScale(0);
-  for (int n = 0; n < 10; ++n) w.Frame(1.f / 60);
-  EXPECT_NEAR(fps->deltaTime, before * std::pow(0.9f, 10.f), 1e-6);
+  for (int n = 0; n < 600; ++n) w.Frame(1.f / 60);
+  EXPECT_EQ(fps->deltaTime, before);
+  fps->OnGui();
+  EXPECT_EQ(fps->lastText, playing + ", paused");
+  Time::SetScale(1);
+  w.Frame(1.f / 60);
+  fps->OnGui();
+  EXPECT_EQ(fps->lastText.find("paused"), std::string::npos);
 }
 
 TEST(FPSDisplay, WhiteUpperLeftTextSizedByScreenHeight) {
   World w;
+  w.GetOrCreateModule<game::FpsSwitch>().on = true;
   auto* fps = w.CreateObject("fps")->AddComponent<FPSDisplay>();
   const struct {
     int width, height, size;
@@ -64,4 +77,23 @@ TEST(FPSDisplay, WhiteUpperLeftTextSizedByScreenHeight) {
   EXPECT_EQ(fps->lastStyle.align, TextAlign::UpperLeft);
   EXPECT_EQ(fps->lastStyle.color, (Color{1, 1, 1, 1}));
   Screen::Set(1280, 720);
+}
+
+TEST(FPSDisplay, OffUnlessTheSettingOrTheRunSwitchAsks) {
+  struct Case {
+    int setting;
+    bool runSwitch, shown;
+  } cases[] = {{0, false, false}, {1, false, true}, {0, true, true}, {2, false, false}};
+  for (const Case& c : cases) {
+    Settings::UseMemoryOnly();
+    Settings::SetInt(game::Keys::kFpsOnOff, c.setting);
+    World w;
+    if (c.runSwitch) w.GetOrCreateModule<game::FpsSwitch>().on = true;
+    auto* fps = w.CreateObject("fps")->AddComponent<FPSDisplay>();
+    w.Frame(1.f / 60);
+    fps->OnGui();
+    EXPECT_EQ(fps->shown, c.shown) << c.setting << " " << c.runSwitch;
+    EXPECT_EQ(fps->lastText.empty(), !c.shown) << c.setting << " " << c.runSwitch;
+  }
+  Settings::UseMemoryOnly();
 }

@@ -1,0 +1,406 @@
+#include "app/replay.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/input/input_module.h"
+#include "engine/storage/settings_text.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kMagic = "tallowmoor-replay";
+constexpr size_t kMaxFileBytes = 64u << 20;  // far beyond any match; a bigger file is not ours
+
+// Kinds in the block. Raw forms carry a position that is not a whole sixteenth.
+enum Op : uint8_t { kDown = 0, kMove = 1, kUp = 2, kKey = 3, kFrameTime = 4, kDownRaw = 5, kMoveRaw = 6, kFocusLost = 7 };
+
+uint32_t Crc32(const std::string& data, size_t from, size_t n) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = from; i < from + n; ++i) c = table[(c ^ static_cast<uint8_t>(data[i])) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+void PutVarint(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>((v & 0x7F) | 0x80);
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+uint64_t Zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t Unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+void PutFloat(std::string& out, float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((bits >> (8 * i)) & 0xFF);
+}
+
+// A coordinate as whole sixteenths of a pixel, when it is one exactly.
+bool Sixteenths(float v, int64_t* q) {
+  const float s = v * 16;
+  if (!std::isfinite(s) || s != std::floor(s) || std::fabs(s) > 16777216.f) return false;
+  *q = static_cast<int64_t>(s);
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(const std::string& data, size_t from, size_t to) : d_(data), at_(from), end_(to) {}
+  bool Varint(uint64_t* v) {
+    *v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (at_ >= end_) return false;
+      const uint8_t b = static_cast<uint8_t>(d_[at_++]);
+      *v |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if (!(b & 0x80)) return true;
+    }
+    return false;
+  }
+  bool Float(float* f) {
+    if (end_ - at_ < 4) return false;
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(static_cast<uint8_t>(d_[at_++])) << (8 * i);
+    std::memcpy(f, &bits, sizeof bits);
+    return std::isfinite(*f);
+  }
+  bool done() const { return at_ >= end_; }
+  size_t at() const { return at_; }
+
+ private:
+  const std::string& d_;
+  size_t at_, end_;
+};
+
+std::string EncodeEvents(const std::vector<ReplayEvent>& events) {
+  std::string out;
+  uint64_t frame = 0;
+  int64_t qx = 0, qy = 0, units = 0;
+  for (const ReplayEvent& e : events) {
+    const uint64_t gap = e.frame - frame;
+    frame = e.frame;
+    int64_t nx = 0, ny = 0;
+    const bool pointed = e.kind == ReplayEvent::Kind::Down || e.kind == ReplayEvent::Kind::Move;
+    const bool exact = pointed && Sixteenths(e.point.x, &nx) && Sixteenths(e.point.y, &ny);
+    uint8_t op = kMove;
+    switch (e.kind) {
+      case ReplayEvent::Kind::Down: op = exact ? kDown : kDownRaw; break;
+      case ReplayEvent::Kind::Move: op = exact ? kMove : kMoveRaw; break;
+      case ReplayEvent::Kind::Up: op = kUp; break;
+      case ReplayEvent::Kind::Key: op = kKey; break;
+      case ReplayEvent::Kind::FrameTime: op = kFrameTime; break;
+      case ReplayEvent::Kind::FocusLost: op = kFocusLost; break;
+    }
+    PutVarint(out, gap << 3 | op);
+    if (op == kDown || op == kDownRaw || op == kUp) PutVarint(out, static_cast<uint64_t>(e.value));
+    if (op == kKey) PutVarint(out, Zigzag(e.value));
+    if (op == kFrameTime) {
+      PutVarint(out, Zigzag(e.value - units));
+      units = e.value;
+    }
+    if (op == kDown || op == kMove) {
+      PutVarint(out, Zigzag(nx - qx));
+      PutVarint(out, Zigzag(ny - qy));
+      qx = nx, qy = ny;
+    } else if (op == kDownRaw || op == kMoveRaw) {
+      PutFloat(out, e.point.x);
+      PutFloat(out, e.point.y);
+      qx = std::llround(e.point.x * 16.0), qy = std::llround(e.point.y * 16.0);
+    }
+  }
+  return out;
+}
+
+bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<ReplayEvent>* out, std::string* why) {
+  Reader r(data, from, to);
+  uint64_t frame = 0;
+  int64_t qx = 0, qy = 0, units = 0;
+  while (!r.done()) {
+    const size_t at = r.at() - from;
+    auto bad = [&](const char* what) {
+      *why = std::string(what) + " at byte " + std::to_string(at) + " of the events";
+      return false;
+    };
+    uint64_t head = 0, v = 0;
+    if (!r.Varint(&head)) return bad("a cut-off event");
+    const uint8_t op = head & 7;
+    if ((head >> 3) > (uint64_t{1} << 40)) return bad("a frame out of range");
+    frame += head >> 3;
+    ReplayEvent e;
+    e.frame = frame;
+    switch (op) {
+      case kDown:
+      case kDownRaw:
+      case kUp:
+        if (!r.Varint(&v) || v >= static_cast<uint64_t>(eng::InputModule::kButtons)) return bad("a bad button");
+        e.value = static_cast<int>(v);
+        e.kind = op == kUp ? ReplayEvent::Kind::Up : ReplayEvent::Kind::Down;
+        break;
+      case kMove:
+      case kMoveRaw:
+        e.kind = ReplayEvent::Kind::Move;
+        break;
+      case kKey:
+        if (!r.Varint(&v) || std::llabs(Unzigzag(v)) > INT32_MAX) return bad("a bad key");
+        e.kind = ReplayEvent::Kind::Key;
+        e.value = static_cast<int>(Unzigzag(v));
+        break;
+      case kFrameTime:
+        if (!r.Varint(&v)) return bad("a cut-off frame time");
+        units += Unzigzag(v);
+        if (units <= 0 || units > 10000) return bad("a frame time out of range");
+        e.kind = ReplayEvent::Kind::FrameTime;
+        e.value = static_cast<int>(units);
+        break;
+      case kFocusLost:
+        e.kind = ReplayEvent::Kind::FocusLost;
+        break;
+      default:
+        return bad("an unknown event kind");
+    }
+    if (op == kDown || op == kMove) {
+      uint64_t dx = 0, dy = 0;
+      if (!r.Varint(&dx) || !r.Varint(&dy)) return bad("a cut-off position");
+      qx += Unzigzag(dx), qy += Unzigzag(dy);
+      if (std::llabs(qx) > 16777216 || std::llabs(qy) > 16777216) return bad("a position out of range");
+      e.point = {static_cast<float>(qx) / 16, static_cast<float>(qy) / 16};
+    } else if (op == kDownRaw || op == kMoveRaw) {
+      if (!r.Float(&e.point.x) || !r.Float(&e.point.y)) return bad("a bad position");
+      qx = std::llround(e.point.x * 16.0), qy = std::llround(e.point.y * 16.0);
+    }
+    out->push_back(e);
+  }
+  return true;
+}
+
+bool WholeNumber(const std::string& s, uint64_t* out) {
+  if (s.empty() || s.size() > 20) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  errno = 0;
+  *out = std::strtoull(s.c_str(), nullptr, 10);
+  return errno == 0;
+}
+
+bool OneLineValue(const std::string& v) {
+  for (unsigned char c : v)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+}  // namespace
+
+float FrameSecondsOf(int units) { return static_cast<float>(units * 1e-4); }
+
+std::string EncodeReplay(const Replay& r) {
+  std::ostringstream h;
+  h << kMagic << " " << r.formatVersion << "\n"
+    << "build " << r.build << "\n"
+    << "seed " << r.seed << "\n"
+    << "scene " << r.scene << "\n"
+    << "screen " << r.screenWidth << " " << r.screenHeight << "\n"
+    << "frames " << r.frames << "\n";
+  if (!r.fingerprint.empty()) h << "fingerprint " << r.fingerprint << "\n";
+  for (const auto& [k, v] : r.settings) h << "setting " << k << "=" << v << "\n";
+  // Only values a config.ini line can hold: they came from one.
+  for (const auto& [k, v] : r.config)
+    if (eng::IsValidKey(k) && OneLineValue(v)) h << "config " << k << "=" << v << "\n";
+  const std::string block = EncodeEvents(r.events);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", Crc32(block, 0, block.size()));
+  h << "events " << block.size() << " crc " << crc << "\n";
+  return h.str() + block;
+}
+
+bool DecodeReplay(const std::string& bytes, Replay* out, std::string* error) {
+  Replay r;
+  size_t at = 0;
+  int lineNo = 0;
+  auto fail = [&](const std::string& why) {
+    *error = lineNo > 0 ? "line " + std::to_string(lineNo) + ": " + why : why;
+    return false;
+  };
+  bool sawBuild = false, sawSeed = false, sawScene = false, sawFrames = false;
+  while (true) {
+    const size_t nl = bytes.find('\n', at);
+    if (nl == std::string::npos || nl - at > 4096) return fail(lineNo == 0 ? "not a replay" : "cut off before its events");
+    const std::string line = bytes.substr(at, nl - at);
+    at = nl + 1;
+    ++lineNo;
+    const size_t sp = line.find(' ');
+    const std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
+    uint64_t n = 0;
+    if (lineNo == 1) {
+      if (key != kMagic) return fail("not a replay (it does not start with '" + std::string(kMagic) + "')");
+      if (!WholeNumber(value, &n) || n == 0) return fail("a bad format version '" + value + "'");
+      if (n > static_cast<uint64_t>(Replay::kFormatVersion))
+        return fail("format version " + value + " is newer than this program reads (" +
+                    std::to_string(Replay::kFormatVersion) + ")");
+      r.formatVersion = static_cast<int>(n);
+    } else if (key == "build" && OneLineValue(value)) {
+      r.build = value, sawBuild = true;
+    } else if (key == "seed" && WholeNumber(value, &n)) {
+      r.seed = n, sawSeed = true;
+    } else if (key == "scene" && !value.empty() && OneLineValue(value)) {
+      r.scene = value, sawScene = true;
+    } else if (key == "screen") {
+      int w = 0, h = 0;
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%d %d%c", &w, &h, &tail) != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+        return fail("a bad screen size '" + value + "'");
+      r.screenWidth = w, r.screenHeight = h;
+    } else if (key == "frames" && WholeNumber(value, &n) && n <= 1000000000ull) {
+      r.frames = n, sawFrames = true;
+    } else if (key == "fingerprint" && value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string::npos) {
+      r.fingerprint = value;
+    } else if (key == "setting" || key == "config") {
+      const size_t eq = value.find('=');
+      const std::string k = value.substr(0, eq == std::string::npos ? 0 : eq);
+      const std::string v = eq == std::string::npos ? "" : value.substr(eq + 1);
+      if (eq == std::string::npos || !eng::IsValidKey(k) || !OneLineValue(v)) return fail("a bad " + key + " line");
+      if (key == "config") {
+        r.config[k] = v;
+      } else {
+        const eng::ParsedSettings parsed = eng::ParseSettingsText(k + "=" + v + "\n");
+        if (parsed.Damaged() || parsed.values.size() != 1) return fail("a bad setting line");
+        r.settings[k] = parsed.values.begin()->second;
+      }
+    } else if (key == "events") {
+      unsigned long long size = 0;
+      unsigned int crc = 0;
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%llu crc %8x%c", &size, &crc, &tail) != 2) return fail("a bad events line");
+      if (!sawBuild || !sawSeed || !sawScene || !sawFrames) return fail("the header misses build, seed, scene or frames");
+      if (bytes.size() - at != size)
+        return fail("the events are " + std::to_string(bytes.size() - at) + " bytes, the header says " +
+                    std::to_string(size) + " (cut off or joined to something)");
+      if (Crc32(bytes, at, size) != crc) return fail("the events do not match their checksum (damaged)");
+      std::string why;
+      if (!DecodeEvents(bytes, at, bytes.size(), &r.events, &why)) return fail(why);
+      for (const ReplayEvent& e : r.events)
+        if (e.frame >= r.frames) return fail("an event at frame " + std::to_string(e.frame) + " after the last frame");
+      *out = std::move(r);
+      return true;
+    } else {
+      return fail("unexpected '" + key.substr(0, 40) + "'");
+    }
+  }
+}
+
+bool SaveReplay(const Replay& replay, const std::string& path, std::string* error) {
+  const std::string bytes = EncodeReplay(replay);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) {
+    *error = "could not write the replay to " + path;
+    return false;
+  }
+  return true;
+}
+
+bool LoadReplay(const std::string& path, Replay* out, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    *error = path + ": cannot read the replay";
+    return false;
+  }
+  std::string bytes;
+  char buf[65536];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    bytes.append(buf, static_cast<size_t>(in.gcount()));
+    if (bytes.size() > kMaxFileBytes) {
+      *error = path + ": not a replay (larger than any replay)";
+      return false;
+    }
+  }
+  std::string why;
+  if (!DecodeReplay(bytes, out, &why)) {
+    *error = path + ": damaged replay: " + why;
+    return false;
+  }
+  return true;
+}
+
+// --- recording and playing --------------------------------------------------------
+
+void ReplayRecorder::FrameTime(uint64_t frame, int units) {
+  if (units == lastUnits_) return;
+  lastUnits_ = units;
+  ReplayEvent e;
+  e.kind = ReplayEvent::Kind::FrameTime;
+  e.frame = frame;
+  e.value = units;
+  events_.push_back(e);
+}
+
+void ReplayRecorder::BeginFrame() {
+  eng::World& w = eng::World::Current();
+  if (!input_) input_ = w.GetModule<eng::InputModule>();
+  if (!input_) return;
+  const uint64_t frame = w.time().frameCount;
+  for (const eng::PointerEvent& p : input_->events()) {
+    ReplayEvent e;
+    e.frame = frame;
+    e.point = p.position;
+    switch (p.kind) {
+      case eng::PointerEvent::Kind::Down: e.kind = ReplayEvent::Kind::Down, e.value = p.button; break;
+      case eng::PointerEvent::Kind::Move: e.kind = ReplayEvent::Kind::Move; break;
+      case eng::PointerEvent::Kind::Up: e.kind = ReplayEvent::Kind::Up, e.value = p.button, e.point = {}; break;
+    }
+    events_.push_back(e);
+  }
+  for (int code : input_->keys()) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Key;
+    e.frame = frame;
+    e.value = code;
+    events_.push_back(e);
+  }
+  // After the pointer events: the releases it caused are among them already.
+  if (input_->focusLost()) {
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::FocusLost;
+    e.frame = frame;
+    events_.push_back(e);
+  }
+}
+
+ReplayPlayer::ReplayPlayer(std::vector<ReplayEvent> events) : events_(std::move(events)) {}
+
+void ReplayPlayer::BeginFrame() {
+  eng::World& w = eng::World::Current();
+  if (!input_) {
+    input_ = &w.GetOrCreateModule<eng::InputModule>();
+    input_->SetLiveInput(false);
+  }
+  const uint64_t frame = w.time().frameCount;
+  for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
+    const ReplayEvent& e = events_[next_];
+    if (e.frame < frame) continue;  // cannot happen with a sorted list; never replay late
+    switch (e.kind) {
+      case ReplayEvent::Kind::Down: input_->PointerDown(e.point, e.value); break;
+      case ReplayEvent::Kind::Move: input_->PointerMove(e.point); break;
+      case ReplayEvent::Kind::Up: input_->PointerUp(e.value); break;
+      case ReplayEvent::Kind::Key: input_->KeyDown(e.value); break;
+      case ReplayEvent::Kind::FocusLost: input_->FocusLost(); break;
+      case ReplayEvent::Kind::FrameTime: break;  // the runner's
+    }
+  }
+}
+
+}  // namespace app

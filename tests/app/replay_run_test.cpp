@@ -1,0 +1,126 @@
+// Replays as a user (and the score-checking server) runs them: record a played
+// duel, play it back, get the same run bit for bit; a damaged file is one line
+// and status 2; a file from another build says so and plays.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "launch.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+std::string Field(const std::string& json, const std::string& name) {
+  std::smatch m;
+  std::regex re("\"" + name + "\":(\"[^\"]*\"|[-0-9.eE+]+)");
+  return std::regex_search(json, m, re) ? m[1].str() : "";
+}
+
+// The value the fixed-seed run is held to: the last line of the data file that is not a comment.
+std::string CheckedInFingerprint() {
+  const char* src = std::getenv("TALLOW_SOURCE_DIR");
+  std::ifstream in(std::string(src ? src : ".") + "/tests/app/data/fixed_seed_fingerprint.txt");
+  std::string line, value;
+  while (std::getline(in, line))
+    if (!line.empty() && line[0] != '#') value = line;
+  return value;
+}
+
+constexpr const char* kFixedRun = "--headless --autoplay --frames 6000 --seed 1";
+
+TEST(ReplayRun, RecordedDuelReplaysBitForBitAndKeepsItsCheckedInFingerprint) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  launch::Result rec = launch::Run(tm, std::string(kFixedRun) + " --record " + (dir / "duel.rep") + " --summary -");
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  launch::Result play = launch::Run(tm, "--replay " + (dir / "duel.rep") + " --headless --summary -");
+  ASSERT_EQ(play.status, 0) << play.err;
+
+  const std::string fp = Field(rec.out, "fingerprint");
+  ASSERT_EQ(fp.size(), 18u) << "a quoted 16-digit fingerprint in the summary: " << rec.out;
+  EXPECT_EQ(Field(play.out, "fingerprint"), fp);
+  EXPECT_EQ(Field(play.out, "replay_match"), "1") << play.out;
+  // The same summary: counters, score, coins, scene loads; the replay adds only replay_match.
+  std::string replayed = launch::WithoutWallClock(play.out);
+  replayed = std::regex_replace(replayed, std::regex(",\"replay_match\":1"), "");
+  EXPECT_EQ(replayed, launch::WithoutWallClock(rec.out));
+  EXPECT_NE(Field(rec.out, "player_deaths"), "0") << "the run should cross a death and a reload: " << rec.out;
+
+  // 100 s of play; a ten-minute match must stay well under 100 KB.
+  const size_t bytes = ReadFile(dir / "duel.rep").size();
+  EXPECT_LT(bytes, 6000u) << "replay of 6000 frames is " << bytes << " bytes";
+
+  const std::string expected = CheckedInFingerprint(), now = fp.substr(1, 16);
+  EXPECT_EQ(expected, now)
+      << "The fixed-seed run `tallowmoor " << kFixedRun << "` no longer gives the checked-in fingerprint.\n"
+      << "If your change alters the game's results on purpose (tuning, physics, the autoplayer), put "
+      << now << " into tests/app/data/fixed_seed_fingerprint.txt and say why in the commit message.\n"
+      << "If it was not meant to change results, something became nondeterministic or changed behaviour.";
+}
+
+TEST(ReplayRun, DamagedFilesAreOneLineAndStatusTwo) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  ASSERT_EQ(launch::Run(tm, "--headless --autoplay --frames 300 --seed 4 --record " + (dir / "good.rep")).status, 0);
+  const std::string good = ReadFile(dir / "good.rep");
+  const size_t block = good.find("\nevents ");
+  ASSERT_NE(block, std::string::npos);
+  const size_t body = good.find('\n', block + 1) + 1;
+  ASSERT_LT(body + 10, good.size()) << "the recording has events";
+
+  std::string flipped = good;
+  flipped[body + 5] = static_cast<char>(flipped[body + 5] ^ 0x10);
+  std::string newer = good;
+  newer.replace(0, good.find('\n'), "tallowmoor-replay 99");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"empty", "", "not a replay"},
+      {"a picture", "\x89PNG\r\n\x1a\n....", "not a replay"},
+      {"cut off in the events", good.substr(0, good.size() - 3), "cut off"},
+      {"cut off in the header", good.substr(0, block), "cut off"},
+      {"one bit flipped", flipped, "checksum"},
+      {"bytes added", good + "xx", "bytes"},
+      {"a newer format", newer, "newer"},
+      {"a bad seed", std::regex_replace(good, std::regex("\nseed 4\n"), "\nseed four\n"), "line 3"},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "bad.rep", c.bytes);
+    launch::Result r = launch::Run(tm, "--replay " + (dir / "bad.rep") + " --headless --summary -");
+    EXPECT_EQ(r.status, 2) << c.what;
+    EXPECT_EQ(launch::Lines(r.err), 1) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find("bad.rep"), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.what << ": no summary of a run that never started";
+  }
+  launch::Result missing = launch::Run(tm, "--replay " + (dir / "none.rep") + " --headless");
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(launch::Lines(missing.err), 1) << missing.err;
+}
+
+TEST(ReplayRun, ReplayFromAnotherBuildSaysSoAndPlays) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  launch::Result rec =
+      launch::Run(tm, "--headless --autoplay --frames 400 --seed 9 --record " + (dir / "a.rep") + " --summary -");
+  ASSERT_EQ(rec.status, 0);
+  const std::string text = ReadFile(dir / "a.rep");
+  WriteFile(dir / "old.rep", std::regex_replace(text, std::regex("\nbuild [^\n]*\n"), "\nbuild 0.0.1-old\n"));
+  launch::Result play = launch::Run(tm, "--replay " + (dir / "old.rep") + " --headless --summary -");
+  EXPECT_EQ(play.status, 0) << play.err;
+  EXPECT_NE(play.err.find("recorded by tallowmoor 0.0.1-old"), std::string::npos) << play.err;
+  EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
+  EXPECT_EQ(Field(play.out, "score_best"), Field(rec.out, "score_best"));
+}
+
+}  // namespace

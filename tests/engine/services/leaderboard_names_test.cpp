@@ -1,0 +1,52 @@
+// Names on the leaderboard: UTF-8 kept whole up to 24 characters, nothing that
+// could break the file or a terminal, and every row that would change is counted.
+#include <gtest/gtest.h>
+
+#include "engine/services/leaderboard_file.h"
+
+using eng::CleanPlayerName;
+using eng::LeaderboardTable;
+
+TEST(LeaderboardNames, UnicodeIsKeptWholeAndCutOnACharacterBoundary) {
+  std::string letters;  // 30 three-byte letters
+  for (int k = 0; k < 30; ++k) letters += "\xe5\xbc\x93";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m", "Zo\xc3\xab \xc3\x85ngstr\xc3\xb6m"},
+      {"O'Brien, Jr.", "O'Brien, Jr."},
+      {letters, letters.substr(0, 24 * 3)},
+      {std::string(30, 'a'), std::string(24, 'a')},
+      {"  Ann  ", "Ann"},
+      {"Bo\xff\xfe" "b", "Bob"},                     // not UTF-8: dropped
+      {"Esc\x1b[31m", "Esc[31m"},                    // controls dropped
+      {"C1\xc2\x9b" "x", "C1x"},                     // C1 control dropped
+      {"ab\xe5\xbc", "ab"},                          // a letter cut short at the end
+      {"\x01\x02", "Player"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanPlayerName(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(LeaderboardNames, RowsThatWouldNotComeBackAsWrittenAreCounted) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int bad, merged, changed;
+  };
+  const Case cases[] = {
+      {"clean", "B 5 p1 Ann\nB 4 p2 Zo\xc3\xab\nC 5 p1 Ann\n", 0, 0, 0},
+      {"two rows of a player", "B 5 p1 Ann\nB 9 p1 Ann\n", 0, 1, 0},
+      {"too long", "B 5 p1 " + std::string(25, 'x') + "\n", 0, 0, 1},
+      {"not UTF-8", "B 5 p1 A\xffnn\n", 0, 0, 1},
+      {"bad line", "B x p1 Ann\n", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LeaderboardTable::Parsed p = LeaderboardTable::Parse(c.text);
+    EXPECT_EQ(p.badLines, c.bad);
+    EXPECT_EQ(p.mergedRows, c.merged);
+    EXPECT_EQ(p.changedNames, c.changed);
+    EXPECT_EQ(p.Lossy(), c.bad + c.merged + c.changed > 0);
+  }
+}

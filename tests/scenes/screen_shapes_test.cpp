@@ -1,0 +1,87 @@
+// The duel on screens of every shape from 4:3 to 21:9: the world fills the whole
+// screen (no bars), the interface hangs from the real screen's edges, and the
+// play field is the same wherever the screen is wider or taller.
+#include <cmath>
+#include <set>
+
+#include "engine/render/render_module.h"
+#include "engine/render/view.h"
+#include "game/match/names.h"
+#include "scene_fixture.h"
+
+namespace scenetest {
+namespace {
+
+int Byte(float v) { return static_cast<int>(std::lround(eng::Clamp01(v) * 255.f)); }
+
+struct Shape {
+  int w, h;
+};
+
+struct ScreenShapes : DuelFixture, ::testing::WithParamInterface<Shape> {
+  eng::RenderModule* render = nullptr;
+  void SetUp() override {
+    DuelFixture::SetUp();
+    eng::RenderOptions o;
+    o.headless = true;
+    o.width = GetParam().w;
+    o.height = GetParam().h;
+    render = &world.GetOrCreateModule<eng::RenderModule>(o);
+    std::string why;
+    ASSERT_TRUE(render->Start(&why)) << why;
+  }
+};
+
+TEST_P(ScreenShapes, NoUniformColumnOrRowAndTheHudAtTheEdges) {
+  const Shape s = GetParam();
+  Load();
+  Run(0.5f);
+  eng::FramePixels f = render->CaptureNow();
+  ASSERT_EQ(f.width, s.w);
+  ASSERT_EQ(f.height, s.h);
+  auto key = [&](int x, int y) {
+    auto p = f.At(x, y);
+    return (p.r << 16) | (p.g << 8) | p.b;
+  };
+  int uniformColumns = 0, uniformRows = 0;
+  for (int x = 0; x < s.w; ++x) {
+    bool same = true;
+    for (int y = 1; y < s.h && same; ++y) same = key(x, y) == key(x, 0);
+    uniformColumns += same;
+  }
+  // A row of sky is one colour all along; a bar is black or the camera's plain fill.
+  const eng::Color fill = eng::Camera::main()->background;
+  const int plain = (Byte(fill.r) << 16) | (Byte(fill.g) << 8) | Byte(fill.b);
+  for (int y = 0; y < s.h; ++y) {
+    std::set<int> colours;
+    for (int x = 0; x < s.w && colours.size() < 2; x += 3) colours.insert(key(x, y));
+    uniformRows += colours.size() == 1 && (*colours.begin() == 0 || *colours.begin() == plain);
+  }
+  EXPECT_EQ(uniformColumns, 0) << "bars at the sides";
+  EXPECT_EQ(uniformRows, 0) << "bars above or below";
+
+  // The best score hangs from the top right corner of the real screen.
+  eng::GameObject* best = world.Find("bestScoreText");
+  ASSERT_NE(best, nullptr);
+  eng::Rect r = best->GetComponent<eng::UIRect>()->ScreenRect();
+  const float scale = std::min(s.w / 1280.f, s.h / 720.f);
+  EXPECT_NEAR(r.x + r.w, s.w - 24 * scale, 1.f);
+  EXPECT_NEAR(r.y, 16 * scale, 1.f);
+
+  // The play field: the player and the first bot at the same world points, seen
+  // through the same 16:9 view in the middle of the screen.
+  const eng::Rect vp = eng::LetterboxViewport();
+  EXPECT_NEAR(vp.x + vp.w / 2, s.w / 2.f, 0.5f);
+  EXPECT_NEAR(vp.y + vp.h / 2, s.h / 2.f, 0.5f);
+  EXPECT_NEAR(eng::Camera::main()->PixelsPerUnit(), vp.h / 19.f, 1e-3f);
+  EXPECT_NEAR(world.Find(game::Names::kPlayer)->position().x, -8.f, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,
+                         ::testing::Values(Shape{1280, 720}, Shape{2400, 1080}, Shape{2560, 1080}, Shape{1024, 768}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
+                         });
+
+}  // namespace
+}  // namespace scenetest
