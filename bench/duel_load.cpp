@@ -17,6 +17,7 @@
 #include "game/bots/bot_stats.h"
 #include "game/match/names.h"
 #include "game/player/player_arrow_set.h"
+#include "game/player/player_stats.h"
 #include "scenes/scenes.h"
 #include "scenes/tuning.h"
 
@@ -148,6 +149,11 @@ void Duel::Frames(int n) {
 
 void Duel::PlaceLoad(Load load) {
   eng::World& w = *world_;
+  // The archer must outlive the timed frames: under the stress load's rain of
+  // arrows it died at about frame 260 of 300, and the reload that followed swept
+  // the load away, so the last tenth timed an empty duel.
+  if (eng::GameObject* player = w.Find(game::Names::kPlayer))
+    if (auto* stats = player->GetComponent<game::PlayerStats>()) stats->hp = 1e9f;
   std::mt19937 rng(1234);
   std::vector<const eng::GameObject*> kinds = PlayerArrowTemplates(w);
   if (kinds.empty()) return;

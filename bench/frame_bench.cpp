@@ -25,7 +25,10 @@ void DuelFrame(benchmark::State& state, Load load) {
   Duel duel(o);
   eng::World& w = duel.world();
   const uint64_t steps0 = w.time().physicsSteps;
+  const int loads0 = w.sceneLoads();
   for (auto _ : state) w.Frame(kFrame);
+  state.counters["scene_loads"] = w.sceneLoads() - loads0;
+  if (w.sceneLoads() != loads0) state.SkipWithError("the duel reloaded during the timed frames: its load was swept away");
   state.counters["objects"] = static_cast<double>(w.ObjectCount());
   state.counters["arrows"] = duel.arrows();
   state.counters["dead_ragdolls"] = duel.deadRagdolls();

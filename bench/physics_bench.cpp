@@ -48,7 +48,7 @@ void PhysicsStep(benchmark::State& state, Load load) {
       raw = CopyWorld(pw->box2d(), eng::Physics2D::LayersCollide);
       for (int i = 0; i < kSettle; ++i) {
         pw->PhysicsStep(dt);
-        StepRaw(*raw);
+        StepRaw(*raw, dt);
       }
     }
     Clock::time_point t0, t1, t2;
@@ -56,14 +56,14 @@ void PhysicsStep(benchmark::State& state, Load load) {
       t0 = Clock::now();
       pw->PhysicsStep(dt);
       t1 = Clock::now();
-      StepRaw(*raw);
+      StepRaw(*raw, dt);
       t2 = Clock::now();
       engine += Seconds(t0, t1);
       plain += Seconds(t1, t2);
       state.SetIterationTime(Seconds(t0, t1));
     } else {
       t0 = Clock::now();
-      StepRaw(*raw);
+      StepRaw(*raw, dt);
       t1 = Clock::now();
       pw->PhysicsStep(dt);
       t2 = Clock::now();

@@ -14,6 +14,8 @@
 
 #include <box2d/box2d.h>
 
+#include "engine/physics/physics_world.h"
+
 namespace bench {
 
 // Whether objects on two layers collide (the engine's layer matrix). Layers must
@@ -22,7 +24,10 @@ using LayersCollideFn = std::function<bool(int layerA, int layerB)>;
 
 std::unique_ptr<b2World> CopyWorld(b2World& source, const LayersCollideFn& layersCollide);
 
-// Steps a raw world the way the engine does (one fixed step, 8 / 3 iterations).
-inline void StepRaw(b2World& w) { w.Step(0.02f, 8, 3); }
+// Steps a raw world the way the engine does: the same fixed step and the engine's
+// own solver iterations, so a change of either reaches both sides of the ratio.
+inline void StepRaw(b2World& w, float dt) {
+  w.Step(dt, eng::PhysicsWorld::kVelocityIterations, eng::PhysicsWorld::kPositionIterations);
+}
 
 }  // namespace bench

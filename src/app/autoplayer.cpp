@@ -107,7 +107,9 @@ bool Autoplayer::PlanShot(game::BowScript& bow) {
   theta += Range(-settings_.aimErrorDeg, settings_.aimErrorDeg) * eng::kDeg2Rad;
   theta = eng::Clamp(theta, -kMaxElevation, kMaxElevation);
   start_ = mn;
-  aim_ = s - eng::Vec2{std::cos(theta), std::sin(theta)} * radius;
+  // The thumb goes further than the string: aim the touch where it pulls the
+  // string to the draw point planned.
+  aim_ = bow.TouchForDraw(s - eng::Vec2{std::cos(theta), std::sin(theta)} * radius);
   return true;
 }
 

@@ -1,29 +1,33 @@
 #include "app/game_stats.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/summary.h"
+#include "engine/services/games.h"
 #include "engine/storage/settings.h"
-#include "game/archery/bot_bow_script.h"
 #include "game/archery/bow_script.h"
-#include "game/bots/bot_stats.h"
 #include "game/match/manager.h"
+#include "game/match/match_events.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
 
 namespace app {
-namespace {
 
-game::BotBowScript* BowOf(eng::GameObject* bot) {
-  eng::GameObject* fist = bot->FindChild(game::Names::kFistLeft);
-  eng::GameObject* bow = fist ? fist->FindChild(game::Names::kBow0) : nullptr;
-  return bow ? bow->GetComponent<game::BotBowScript>() : nullptr;
+GameStats::GameStats(eng::World& world) {
+  auto& events = world.GetOrCreateModule<game::MatchEvents>();
+  events.botSpawned = [this](eng::GameObject&) { ++counts_.bots_spawned; };
+  events.arrowNocked = [this](game::BowMechanics& bow, eng::GameObject&) {
+    if (dynamic_cast<game::BowScript*>(&bow))
+      ++counts_.player_arrows;
+    else
+      ++counts_.bot_arrows;
+  };
 }
-
-}  // namespace
 
 void GameStats::NewScene(eng::World& w) {
   sceneLoad_ = w.sceneLoads();
+  sceneStart_ = w.time().time;
   eng::GameObject* total = w.Find(game::Names::kTotal);
   auto* manager = total ? total->GetComponent<game::Manager>() : nullptr;
   manager_ = manager ? manager->handle() : eng::Handle{};
@@ -31,10 +35,9 @@ void GameStats::NewScene(eng::World& w) {
   eng::GameObject* player = w.Find(game::Names::kPlayer);
   auto* stats = player ? player->GetComponent<game::PlayerStats>() : nullptr;
   player_ = stats ? stats->handle() : eng::Handle{};
-  playerDead_ = false;
-  playerArrow_ = {};
-  botBows_.clear();
-  firstScan_ = true;  // bots of the scene itself are not spawns
+  death_ = {};
+  matchStart_ = -1;
+  notedScore_ = 0;
 }
 
 void GameStats::EndFrame() {
@@ -42,39 +45,28 @@ void GameStats::EndFrame() {
   if (w.sceneLoads() != sceneLoad_) NewScene(w);
   eng::Registry& reg = w.registry();
 
-  if (auto* m = static_cast<game::Manager*>(reg.Get(manager_))) {
+  auto* m = static_cast<game::Manager*>(reg.Get(manager_));
+  if (m) {
     if (m->score > lastScore_) counts_.kills += m->score - lastScore_;
     lastScore_ = m->score;
+    if (m->isGameStart && matchStart_ < 0) matchStart_ = w.time().time;
   }
   if (auto* p = static_cast<game::PlayerStats*>(reg.Get(player_))) {
-    if (p->deadBool && !playerDead_) ++counts_.player_deaths;
-    playerDead_ = p->deadBool;
-    if (game::BowScript* bow = p->BowScript.get()) {
-      eng::Handle now = bow->currentArrow.handle();
-      if (bow->currentArrow && !(now == playerArrow_)) ++counts_.player_arrows;
-      playerArrow_ = now;
+    if (p->deadBool && !death_.dead) {
+      ++counts_.player_deaths;
+      death_.dead = true;
+      death_.cause = p->hp <= 0 ? "shot" : "fell";
+      death_.score = m ? m->score : 0;
+      death_.matchSeconds = w.time().time - sceneStart_;
+    }
+    // The online service checks later best scores against the matches behind
+    // them: noted at the death, and again for an arrow that still kills after it.
+    if (p->deadBool && m && m->score > notedScore_) {
+      notedScore_ = m->score;
+      const double seconds = matchStart_ < 0 ? 0 : w.time().time - matchStart_;
+      eng::Games::NoteMatch(m->score, {{"kills", m->score}, {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}});
     }
   }
-
-  std::map<Key, eng::Handle> seen;
-  for (eng::GameObject* o : w.Objects()) {
-    if (o->parent() || o->name != game::Names::kBot || o->destroyPending()) continue;
-    if (!o->GetComponent<game::BotStats>()) continue;
-    Key key = KeyOf(o->handle());
-    auto known = botBows_.find(key);
-    if (known == botBows_.end() && !firstScan_) ++counts_.bots_spawned;
-    eng::Handle last = known == botBows_.end() ? eng::Handle{} : known->second;
-    game::BotBowScript* bow = BowOf(o);
-    if (bow && bow->currentArrow) {
-      eng::Handle now = bow->currentArrow.handle();
-      if (!(now == last)) ++counts_.bot_arrows;
-      last = now;
-    }
-    seen[key] = last;
-  }
-  botBows_.swap(seen);
-  firstScan_ = false;
-
   counts_.objects_end = static_cast<int64_t>(w.ObjectCount());
   counts_.objects_peak = std::max(counts_.objects_peak, counts_.objects_end);
 }
@@ -92,6 +84,6 @@ void GameStats::Publish(RunSummary& summary) const {
   c["coins"] = eng::Settings::GetInt(game::Keys::kCoin);
 }
 
-GameStats& InstallGameStats(eng::World& world) { return world.GetOrCreateModule<GameStats>(); }
+GameStats& InstallGameStats(eng::World& world) { return world.GetOrCreateModule<GameStats>(world); }
 
 }  // namespace app

@@ -60,7 +60,7 @@ std::vector<Flag> MakeFlags() {
        }},
       {"--input", "FILE",
        "play an input script: '<frame> down X Y', '<frame> move X Y', '<frame> up', '<frame> key back', "
-       "'<frame> tap NAME'; frames from 0, X Y in 1280x720, '#' comments",
+       "'<frame> tap NAME', '<frame> focus lost'; frames from 0, X Y in 1280x720, '#' comments",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.inputFile = a[0], "a file", e); }},
       {"--screenshot", "PATH", "save a PNG of the screen after the last frame",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.screenshot = a[0], "a file path", e); }},

@@ -118,8 +118,9 @@ bool Runner::BuildWorld() {
     ro.width = replay_.screenWidth;
     ro.height = replay_.screenHeight;
   }
-  render_ = &world.GetOrCreateModule<eng::RenderModule>(ro);
-  if (!render_->Start(&why)) {
+  const bool draw = !(drawNothing_ && options_.headless && options_.screenshot.empty() && options_.screenshotEvery == 0);
+  if (draw) render_ = &world.GetOrCreateModule<eng::RenderModule>(ro);
+  if (render_ && !render_->Start(&why)) {
     if (options_.headless) {
       Say("cannot draw, not even headless: " + why);
       status_ = 1;
@@ -176,6 +177,8 @@ bool Runner::Start() {
   // leaves the player's own alone.
   if (replaying_)
     eng::Settings::UseMemoryOnly(replay_.settings);
+  else if (startFromGiven_)
+    eng::Settings::UseMemoryOnly(startSettings_);
   else if (options_.noSave || (options_.autoplay && options_.dataDir.empty()))
     eng::Settings::UseMemoryOnly();
   else
@@ -215,7 +218,7 @@ bool Runner::Frame() {
   eng::World& world = *world_;
   const uint64_t n = frame_;
   ForHooks([&](RunHooks& h) { if (h.beforeFrame) h.beforeFrame(world, n); });
-  if (options_.screenshotEvery > 0 && (n + 1) % uint64_t(options_.screenshotEvery) == 0)
+  if (render_ && options_.screenshotEvery > 0 && (n + 1) % uint64_t(options_.screenshotEvery) == 0)
     render_->RequestScreenshot(ShotName(options_.screenshotDir, n + 1));
   const float dt = NextFrameSeconds(n);
   world.Frame(dt);
@@ -224,7 +227,7 @@ bool Runner::Frame() {
   summary_.sim_seconds += dt;
   fingerprint_.AfterFrame(world, frame_);
   ForHooks([&](RunHooks& h) { if (h.afterFrame) h.afterFrame(world, n); });
-  if (!render_->lastScreenshotError().empty()) status_ = 1;
+  if (render_ && !render_->lastScreenshotError().empty()) status_ = 1;
   return !Over();
 }
 
@@ -234,7 +237,7 @@ int Runner::Finish() {
   std::string why;
   if (running_) {
     eng::World& world = *world_;
-    if (!options_.screenshot.empty() && !render_->SaveScreenshotNow(options_.screenshot, &why)) {
+    if (render_ && !options_.screenshot.empty() && !render_->SaveScreenshotNow(options_.screenshot, &why)) {
       Say(why);
       status_ = 1;
     }

@@ -8,6 +8,7 @@
 //   int status = runner.Finish();
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,15 @@ class Runner {
   // Who registers the scenes (default: the game's RegisterScenes).
   void SetSceneRegistrar(std::function<void(eng::World&)> registrar) { registrar_ = std::move(registrar); }
   void AddHooks(RunHooks hooks) { hooks_.push_back(std::move(hooks)); }
+  // Runs from these settings in memory instead of the data folder (a lab's
+  // player between matches). Nothing is read from or written to disk.
+  void StartFrom(std::map<std::string, int> settings) {
+    startSettings_ = std::move(settings);
+    startFromGiven_ = true;
+  }
+  // Headless runs with no screenshot only: no renderer at all (a lab running
+  // thousands of matches pays neither its start-up nor its memory).
+  void DrawNothing() { drawNothing_ = true; }
 
   // The whole run; the process exit status: 0 done, 1 failed while running, 2 bad
   // input (command line, input script, scene name, no display). Messages go to
@@ -82,6 +92,9 @@ class Runner {
   std::unique_ptr<eng::World> world_;
   eng::RenderModule* render_ = nullptr;
   eng::InputScript script_;  // read in Start, handed to the input module
+  std::map<std::string, int> startSettings_;
+  bool startFromGiven_ = false;
+  bool drawNothing_ = false;
   Fingerprint fingerprint_;
   // --replay: the file, and where its frame times have got to.
   bool replaying_ = false;

@@ -71,7 +71,8 @@ void AddLimbs(const Figure& f, game::BotStats* stats) {
 BowParts BuildBotBow(eng::World& w, const Figure& f, game::BotStats* stats) {
   BowParts bow = BuildBow(w, f.fistLeft,
                           {.at = {-BowGrip().x, 0}, .shaftRotation = 0, .picture = Art().botBow,
-                           .tip = tb::kBowTip, .minDrawX = tb::kMinDrawX, .maxDrawX = tb::kMaxDrawX});
+                           .tip = tb::kBowTip, .minDrawX = tb::kMinDrawX, .maxDrawX = tb::kMaxDrawX,
+                           .stringSorting = {}});
   bow.bow->name = game::Names::kBow0;
   GameObject* arrow = BuildArrowTemplate(w, BotArrowDef(), bow.bow);
   auto* bowScript = bow.bow->AddComponent<game::BotBowScript>();

@@ -48,8 +48,9 @@ BowParts BuildBow(eng::World& w, eng::GameObject* parent, const BowDef& def) {
   p.maxDraw = Anchor(w, "maxDraw", p.shaft, {def.maxDrawX, 0});
 
   p.string = w.CreateObject("string", p.bow);
-  StringHalf(w, "stringUpper", p.string, def.sorting + 1);
-  StringHalf(w, "stringLower", p.string, def.sorting + 1);
+  const int stringSorting = def.stringSorting.value_or(def.sorting + 1);
+  StringHalf(w, "stringUpper", p.string, stringSorting);
+  StringHalf(w, "stringLower", p.string, stringSorting);
   return p;
 }
 

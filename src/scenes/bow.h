@@ -3,6 +3,8 @@
 // anchors as its children) and the string holder with its two halves. The bow
 // behaviour itself is added by the caller (the player's or a bot's) and handed
 // the parts with LinkBow.
+#include <optional>
+
 #include "engine/core/world.h"
 #include "engine/render/sprite.h"
 
@@ -19,7 +21,8 @@ struct BowDef {
   float tip = 0.95f;          // half the bow's height: where the string ends
   float minDrawX = 0.15f;     // the string's rest point, shaft-local
   float maxDrawX = 1.f;       // the full-draw anchor, shaft-local
-  int sorting = 18;           // the string draws one above
+  int sorting = 18;           // the bow picture
+  std::optional<int> stringSorting;  // none: one above the picture
 };
 
 struct BowParts {

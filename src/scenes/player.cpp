@@ -1,5 +1,6 @@
 #include "scenes/player.h"
 
+#include "engine/physics/collision_ignore.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "game/archery/bow_script.h"
@@ -71,6 +72,25 @@ void LinkBowScript(game::BowScript& bow, const PlayerRig& rig) {
   bow.DrawStartArea = rig.drawStart->GetComponent<eng::Collider2D>();
   bow.DrawTotalArea = rig.drawTotal->GetComponent<eng::Collider2D>();
   bow.PlayerStats = rig.stats;
+  bow.TouchTravelBase = tp::kTouchTravelBase;
+  bow.TouchTravelPerDraw = tp::kTouchTravelPerDraw;
+  bow.PowerCue = true;
+}
+
+// The player's arrows pass through the player's own body and helmet: a shot
+// loosed past the bow arm must not wound the archer who loosed it.
+void KeepArrowsOffOwnBody(const PlayerRig& rig, GameObject* figureRoot) {
+  std::vector<eng::Ref<eng::Collider2D>> own;
+  std::vector<GameObject*> stack{figureRoot, rig.helmet};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    if (o->layer() == game::kLayerBody || o->layer() == game::kLayerHelmet)
+      for (eng::Collider2D* c : o->GetComponents<eng::Collider2D>()) own.emplace_back(c);
+    for (GameObject* child : o->children()) stack.push_back(child);
+  }
+  for (const eng::Ref<GameObject>& tmpl : rig.arrowSet->arrow)
+    if (GameObject* t = tmpl.get()) t->AddComponent<eng::CollisionIgnore>()->others = own;
 }
 
 // The rig points follow the targets on the chest; the arms hang on the rig points.
@@ -159,13 +179,16 @@ PlayerRig BuildPlayer(eng::World& w, Vec2 rootPos) {
   const float reach = tf::kUpperArm + tf::kForeArm + tf::kFistRadius;
   const Vec2 bowAt = shoulderAt + Vec2{reach + BowGrip().x, 0};
   rig.bow = BuildBow(w, root, {.at = bowAt, .shaftRotation = 180, .picture = art.bow, .tip = tp::kBowTip,
-                               .minDrawX = tp::kMinDrawX, .maxDrawX = 1.f});
+                               .minDrawX = tp::kMinDrawX, .maxDrawX = 1.f,
+                               // Behind the archer's head and chest: a long draw passes
+                               // behind the face instead of cutting across it.
+                               .stringSorting = FigureDef{}.sortingBase + 1});
   eng::HingeJoint2D* grip = GripBow(rig.bow, f.fistLeft);
 
   // Draw zones around the string's rest point; point tests only.
   const Vec2 stringAt = bowAt + Vec2{-tp::kMinDrawX, 0};
   rig.drawStart = Zone(w, "drawStartZone", root, stringAt, tp::kDrawStartRadius);
-  rig.drawTotal = Zone(w, "drawTotalZone", root, stringAt + Vec2{-1.5f, 0}, tp::kDrawTotalRadius);
+  rig.drawTotal = Zone(w, "drawTotalZone", root, stringAt + Vec2{-tp::kDrawTotalBehind, 0}, tp::kDrawTotalRadius);
 
   // The four arrow kinds, templates of this scene (so a load starts from their own damage).
   GameObject* quiver = w.CreateObject("quiver", root);
@@ -187,6 +210,7 @@ PlayerRig BuildPlayer(eng::World& w, Vec2 rootPos) {
   auto* helmet = rig.helmet->GetComponent<game::Helmet>();
   helmet->headTf = f.head;
   helmet->player = true;
+  KeepArrowsOffOwnBody(rig, root);
   return rig;
 }
 

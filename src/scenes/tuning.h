@@ -59,7 +59,21 @@ inline constexpr float kHelmetMass = 1.2f;  // an arrow's push (500 N for a step
 // comes from the arrow kind.
 inline constexpr float kMinDrawX = 0.15f;           // string's rest point, shaft-local
 inline constexpr float kDrawStartRadius = 1.1f;     // touch must begin this close to the string
-inline constexpr float kDrawTotalRadius = 5.5f;     // a drag beyond this fizzles
+// Thumb travel for a full draw, on a 6.5" 20:9 phone: its short side is
+// 6.5 x 9 / sqrt(20^2 + 9^2) = 2.67" = 67.7 mm and holds the 720 reference pixels,
+// the 19 world units of the view, so a world unit is 3.57 mm under the thumb.
+// The plain arrow's draw (0.85: anchor x 1 less the rest point) takes 15 mm,
+// the longest kind's (1.9) 20 mm, the others in between.
+inline constexpr float kPhoneMmPerUnit = 67.7f / 19.f;
+inline constexpr float kPlainDraw = 1.f - kMinDrawX, kLongestDraw = 2.05f - kMinDrawX;
+inline constexpr float kPlainTouchMm = 15, kLongestTouchMm = 20;
+inline constexpr float kTouchTravelPerDraw =
+    (kLongestTouchMm - kPlainTouchMm) / kPhoneMmPerUnit / (kLongestDraw - kPlainDraw);
+inline constexpr float kTouchTravelBase = kPlainTouchMm / kPhoneMmPerUnit - kTouchTravelPerDraw * kPlainDraw;
+// The thumb may roam this far (centre behind the string, radius) before the draw
+// fizzles: room for the longest pull and its over-draw at the bow's full turn.
+inline constexpr float kDrawTotalBehind = 3.f;
+inline constexpr float kDrawTotalRadius = 8.f;
 inline constexpr float kBowTip = 0.95f;             // half the bow's height
 }  // namespace player
 

@@ -44,7 +44,7 @@ struct Kinds : DuelFixture {
       float dx = target.x - from.x, dy = target.y - from.y, v2 = speed * speed;
       theta = std::atan((v2 - std::sqrt(v2 * v2 - g * (g * dx * dx + 2 * dy * v2))) / (g * dx));
     }
-    Vec2 aim = s - Vec2{std::cos(theta), std::sin(theta)} * radius;
+    Vec2 aim = b.TouchForDraw(s - Vec2{std::cos(theta), std::sin(theta)} * radius);
     input().Down(Screen(mn));
     Run(kFrame);
     for (int i = 1; i <= 12; ++i) {

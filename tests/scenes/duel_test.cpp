@@ -35,9 +35,11 @@ struct Duel : DuelFixture {
   }
   game::BotStats* bot() { return bots().empty() ? nullptr : bots().front(); }
 
-  // Press on the string, pull to `aim` (a world point) over a few frames, let go.
-  void Shoot(Vec2 aim) {
+  // Press on the string, pull it to the draw point `aim` (the thumb goes further)
+  // over a few frames, let go.
+  void Shoot(Vec2 drawPoint) {
     Vec2 rest = bow()->MinDrawAnchor->position().xy();
+    Vec2 aim = bow()->TouchForDraw(drawPoint);
     input().Down(Screen(rest));
     Run(kFrame);
     for (int i = 1; i <= 12; ++i) {

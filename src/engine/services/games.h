@@ -4,6 +4,7 @@
 // the main thread through World::Post, so callbacks run on the game's thread.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace eng {
@@ -32,8 +33,14 @@ class GamesClient {
 };
 
 namespace Games {
-// The current world's games client: the local one (engine/services/local_games.h).
+// The current world's games client: the online one (engine/services/online_games.h)
+// when the games_service_url setting holds a valid address, else the local one
+// (engine/services/local_games.h).
 GamesClient& Client();
+// What the program knows of a match that just ended, for the service's checks
+// of later reports: the score it reached and named whole numbers about it (its
+// length, ...). Kept only by the online client.
+void NoteMatch(int64_t score, const std::map<std::string, int64_t>& evidence);
 }  // namespace Games
 
 // The engine's generic social operations; they go to the activated client and

@@ -151,30 +151,7 @@ std::string FormatProfile(const PlayerProfile& profile) {
 
 LocalGamesClient& LocalGames() { return World::Current().GetOrCreateModule<LocalGamesClient>(); }
 
-LocalGamesClient::LocalGamesClient()
-    : overlay_("leaderboardScreen", Color{0.04f, 0.05f, 0.08f, 0.94f}, [this](GameObject& root) {
-        const Color gold{0.96f, 0.78f, 0.32f, 1}, pale{0.88f, 0.9f, 0.93f, 1};
-        GameObject* card = AddUIChild(root, "leaderboardCard", {0, 0}, {760, 640});
-        auto* image = card->AddComponent<Image>();
-        image->sprite = Art::RoundedBox(760, 640, 18, Color{}, Color{0.55f, 0.6f, 0.7f, 1}, 2);
-        image->color = Color{0.12f, 0.14f, 0.2f, 1};
-        title_ = AddUILabel(*card, "leaderboardTitle", "Leaderboard", {0, 270}, {700, 60}, 44, gold);
-        status_ = AddUILabel(*card, "leaderboardStatus", "", {0, 220}, {700, 36}, 22, pale);
-        rank_.clear();
-        name_.clear();
-        score_.clear();
-        for (int row = 0; row < kRows; ++row) {
-          const float y = 165.f - row * 40.f;
-          const std::string n = std::to_string(row + 1);
-          rank_.push_back(AddUILabel(*card, "leaderboardRank" + n, "", {-300, y}, {70, 36}, 26, pale,
-                                     TextAlign::MiddleRight));
-          name_.push_back(AddUILabel(*card, "leaderboardName" + n, "", {-20, y}, {420, 36}, 26, pale,
-                                     TextAlign::MiddleLeft));
-          score_.push_back(AddUILabel(*card, "leaderboardScore" + n, "", {270, y}, {150, 36}, 26, pale,
-                                      TextAlign::MiddleRight));
-        }
-        hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {0, -285}, {700, 36}, 22, gold);
-      }) {}
+LocalGamesClient::LocalGamesClient() = default;
 
 LocalGamesClient::~LocalGamesClient() {
   worker_.Drain();  // a score already reported is saved before the program goes
@@ -296,34 +273,27 @@ void LocalGamesClient::EnsureTable() {
   Save(nullptr);
 }
 
-void LocalGamesClient::FillScreen(const std::string& board) {
+void LocalGamesClient::FillScreen(const std::string& board, const std::string& status) {
   const bool valid = IsValidServiceId(board);
   const std::vector<LeaderboardEntry> top = valid ? table_.Top(board, kRows) : std::vector<LeaderboardEntry>{};
-  if (Label* s = status_.get()) {
-    if (!valid) s->text = "This leaderboard is not available.";
-    else if (top.empty()) s->text = "No scores yet. Play a match!";
-    else if (signedIn()) s->text = "Signed in as " + profile_.name;
-    else s->text = "Not signed in";
+  std::string line = status;
+  if (line.empty()) {
+    if (!valid) line = "This leaderboard is not available.";
+    else if (top.empty()) line = "No scores yet. Play a match!";
+    else if (signedIn()) line = "Signed in as " + profile_.name;
+    else line = "Not signed in";
   }
-  const Color pale{0.88f, 0.9f, 0.93f, 1}, gold{0.96f, 0.78f, 0.32f, 1};
-  for (int row = 0; row < kRows; ++row) {
-    const bool has = row < static_cast<int>(top.size());
-    const bool mine = has && signedIn() && top[row].playerId == profile_.id;
-    const Color c = mine ? gold : pale;
-    if (Label* l = rank_[row].get()) { l->text = has ? std::to_string(row + 1) + "." : ""; l->color = c; }
-    if (Label* l = name_[row].get()) { l->text = has ? top[row].name : ""; l->color = c; }
-    if (Label* l = score_[row].get()) { l->text = has ? std::to_string(top[row].score) : ""; l->color = c; }
-  }
+  std::vector<LeaderboardRow> rows;
+  for (size_t i = 0; i < top.size(); ++i)
+    rows.push_back({static_cast<int64_t>(i) + 1, top[i].name, top[i].score, signedIn() && top[i].playerId == profile_.id});
+  screen_.Fill(line, rows);
 }
 
 void LocalGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
   EnsureTable();
-  overlay_.Root();
   FillScreen(leaderboardId);
   ++screensShown_;
-  const bool headless = IsHeadless();
-  if (Label* h = hint_.get()) h->text = headless ? "Closes by itself" : "Tap to close";
-  overlay_.Show(headless ? headlessCloseSeconds : 0.f);
+  screen_.Show(IsHeadless() ? headlessCloseSeconds : 0.f);
 }
 
 // --- the engine's social operations -----------------------------------------------
@@ -333,8 +303,6 @@ struct SocialSlot : Module {
   GamesClient* active = nullptr;  // a module of the same world, so it lives as long as this
 };
 }  // namespace
-
-GamesClient& Games::Client() { return LocalGames(); }
 
 void Social::SetActive(GamesClient* client) { World::Current().GetOrCreateModule<SocialSlot>().active = client; }
 

@@ -19,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/services/games.h"
 #include "engine/services/leaderboard_file.h"
+#include "engine/services/leaderboard_screen.h"
 #include "engine/services/screen_overlay.h"
 #include "engine/services/worker.h"
 
@@ -53,15 +54,18 @@ class LocalGamesClient : public Module, public GamesClient {
   bool signedIn() const { return auth_ == Auth::kSignedIn; }
   const PlayerProfile& profile() const { return profile_; }
   const LeaderboardTable& table() { EnsureTable(); return table_; }
-  bool showing() const { return overlay_.showing(); }
+  bool showing() const { return screen_.showing(); }
   int screensShown() const { return screensShown_; }
-  ScreenOverlay& overlay() { return overlay_; }
+  ScreenOverlay& overlay() { return screen_.overlay(); }
+  LeaderboardScreen& screen() { return screen_; }
+  // Fills the screen with this device's board; an empty status picks the usual one.
+  void FillScreen(const std::string& board, const std::string& status = "");
   // Waits for file work in flight; its results arrive with the next frame.
   void Drain() { worker_.Drain(); }
   float headlessCloseSeconds = 3.f;
 
-  void BeginFrame() override { overlay_.BeginFrame(); }
-  void EndFrame() override { overlay_.EndFrame(); }
+  void BeginFrame() override { screen_.BeginFrame(); }
+  void EndFrame() override { screen_.EndFrame(); }
   int Order() const override { return 901; }
 
  private:
@@ -75,7 +79,6 @@ class LocalGamesClient : public Module, public GamesClient {
   void Finish(Done done, bool ok);  // the callback runs on the next frame, never inside the call
   void SignedIn(bool ok, PlayerProfile profile, std::string logLine);
   void Save(Done done);
-  void FillScreen(const std::string& board);
   void SettleIfHeadless();
 
   bool initialized_ = false;
@@ -88,9 +91,7 @@ class LocalGamesClient : public Module, public GamesClient {
   std::string tableDir_;            // data folder the table belongs to
   bool tableWritable_ = true;       // false when the file could not be read or kept aside
   bool badIdLogged_ = false;
-  ScreenOverlay overlay_;
-  Ref<Label> title_, status_, hint_;
-  std::vector<Ref<Label>> rank_, name_, score_;
+  LeaderboardScreen screen_;
   int screensShown_ = 0;
   Worker worker_;  // last: joins first
 };

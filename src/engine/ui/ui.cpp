@@ -1,6 +1,7 @@
 #include "engine/ui/ui.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/ui/canvas.h"
@@ -70,6 +71,40 @@ void Animator::OnFrame() {
     rect->anchoredPosition = Lerp(rect->anchoredPosition, on ? t.onPosition : t.offPosition, k);
     rect->alpha = Lerp(rect->alpha, on ? t.onAlpha : t.offAlpha, k);
   }
+}
+
+}  // namespace eng
+
+namespace eng {
+
+FittedText FitText(const std::string& text, int pixelSize, int minPixelSize, float width,
+                   const std::function<float(const std::string&, int)>& measure) {
+  FittedText out{text, pixelSize};
+  if (text.empty() || width <= 0 || measure(text, pixelSize) <= width) return out;
+  minPixelSize = std::clamp(minPixelSize, 1, pixelSize);
+  // Text grows about in proportion to its size: try the size that should fit,
+  // then step down until it does or the floor is reached.
+  const float full = measure(text, pixelSize);
+  int size = std::max(minPixelSize, static_cast<int>(static_cast<float>(pixelSize) * width / full));
+  while (size > minPixelSize && measure(text, size) > width) --size;
+  out.pixelSize = size;
+  if (measure(text, size) <= width) return out;
+  // Still too wide at the floor: keep the longest start (whole characters) that
+  // fits with the ellipsis.
+  std::vector<size_t> cuts;  // byte offsets where a character begins
+  for (size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  const std::string ellipsis = "\u2026";
+  size_t lo = 0, hi = cuts.size();  // characters kept: lo fits (0 always does, as far as it can)
+  while (lo + 1 < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (measure(text.substr(0, cuts[mid]) + ellipsis, size) <= width) lo = mid;
+    else hi = mid;
+  }
+  std::string kept = text.substr(0, lo < cuts.size() ? cuts[lo] : text.size());
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  out.text = kept + ellipsis;
+  return out;
 }
 
 }  // namespace eng

@@ -40,6 +40,12 @@ class UIRect : public Behaviour<UIRect> {
   static const std::vector<Handle>& Listed(World& world);
 };
 
+// How a label treats text wider than its rectangle.
+enum class TextFit {
+  Overflow,         // drawn whole, past the rectangle's edges
+  ShrinkThenCut,    // the font shrinks down to minFontScale, then the text is cut with an ellipsis
+};
+
 class Label : public Behaviour<Label> {
  public:
   std::string text;
@@ -48,7 +54,20 @@ class Label : public Behaviour<Label> {
   TextAlign align = TextAlign::MiddleCenter;
   bool bold = false;
   bool raycastTarget = true;  // catches taps for the button it sits on (or blocks them)
+  TextFit fit = TextFit::Overflow;
+  float minFontScale = 0.7f;  // of fontSize, for ShrinkThenCut
 };
+
+// The text and pixel size that fit `width` pixels: the size shrinks down to
+// minPixelSize, then whole UTF-8 characters are dropped from the end and "…" put
+// in their place (never a broken byte sequence). `measure` gives a line's pixel
+// width at a size. Text that fits comes back unchanged.
+struct FittedText {
+  std::string text;
+  int pixelSize = 0;
+};
+FittedText FitText(const std::string& text, int pixelSize, int minPixelSize, float width,
+                   const std::function<float(const std::string&, int)>& measure);
 
 // With no sprite, a plain rectangle of its colour (a panel).
 class Image : public Behaviour<Image> {

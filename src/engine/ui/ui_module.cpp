@@ -139,7 +139,17 @@ void UIModule::DrawScreen(RenderModule& renderer) {
       Color c = lab->color;
       c.a *= n.alpha;
       int px = std::max(1, static_cast<int>(std::lround(lab->fontSize * scale)));
-      renderer.text().Draw(r, lab->text, px, c, PlacementOf(lab->align), lab->bold);
+      if (lab->fit == TextFit::ShrinkThenCut && !lab->text.empty()) {
+        TextRenderer& text = renderer.text();
+        const bool bold = lab->bold;
+        const int minPx = std::max(1, static_cast<int>(std::lround(px * std::clamp(lab->minFontScale, 0.1f, 1.f))));
+        FittedText fitted = FitText(lab->text, px, minPx, r.w, [&text, bold](const std::string& t, int size) {
+          return text.Measure(t, size, bold).x;
+        });
+        renderer.text().Draw(r, fitted.text, fitted.pixelSize, c, PlacementOf(lab->align), lab->bold);
+      } else {
+        renderer.text().Draw(r, lab->text, px, c, PlacementOf(lab->align), lab->bold);
+      }
     }
   }
 }

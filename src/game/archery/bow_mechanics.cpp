@@ -5,6 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/physics/physics.h"
 #include "game/archery/arrow.h"
+#include "game/match/match_events.h"
 
 namespace game {
 namespace {
@@ -99,6 +100,7 @@ void BowMechanics::BeginBowDraw() {
     currentArrow = clone;
     clone->SetActive(true);
     clone->SetPosition(at);
+    MatchEvents::ArrowNocked(*this, *clone);
   }
   drawingBow = true;
 }

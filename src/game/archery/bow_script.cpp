@@ -1,5 +1,7 @@
 #include "game/archery/bow_script.h"
 
+#include <algorithm>
+
 #include "engine/input/input.h"
 #include "engine/render/components.h"
 #include "game/match/manager.h"
@@ -19,7 +21,7 @@ void BowScript::OnFrame() {
     auto* stats = PlayerStats.get();
     auto* zone = DrawStartArea.get();
     if (cooldownTimer <= 0 && stats && stats->stamina >= stats->staminaNeed && zone &&
-        zone->OverlapPoint(PointerPoint())) {
+        zone->OverlapPoint(TouchPoint())) {
       BeginBowDraw();
       stats->stamina -= stats->staminaNeed;
       if (!firstTap) FirstDrawActions();
@@ -28,6 +30,33 @@ void BowScript::OnFrame() {
     ContinueBowDraw();
   }
   if (eng::Input::GetMouseButtonUp(0) && drawingBow) FireArrow(false);
+  if (PowerCue) ShowPower(drawingBow ? ReleaseFactor(GetArrowPositionForDraw()) : -1.f);
+}
+
+void BowScript::ShowPower(float f) {
+  auto* upper = bowStringLineRenderer1.get();
+  auto* lower = bowStringLineRenderer2.get();
+  if (!upper) return;
+  if (!stringLookTaken_) {  // the string's own look is where the cue starts
+    stringColor_ = upper->color;
+    stringWidth_ = upper->width;
+    stringLookTaken_ = true;
+  }
+  auto mix = [](eng::Color a, eng::Color b, float t) {
+    return eng::Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+  };
+  eng::Color c = stringColor_;
+  float w = stringWidth_;
+  if (f >= 0) {
+    const float full = eng::Clamp01(f), over = eng::Clamp01((f - 1) / (kMaxReleaseFactor - 1));
+    c = over > 0 ? mix(PowerColor, OverdrawColor, over) : mix(stringColor_, PowerColor, full);
+    w = stringWidth_ * (1 + PowerWidthGain * eng::Clamp01(f / kMaxReleaseFactor));
+  }
+  for (eng::LineRenderer* line : {upper, lower})
+    if (line) {
+      line->color = c;
+      line->width = w;
+    }
 }
 
 void BowScript::FirstDrawActions() {
@@ -52,10 +81,52 @@ void BowScript::FireArrowFalse() {
   if (drawingBow) FireArrow(false);
 }
 
-eng::Vec2 BowScript::PointerPoint() {
+eng::Vec2 BowScript::TouchPoint() const {
   auto* cam = eng::Camera::main();
   eng::Vec2 screen = eng::Input::mousePosition();
   return cam ? cam->ScreenToWorld(screen) : screen;
+}
+
+float BowScript::FullDrawTouchTravel() const {
+  const float full = FullDrawLength();
+  return std::max(full, TouchTravelBase + TouchTravelPerDraw * full);
+}
+
+// Seen from the shaft's centre, which stays put while the shaft turns (the rest
+// anchor swings with it): the direction is the touch's own, so the bow turns to
+// the thumb exactly, and only the pull beyond the string's rest is scaled down.
+bool BowScript::TouchScale(eng::Vec2* centre, float* rest, float* scale) const {
+  auto* shaft = BowShaft.get();
+  auto* restAnchor = MinDrawAnchor.get();
+  const float full = FullDrawLength(), travel = FullDrawTouchTravel();
+  if (!shaft || !restAnchor || !(full > 0) || !(travel > full)) return false;
+  *centre = shaft->position().xy();
+  *rest = (restAnchor->position().xy() - *centre).Length();
+  *scale = full / travel;
+  return true;
+}
+
+eng::Vec2 BowScript::PointerPoint() {
+  const eng::Vec2 touch = TouchPoint();
+  eng::Vec2 s;
+  float rest = 0, scale = 1;
+  if (!TouchScale(&s, &rest, &scale)) return touch;
+  const eng::Vec2 v = touch - s;
+  const float r = v.Length();
+  if (r <= rest) return touch;
+  // More pull than the strongest release adds nothing: the string stops there.
+  const float pull = std::min((r - rest) * scale, kMaxReleaseFactor * FullDrawLength());
+  return s + v * ((rest + pull) / r);
+}
+
+eng::Vec2 BowScript::TouchForDraw(eng::Vec2 drawPoint) const {
+  eng::Vec2 s;
+  float rest = 0, scale = 1;
+  if (!TouchScale(&s, &rest, &scale)) return drawPoint;
+  const eng::Vec2 v = drawPoint - s;
+  const float r = v.Length();
+  if (r <= rest) return drawPoint;
+  return s + v * ((rest + (r - rest) / scale) / r);
 }
 
 void BowScript::TurnShaft(float targetDeg) {
@@ -64,7 +135,7 @@ void BowScript::TurnShaft(float targetDeg) {
 
 bool BowScript::FizzleTest() {
   auto* zone = DrawTotalArea.get();
-  return AllowFizzling && zone && !zone->OverlapPoint(PointerPoint());
+  return AllowFizzling && zone && !zone->OverlapPoint(TouchPoint());
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "game/bots/block_bot.h"
 #include "game/bots/bot_stats.h"
 #include "game/match/manager.h"
+#include "game/match/match_events.h"
 #include "game/match/names.h"
 #include "game/player/helmet.h"
 
@@ -101,6 +102,7 @@ void BotSpawn::SpawnConfirm() {
   bot->name = Names::kBot;
   if (auto* box = checkBox.get()) box->SetActive(false);
   if (auto* m = Manager.get()) m->numberEnemy += 1;
+  MatchEvents::BotSpawned(*bot);
 }
 
 }  // namespace game

@@ -1,0 +1,62 @@
+#include "engine/services/leaderboard_screen.h"
+
+#include "engine/render/sprite.h"
+
+namespace eng {
+namespace {
+const Color kGold{0.96f, 0.78f, 0.32f, 1}, kPale{0.88f, 0.9f, 0.93f, 1};
+
+Label* Fitted(Label* l) {
+  l->fit = TextFit::ShrinkThenCut;
+  return l;
+}
+}  // namespace
+
+LeaderboardScreen::LeaderboardScreen()
+    : overlay_("leaderboardScreen", Color{0.04f, 0.05f, 0.08f, 0.94f}, [this](GameObject& root) {
+        GameObject* card = AddUIChild(root, "leaderboardCard", {0, 0}, {760, 640});
+        auto* image = card->AddComponent<Image>();
+        image->sprite = Art::RoundedBox(760, 640, 18, Color{}, Color{0.55f, 0.6f, 0.7f, 1}, 2);
+        image->color = Color{0.12f, 0.14f, 0.2f, 1};
+        title_ = AddUILabel(*card, "leaderboardTitle", "Leaderboard", {0, 270}, {700, 60}, 44, kGold);
+        status_ = Fitted(AddUILabel(*card, "leaderboardStatus", "", {0, 220}, {700, 36}, 22, kPale));
+        rank_.clear();
+        name_.clear();
+        score_.clear();
+        // Columns: rank [-335,-265], name [-245,175], score [195,345]; a gap
+        // between each, and every cell keeps its text inside itself.
+        for (int row = 0; row < kRows; ++row) {
+          const float y = 165.f - row * 38.f;
+          const std::string n = std::to_string(row + 1);
+          rank_.push_back(Fitted(AddUILabel(*card, "leaderboardRank" + n, "", {-300, y}, {70, 34}, 26, kPale,
+                                            TextAlign::MiddleRight)));
+          name_.push_back(Fitted(AddUILabel(*card, "leaderboardName" + n, "", {-35, y}, {420, 34}, 26, kPale,
+                                            TextAlign::MiddleLeft)));
+          score_.push_back(Fitted(AddUILabel(*card, "leaderboardScore" + n, "", {270, y}, {150, 34}, 26, kPale,
+                                             TextAlign::MiddleRight)));
+        }
+        own_ = Fitted(AddUILabel(*card, "leaderboardOwn", "", {0, -240}, {700, 34}, 24, kGold));
+        hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {0, -285}, {700, 36}, 22, kGold);
+      }) {}
+
+void LeaderboardScreen::Fill(const std::string& status, const std::vector<LeaderboardRow>& rows,
+                             const std::string& own) {
+  overlay_.Root();
+  if (Label* s = status_.get()) s->text = status;
+  if (Label* o = own_.get()) o->text = own;
+  for (int row = 0; row < kRows; ++row) {
+    const bool has = row < static_cast<int>(rows.size());
+    const Color c = has && rows[row].mine ? kGold : kPale;
+    if (Label* l = rank_[row].get()) { l->text = has ? std::to_string(rows[row].rank) + "." : ""; l->color = c; }
+    if (Label* l = name_[row].get()) { l->text = has ? rows[row].name : ""; l->color = c; }
+    if (Label* l = score_[row].get()) { l->text = has ? std::to_string(rows[row].score) : ""; l->color = c; }
+  }
+}
+
+void LeaderboardScreen::Show(float autoCloseSeconds) {
+  overlay_.Root();
+  if (Label* h = hint_.get()) h->text = autoCloseSeconds > 0 ? "Closes by itself" : "Tap to close";
+  overlay_.Show(autoCloseSeconds);
+}
+
+}  // namespace eng

@@ -1,0 +1,169 @@
+#include "engine/services/score_outbox.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "engine/services/leaderboard_file.h"
+
+namespace eng {
+namespace {
+
+constexpr size_t kMaxFileBytes = 256 * 1024;
+
+bool IsEvidenceKey(const std::string& k) {
+  if (k.empty() || k.size() > 32) return false;
+  for (char c : k)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+bool ParseInt(const std::string& s, int64_t& out) {
+  if (s.empty() || s.size() > 19) return false;
+  size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return false;
+  for (size_t k = i; k < s.size(); ++k)
+    if (s[k] < '0' || s[k] > '9') return false;
+  out = std::stoll(s);
+  return true;
+}
+
+bool ParseEvidence(std::istringstream& in, MatchEvidence& out) {
+  for (std::string word; in >> word;) {
+    const size_t eq = word.find('=');
+    int64_t v;
+    if (eq == std::string::npos || !IsEvidenceKey(word.substr(0, eq)) || !ParseInt(word.substr(eq + 1), v))
+      return false;
+    out[word.substr(0, eq)] = v;
+  }
+  return true;
+}
+
+std::string EvidenceText(const MatchEvidence& e) {
+  std::string s;
+  for (const auto& [k, v] : e)
+    if (IsEvidenceKey(k)) s += " " + k + "=" + std::to_string(v);
+  return s;
+}
+
+}  // namespace
+
+std::string ScoreOutbox::Format(const std::vector<PendingReport>& reports, int64_t bestScore,
+                                const MatchEvidence& best) {
+  std::string text = "# Score reports waiting for the games service\n";
+  for (const PendingReport& r : reports)
+    text += "report " + r.id + " " + r.board + " " + std::to_string(r.score) + EvidenceText(r.evidence) + "\n";
+  if (bestScore >= 0) text += "best " + std::to_string(bestScore) + EvidenceText(best) + "\n";
+  return text;
+}
+
+ScoreOutbox::Parsed ScoreOutbox::Parse(const std::string& text) {
+  Parsed out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string kind;
+    in >> kind;
+    if (kind == "report") {
+      PendingReport r;
+      std::string score;
+      if (in >> r.id >> r.board >> score && IsValidServiceId(r.id) && IsValidServiceId(r.board) &&
+          ParseInt(score, r.score) && r.score >= 0 && ParseEvidence(in, r.evidence) &&
+          out.reports.size() < kMaxReports) {
+        out.reports.push_back(std::move(r));
+        continue;
+      }
+    } else if (kind == "best") {
+      std::string score;
+      int64_t s;
+      MatchEvidence e;
+      if (in >> score && ParseInt(score, s) && s >= 0 && ParseEvidence(in, e)) {
+        out.bestScore = s;
+        out.best = std::move(e);
+        continue;
+      }
+    }
+    ++out.badLines;
+  }
+  return out;
+}
+
+std::string ScoreOutbox::Load(const std::string& dir) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  dir_ = dir;
+  reports_.clear();
+  bestScore_ = -1;
+  best_.clear();
+  writable_ = true;
+  if (dir.empty()) return "";
+  RemoveStaleTemps(dir, kFile);
+  const std::string path = JoinPath(dir, kFile);
+  std::string text;
+  ReadOutcome read;
+  if (FileResult r = ReadSmallFile(path, kMaxFileBytes, text, read); !r.Ok()) {
+    writable_ = false;  // writing now would throw away the reports we could not read
+    return "Games: cannot read the score outbox '" + path + "' (" + r.Describe() +
+           "); it is left untouched and new reports are kept in memory this run.";
+  }
+  Parsed parsed = Parse(text);
+  reports_ = std::move(parsed.reports);
+  bestScore_ = parsed.bestScore;
+  best_ = std::move(parsed.best);
+  if (parsed.badLines == 0 && !read.tooLarge) return "";
+  std::string kept;
+  KeepDamagedCopy(path, kept);
+  SaveLocked();
+  return "Games: skipped " + std::to_string(parsed.badLines) + " damaged line(s) of the score outbox '" + path + "'" +
+         (kept.empty() ? std::string() : " (kept as '" + kept + "')") + ".";
+}
+
+FileResult ScoreOutbox::SaveLocked() {
+  if (dir_.empty() || !writable_) return {};
+  FileResult r = MakeFolders(dir_);
+  if (r.Ok()) r = WriteFileAtomically(dir_, JoinPath(dir_, kFile), Format(reports_, bestScore_, best_));
+  return r;
+}
+
+FileResult ScoreOutbox::Add(const PendingReport& report) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reports_.push_back(report);
+  if (reports_.size() > kMaxReports) {
+    auto lowest = std::min_element(reports_.begin(), reports_.end(),
+                                   [](const PendingReport& a, const PendingReport& b) { return a.score < b.score; });
+    reports_.erase(lowest);
+  }
+  return SaveLocked();
+}
+
+FileResult ScoreOutbox::Remove(const std::string& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::find_if(reports_.begin(), reports_.end(), [&](const PendingReport& r) { return r.id == id; });
+  if (it == reports_.end()) return {};
+  reports_.erase(it);
+  return SaveLocked();
+}
+
+std::vector<PendingReport> ScoreOutbox::Pending() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reports_;
+}
+
+bool ScoreOutbox::empty() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reports_.empty();
+}
+
+FileResult ScoreOutbox::NoteMatch(int64_t score, const MatchEvidence& evidence) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (score <= bestScore_) return {};
+  bestScore_ = score;
+  best_ = evidence;
+  return SaveLocked();
+}
+
+MatchEvidence ScoreOutbox::EvidenceFor(int64_t score) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bestScore_ >= score ? best_ : MatchEvidence{};
+}
+
+}  // namespace eng

@@ -1,0 +1,427 @@
+#include "server/service.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "server/crypto.h"
+#include "server/log.h"
+#include "server/verifier.h"
+
+namespace server {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kDefaultBoard = "CgkIlocal000EAIQAQ";
+constexpr int64_t kMaxScore = 1000000000;
+
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void Reply(httplib::Response& res, int status, const json& body) {
+  res.status = status;
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+void Error(httplib::Response& res, int status, const std::string& code, const std::string& message) {
+  Reply(res, status, {{"error", code}, {"message", message}});
+}
+
+bool IsWordChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+bool IsHex(const std::string& s, size_t len) {
+  if (s.size() != len) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// The body as a JSON object, or false after answering 400.
+bool ParseObject(const httplib::Request& req, httplib::Response& res, json& out, size_t limit) {
+  if (req.body.size() > limit) {
+    Error(res, 413, "too_large", "the body is over " + std::to_string(limit) + " bytes");
+    return false;
+  }
+  out = json::parse(req.body, nullptr, false);
+  if (out.is_discarded() || !out.is_object()) {
+    Error(res, 400, "bad_json", "the body must be a JSON object");
+    return false;
+  }
+  return true;
+}
+
+bool StringField(const json& body, const char* key, std::string& out) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+// A whole number in [lo, hi] (JSON integers only: 3.0 or "3" are wrong types).
+bool IntField(const json& body, const char* key, int64_t lo, int64_t hi, int64_t& out) {
+  auto it = body.find(key);
+  if (it == body.end() || !(it->is_number_integer() || it->is_number_unsigned())) return false;
+  if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(hi)) return false;
+  out = it->get<int64_t>();
+  return out >= lo && out <= hi;
+}
+
+json EntryJson(const BoardEntry& e) { return {{"rank", e.rank}, {"name", e.name}, {"score", e.score}}; }
+
+std::string DefaultName(const std::string& playerId) { return "Archer " + playerId.substr(0, 4); }
+
+}  // namespace
+
+bool IsBoardId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id)
+    if (!IsWordChar(c) && c != '.') return false;
+  return true;
+}
+
+bool IsReportId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (char c : id)
+    if (!IsWordChar(c)) return false;
+  return true;
+}
+
+bool IsDisplayName(const std::string& name) {
+  size_t chars = 0;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    uint32_t cp;
+    size_t len;
+    if (c < 0x80) cp = c, len = 1;
+    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, len = 2;
+    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, len = 3;
+    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, len = 4;
+    else return false;
+    if (i + len > name.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char cc = static_cast<unsigned char>(name[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;
+    i += len;
+    ++chars;
+  }
+  return chars >= 1 && chars <= 24;
+}
+
+Service::Service(ServiceOptions options)
+    : options_(std::move(options)),
+      ipLimit_(options_.ipRate, options_.ipBurst),
+      playerLimit_(options_.playerRate, options_.playerBurst) {
+  if (options_.boards.empty()) options_.boards.push_back(kDefaultBoard);
+  boards_.insert(options_.boards.begin(), options_.boards.end());
+  factory_ = MakeStoreFactory(options_.db, options_.sqliteFullSync);
+  if (!options_.replayer.empty()) {
+    VerifierOptions v;
+    v.replayer = options_.replayer;
+    v.builds = options_.replayBuilds;
+    v.maxReplayBytes = options_.maxReplayBytes;
+    v.maxFrames = options_.replayMaxFrames;
+    v.seconds = options_.replaySeconds;
+    v.memoryMb = options_.replayMemoryMb;
+    v.workers = options_.verifyWorkers;
+    v.queue = options_.verifyQueue;
+    verifier_ = std::make_unique<Verifier>(v, [this](const std::string& player, const std::string& report, bool ok) {
+      Db().MarkVerified(player, report, ok);
+    });
+  }
+  if (!options_.cert.empty() || !options_.key.empty())
+    http_ = std::make_unique<httplib::SSLServer>(options_.cert.c_str(), options_.key.c_str());
+  else
+    http_ = std::make_unique<httplib::Server>();
+  Routes();
+}
+
+Service::~Service() = default;
+
+Store& Service::Db() {
+  // One connection per thread and service; a thread serves one service in practice.
+  thread_local std::unique_ptr<Store> store;
+  thread_local const Service* owner = nullptr;
+  if (!store || owner != this) {
+    store = factory_->Open();
+    owner = this;
+  }
+  return *store;
+}
+
+void Service::Routes() {
+  httplib::Server& s = *http_;
+  const int threads = options_.threads > 0 ? options_.threads
+                                           : static_cast<int>(std::max(8u, std::thread::hardware_concurrency()));
+  s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+  // Room for a replay; every other route checks the few-KB limit itself.
+  s.set_payload_max_length(std::max(options_.maxBodyBytes, options_.maxReplayBytes * 2 + 4096));
+  s.set_tcp_nodelay(true);
+  s.set_keep_alive_max_count(100000);
+  s.set_keep_alive_timeout(10);
+  s.set_read_timeout(10);
+  s.set_write_timeout(10);
+  if (options_.reusePort)
+    s.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+      setsockopt(sock, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    });
+
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (int wait = ipLimit_.Take(req.remote_addr)) {
+      res.set_header("Retry-After", std::to_string(wait));
+      Error(res, 429, "rate_limited", "too many requests from this address");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (!res.body.empty()) return;
+    const char* code = res.status == 404 ? "not_found" : res.status == 413 ? "too_large"
+                     : res.status == 405 ? "method_not_allowed" : "bad_request";
+    Error(res, res.status, code, "the request was refused (HTTP " + std::to_string(res.status) + ")");
+  });
+  s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
+    std::string what = "unknown";
+    try {
+      std::rethrow_exception(ep);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    LogEvent("error", {{"event", "request_failed"}, {"path", req.path}, {"error", what}});
+    res.set_header("Retry-After", "1");
+    Error(res, 503, "unavailable", "the service could not complete the request; try again");
+  });
+  if (options_.accessLog)
+    s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+      LogEvent("info", {{"event", "request"}, {"method", req.method}, {"path", req.path}, {"status", res.status},
+                        {"ip", req.remote_addr}});
+    });
+
+  auto bind = [this](void (Service::*m)(const httplib::Request&, httplib::Response&)) {
+    return [this, m](const httplib::Request& req, httplib::Response& res) { (this->*m)(req, res); };
+  };
+  s.Post("/v1/players", bind(&Service::Register));
+  s.Post("/v1/sessions", bind(&Service::OpenSession));
+  s.Put("/v1/players/me", bind(&Service::Rename));
+  s.Post(R"(/v1/leaderboards/([^/]+)/scores)", bind(&Service::ReportScore));
+  s.Get(R"(/v1/leaderboards/([^/]+)/scores/([^/]+))", bind(&Service::ReportStatus));
+  s.Get(R"(/v1/leaderboards/([^/]+))", bind(&Service::ReadBoard));
+  s.Get("/v1/health", bind(&Service::Health));
+}
+
+bool Service::Run() {
+  httplib::Server& s = *http_;
+  int bound = options_.port == 0 ? s.bind_to_any_port(options_.host)
+                                 : (s.bind_to_port(options_.host, options_.port) ? options_.port : -1);
+  if (bound < 0) {
+    LogEvent("error", {{"event", "bind_failed"}, {"host", options_.host}, {"port", options_.port}});
+    return false;
+  }
+  port_ = bound;
+  LogEvent("info", {{"event", "listening"}, {"host", options_.host}, {"port", bound}, {"db", factory_->kind()},
+                    {"tls", !options_.cert.empty()}, {"verify", verifier_ != nullptr}});
+  if (!options_.portFile.empty()) {
+    // Written whole and renamed, so a reader never sees a half-written number.
+    const std::string tmp = options_.portFile + ".part";
+    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+      std::fprintf(f, "%d\n", bound);
+      std::fclose(f);
+      std::rename(tmp.c_str(), options_.portFile.c_str());
+    }
+  }
+  const bool ok = s.listen_after_bind();
+  if (verifier_) verifier_->Stop();
+  return ok;
+}
+
+void Service::Stop() { http_->stop(); }
+
+std::string Service::Authorize(const httplib::Request& req, httplib::Response& res, bool required) {
+  const std::string header = req.get_header_value("Authorization");
+  const std::string prefix = "Bearer ";
+  if (header.empty() && !required) return "";
+  if (header.rfind(prefix, 0) != 0 || !IsHex(header.substr(prefix.size()), 64)) {
+    Error(res, 401, "unauthorized", "a bearer token from POST /v1/sessions is needed");
+    return "";
+  }
+  std::optional<std::string> player = Db().SessionPlayer(Sha256Hex(header.substr(prefix.size())), Now());
+  if (!player) {
+    Error(res, 401, "unauthorized", "the token is unknown or has expired; sign in again");
+    return "";
+  }
+  return *player;
+}
+
+bool Service::PlayerAllowed(const std::string& playerId, httplib::Response& res) {
+  if (int wait = playerLimit_.Take(playerId)) {
+    res.set_header("Retry-After", std::to_string(wait));
+    Error(res, 429, "rate_limited", "too many requests for this player");
+    return false;
+  }
+  return true;
+}
+
+void Service::Register(const httplib::Request& req, httplib::Response& res) {
+  if (req.body.size() > options_.maxBodyBytes)
+    return Error(res, 413, "too_large", "the body is over " + std::to_string(options_.maxBodyBytes) + " bytes");
+  const std::string id = RandomHex(16), secret = RandomHex(32);
+  Db().CreatePlayer(id, Sha256Hex(secret), DefaultName(id), Now());
+  Reply(res, 201, {{"player_id", id}, {"secret", secret}});
+}
+
+void Service::OpenSession(const httplib::Request& req, httplib::Response& res) {
+  json body;
+  if (!ParseObject(req, res, body, options_.maxBodyBytes)) return;
+  std::string id, secret;
+  if (!StringField(body, "player_id", id) || !StringField(body, "secret", secret))
+    return Error(res, 400, "bad_request", "player_id and secret must be strings");
+  if (!IsHex(id, 32) || !IsHex(secret, 64)) return Error(res, 401, "unauthorized", "wrong player_id or secret");
+  if (!PlayerAllowed(id, res)) return;
+  std::optional<std::string> stored = Db().SecretHash(id);
+  // An unknown player costs the same hash and comparison as a known one.
+  const std::string given = Sha256Hex(secret);
+  const bool match = ConstantTimeEquals(stored ? *stored : std::string(64, '0'), given) && stored;
+  if (!match) {
+    LogEvent("warn", {{"event", "sign_in_refused"}, {"ip", req.remote_addr}});
+    return Error(res, 401, "unauthorized", "wrong player_id or secret");
+  }
+  const std::string token = RandomHex(32);
+  Db().CreateSession(Sha256Hex(token), id, Now() + options_.tokenSeconds);
+  Reply(res, 200, {{"token", token}, {"expires_in", options_.tokenSeconds}});
+}
+
+void Service::Rename(const httplib::Request& req, httplib::Response& res) {
+  json body;
+  if (!ParseObject(req, res, body, options_.maxBodyBytes)) return;
+  const std::string player = Authorize(req, res, true);
+  if (player.empty()) return;
+  std::string name;
+  if (!StringField(body, "name", name)) return Error(res, 400, "bad_request", "name must be a string");
+  if (!IsDisplayName(name))
+    return Error(res, 400, "bad_name", "a name is 1 to 24 characters of valid UTF-8 with no control characters");
+  if (!PlayerAllowed(player, res)) return;
+  Db().SetName(player, name);
+  Reply(res, 200, {{"name", name}});
+}
+
+void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
+  const std::string board = req.matches[1];
+  if (!IsBoardId(board) || !boards_.count(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
+  json body;
+  if (!ParseObject(req, res, body, options_.maxReplayBytes * 2 + 4096)) return;
+  // Only a report that carries a replay may be longer than any other request.
+  if (!body.contains("replay") && req.body.size() > options_.maxBodyBytes)
+    return Error(res, 413, "too_large", "the body is over " + std::to_string(options_.maxBodyBytes) + " bytes");
+  const std::string player = Authorize(req, res, true);
+  if (player.empty()) return;
+  int64_t score = 0, kills = 0, seconds = 0;
+  std::string reportId;
+  if (!IntField(body, "score", 0, kMaxScore, score))
+    return Error(res, 400, "bad_request", "score must be a whole number from 0 to 1000000000");
+  if (!StringField(body, "report_id", reportId) || !IsReportId(reportId))
+    return Error(res, 400, "bad_request", "report_id must be 1 to 64 of A-Z a-z 0-9 _ -");
+  const bool hasEvidence = body.contains("kills") || body.contains("match_seconds");
+  if (hasEvidence && (!IntField(body, "kills", 0, kMaxScore, kills) ||
+                      !IntField(body, "match_seconds", 0, 7 * 24 * 3600, seconds)))
+    return Error(res, 400, "bad_request", "kills and match_seconds must be whole numbers");
+  std::string replay, replayText;
+  const bool hasReplay = body.contains("replay");
+  if (hasReplay && (!StringField(body, "replay", replayText) || !DecodeBase64(replayText, replay)))
+    return Error(res, 400, "bad_request", "replay must be the replay file in base64");
+  if (!PlayerAllowed(player, res)) return;
+
+  // The best of a match is at most its kills, and kills come no faster than
+  // the game can spawn bots.
+  const double reachable = static_cast<double>(options_.killsSlack) + options_.killsPerMinute * seconds / 60.0;
+  if (score > 0 && (!hasEvidence || score > kills || static_cast<double>(kills) > reachable)) {
+    LogEvent("warn", {{"event", "implausible_score"}, {"player", player}, {"board", board}, {"score", score},
+                      {"kills", kills}, {"match_seconds", seconds}, {"evidence", hasEvidence}});
+    return Error(res, 422, "implausible", "the score is more than the reported match could reach");
+  }
+  if (hasReplay) {
+    if (!verifier_) return Error(res, 400, "replays_not_accepted", "this server does not verify replays");
+    const Verifier::Header h = verifier_->Check(replay);
+    if (!h.error.empty()) return Error(res, 400, "bad_replay", h.error);
+    // A run that started from this best cannot be the one that made it.
+    if (h.startBest >= score && score > 0)
+      return Error(res, 400, "bad_replay", "the replay starts from a best of " + std::to_string(h.startBest));
+  }
+  ReportOutcome out = Db().Report({player, reportId, board, score, Now(), hasReplay});
+  if (out.kind == ReportOutcome::Kind::kConflict)
+    return Error(res, 409, "report_id_reused", "this report_id was used for another score");
+  if (hasReplay && out.kind == ReportOutcome::Kind::kStored &&
+      !verifier_->Enqueue({player, reportId, std::move(replay), score}))
+    Db().MarkVerified(player, reportId, false);  // queue full: stays unverified
+  std::optional<BoardEntry> own = Db().Own(board, player, false);
+  json reply = {{"best", out.best}, {"rank", own ? own->rank : 0}};
+  if (hasReplay) reply["verification"] = Db().ReportState(player, reportId);
+  Reply(res, 200, reply);
+}
+
+void Service::ReportStatus(const httplib::Request& req, httplib::Response& res) {
+  const std::string board = req.matches[1], reportId = req.matches[2];
+  if (!IsBoardId(board) || !boards_.count(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
+  const std::string player = Authorize(req, res, true);
+  if (player.empty()) return;
+  const std::string state = IsReportId(reportId) ? Db().ReportState(player, reportId) : "";
+  if (state.empty()) return Error(res, 404, "unknown_report", "no such report of this player");
+  Reply(res, 200, {{"report_id", reportId}, {"verification", state}});
+}
+
+void Service::ReadBoard(const httplib::Request& req, httplib::Response& res) {
+  const std::string board = req.matches[1];
+  if (!IsBoardId(board) || !boards_.count(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
+  int limit = 10;
+  if (req.has_param("limit")) {
+    const std::string v = req.get_param_value("limit");
+    if (v.empty() || v.size() > 3 || v.find_first_not_of("0123456789") != std::string::npos ||
+        (limit = std::stoi(v)) < 1 || limit > 100)
+      return Error(res, 400, "bad_request", "limit must be a whole number from 1 to 100");
+  }
+  bool verified = false;
+  if (req.has_param("verified")) {
+    const std::string v = req.get_param_value("verified");
+    if (v != "0" && v != "1" && v != "true" && v != "false")
+      return Error(res, 400, "bad_request", "verified must be 0 or 1");
+    verified = v == "1" || v == "true";
+  }
+  const std::string player = Authorize(req, res, false);
+  if (player.empty() && res.status == 401) return;
+  json entries = json::array();
+  for (const BoardEntry& e : Db().Top(board, limit, verified)) entries.push_back(EntryJson(e));
+  json reply = {{"board", board}, {"verified_only", verified}, {"entries", entries}};
+  if (!player.empty()) {
+    if (std::optional<BoardEntry> own = Db().Own(board, player, verified)) {
+      reply["me"] = {{"rank", own->rank}, {"score", own->score}, {"name", own->name}};
+      json around = json::array();
+      for (const BoardEntry& e : Db().Neighbours(board, *own, 2, verified)) around.push_back(EntryJson(e));
+      reply["neighbours"] = around;
+    } else {
+      reply["me"] = nullptr;
+    }
+  }
+  Reply(res, 200, reply);
+}
+
+void Service::Health(const httplib::Request&, httplib::Response& res) {
+  Db().Ping();
+  Reply(res, 200, {{"status", "ok"}, {"db", factory_->kind()}});
+}
+
+}  // namespace server

@@ -1,0 +1,95 @@
+#pragma once
+// The games service over HTTP+JSON: identities, sessions, display names, score
+// reports and leaderboards (see the README's API table). Runs on cpp-httplib's
+// thread pool; each pool thread keeps its own database connection.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "server/rate_limit.h"
+#include "server/store.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace server {
+
+class Verifier;
+
+struct ServiceOptions {
+  std::string host = "127.0.0.1";
+  int port = 8787;  // 0 picks a free one (logged and written to portFile)
+  std::string db = "leaderboard.sqlite";
+  std::vector<std::string> boards;  // empty: the game's default board only
+  std::string cert, key;            // both set: HTTPS
+  int threads = 0;                  // 0: one per core, at least 8
+  bool reusePort = false;           // several processes on one port (SO_REUSEPORT)
+  std::string portFile;
+  bool accessLog = true;
+  bool sqliteFullSync = false;
+  int tokenSeconds = 3600;
+  double ipRate = 100, ipBurst = 200;         // requests per second per address
+  double playerRate = 2, playerBurst = 20;    // writes per second per player
+  double killsPerMinute = 60;                 // plausibility: the fastest a match can score
+  int64_t killsSlack = 3;
+  size_t maxBodyBytes = 4096;
+  // Verified scores: the game program that replays a match, the build versions
+  // it can replay, and the budget of one replay.
+  std::string replayer;
+  std::vector<std::string> replayBuilds;
+  size_t maxReplayBytes = 256 * 1024;
+  int64_t replayMaxFrames = 108000;
+  int replaySeconds = 30;
+  int replayMemoryMb = 1024;
+  int verifyWorkers = 2;
+  int verifyQueue = 64;
+};
+
+class Service {
+ public:
+  explicit Service(ServiceOptions options);  // opens the database; throws StoreError
+  ~Service();
+  // Binds and serves until Stop(); false when the address cannot be bound.
+  bool Run();
+  // Stops accepting, lets requests in flight finish, returns from Run.
+  void Stop();
+  int port() const { return port_; }
+
+  const ServiceOptions& options() const { return options_; }
+  Store& Db();  // this thread's connection
+
+ private:
+  void Routes();
+  void Register(const httplib::Request& req, httplib::Response& res);
+  void OpenSession(const httplib::Request& req, httplib::Response& res);
+  void Rename(const httplib::Request& req, httplib::Response& res);
+  void ReportScore(const httplib::Request& req, httplib::Response& res);
+  void ReadBoard(const httplib::Request& req, httplib::Response& res);
+  void ReportStatus(const httplib::Request& req, httplib::Response& res);
+  void Health(const httplib::Request& req, httplib::Response& res);
+  // The player of the request's bearer token, or "" after answering 401.
+  std::string Authorize(const httplib::Request& req, httplib::Response& res, bool required);
+  bool PlayerAllowed(const std::string& playerId, httplib::Response& res);
+
+  ServiceOptions options_;
+  std::set<std::string> boards_;
+  std::unique_ptr<StoreFactory> factory_;
+  std::unique_ptr<httplib::Server> http_;
+  RateLimiter ipLimit_, playerLimit_;
+  std::unique_ptr<Verifier> verifier_;
+  std::atomic<int> port_{0};
+};
+
+// Checks shared with the tests.
+bool IsBoardId(const std::string& id);
+bool IsReportId(const std::string& id);
+// Valid UTF-8 of 1 to 24 characters with no control characters.
+bool IsDisplayName(const std::string& name);
+
+}  // namespace server

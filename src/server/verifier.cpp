@@ -1,0 +1,294 @@
+#include "server/verifier.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "server/log.h"
+
+namespace server {
+namespace {
+
+std::string OwnVersion(const std::string& replayer) {
+  std::string out, why;
+  if (!RunBounded({replayer, "--version"}, "/", 10, 0, 4096, out, why)) return "";
+  // "tallowmoor 0.1.0\n" -> "0.1.0"
+  const size_t space = out.find(' ');
+  std::string v = space == std::string::npos ? out : out.substr(space + 1);
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r' || v.back() == ' ')) v.pop_back();
+  return v;
+}
+
+}  // namespace
+
+bool RunBounded(const std::vector<std::string>& argv, const std::string& workDir, int seconds, int memoryMb,
+                size_t maxOutput, std::string& output, std::string& why) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    why = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const std::string home = "HOME=" + workDir;
+  char* env[] = {const_cast<char*>("PATH=/usr/bin:/bin"), const_cast<char*>(home.c_str()),
+                 const_cast<char*>("SDL_VIDEODRIVER=dummy"), const_cast<char*>("SDL_AUDIODRIVER=dummy"), nullptr};
+  const pid_t pid = fork();
+  if (pid < 0) {
+    why = std::string("fork: ") + std::strerror(errno);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    // Child: only async-signal-safe calls until exec.
+    setpgid(0, 0);
+    if (memoryMb > 0) {
+      rlimit mem{static_cast<rlim_t>(memoryMb) << 20, static_cast<rlim_t>(memoryMb) << 20};
+      setrlimit(RLIMIT_DATA, &mem);
+    }
+    rlimit cpu{static_cast<rlim_t>(seconds) + 1, static_cast<rlim_t>(seconds) + 2};
+    setrlimit(RLIMIT_CPU, &cpu);
+    rlimit fsize{64u << 20, 64u << 20};
+    setrlimit(RLIMIT_FSIZE, &fsize);
+    rlimit core{0, 0};
+    setrlimit(RLIMIT_CORE, &core);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(devnull, 0);
+    dup2(pipeFds[1], 1);
+    dup2(devnull, 2);
+    if (chdir(workDir.c_str()) != 0) _exit(126);
+    execve(args[0], args.data(), env);
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  bool timedOut = false, tooMuch = false;
+  char buf[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{pipeFds[0], POLLIN, 0};
+    const int r = poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) continue;
+    const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (output.size() + static_cast<size_t>(n) > maxOutput) {
+      tooMuch = true;
+      break;
+    }
+    output.append(buf, static_cast<size_t>(n));
+  }
+  close(pipeFds[0]);
+  if (timedOut || tooMuch) kill(-pid, SIGKILL);
+  int status = 0;
+  // After EOF the child is exiting; give it the rest of the budget, then kill.
+  for (;;) {
+    const pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) break;
+    if (std::chrono::steady_clock::now() > deadline + std::chrono::seconds(1)) {
+      kill(-pid, SIGKILL);
+      timedOut = true;
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(5000);
+  }
+  kill(-pid, SIGKILL);  // anything it left behind in its group
+  if (timedOut) why = "ran past its " + std::to_string(seconds) + " s budget";
+  else if (tooMuch) why = "wrote more than " + std::to_string(maxOutput) + " bytes";
+  else if (WIFSIGNALED(status)) why = std::string("killed by signal ") + std::to_string(WTERMSIG(status));
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) why = "exit status " + std::to_string(WEXITSTATUS(status));
+  return why.empty();
+}
+
+Verifier::Verifier(VerifierOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
+  if (options_.builds.empty()) {
+    std::string v = OwnVersion(options_.replayer);
+    if (!v.empty()) options_.builds.push_back(v);
+    else LogEvent("warn", {{"event", "replayer_unusable"}, {"replayer", options_.replayer}});
+  }
+  for (int i = 0; i < std::max(1, options_.workers); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+Verifier::~Verifier() { Stop(); }
+
+void Verifier::Stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+  threads_.clear();
+}
+
+Verifier::Header Verifier::Check(const std::string& replay) const {
+  Header h;
+  if (replay.empty()) return h.error = "the replay is empty", h;
+  if (replay.size() > options_.maxReplayBytes)
+    return h.error = "the replay is over " + std::to_string(options_.maxReplayBytes) + " bytes", h;
+  // The text lines up to "events N crc X"; the binary block after them is the
+  // replayer's to check (it has a CRC).
+  size_t at = 0;
+  bool sawMagic = false, sawEvents = false;
+  for (int line = 0; line < 400 && at < replay.size() && !sawEvents; ++line) {
+    const size_t end = replay.find('\n', at);
+    if (end == std::string::npos || end - at > 300) return h.error = "the replay's header is damaged", h;
+    const std::string text = replay.substr(at, end - at);
+    at = end + 1;
+    for (unsigned char c : text)
+      if (c < 0x20 || c > 0x7e) return h.error = "the replay's header is damaged", h;
+    auto value = [&](const char* key) -> const char* {
+      const size_t n = std::strlen(key);
+      return text.compare(0, n, key) == 0 ? text.c_str() + n : nullptr;
+    };
+    if (line == 0) {
+      if (text != "tallowmoor-replay 1") return h.error = "not a replay of a known format", h;
+      sawMagic = true;
+    } else if (const char* v = value("build ")) {
+      h.build = v;
+    } else if (const char* v = value("frames ")) {
+      h.frames = std::strtoll(v, nullptr, 10);
+    } else if (const char* v = value("setting scoreBest=")) {
+      h.startBest = std::strtoll(v, nullptr, 10);
+    } else if (value("events ")) {
+      sawEvents = true;
+    }
+  }
+  if (!sawMagic || !sawEvents) return h.error = "the replay's header is damaged", h;
+  bool known = false;
+  for (const std::string& b : options_.builds) known |= b == h.build;
+  if (!known) return h.error = "replays of build '" + h.build.substr(0, 40) + "' cannot be checked here", h;
+  if (h.frames <= 0 || h.frames > options_.maxFrames)
+    return h.error = "the replay is longer than " + std::to_string(options_.maxFrames) + " frames", h;
+  return h;
+}
+
+std::string Verifier::Sanitized(const std::string& replay) {
+  const size_t events = replay.find("\nevents ");
+  if (events == std::string::npos) return replay;
+  std::string head = replay.substr(0, events + 1), out;
+  for (size_t at = 0; at < head.size();) {
+    const size_t end = head.find('\n', at);
+    const std::string line = head.substr(at, end - at + 1);
+    if (line.rfind("config games_service_url=", 0) != 0) out += line;
+    at = end + 1;
+  }
+  return out + replay.substr(events + 1);
+}
+
+bool DecodeBase64(const std::string& text, std::string& out) {
+  auto val = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == '=') --n;
+  if (text.size() - n > 2 || n % 4 == 1) return false;
+  out.clear();
+  out.reserve(n * 3 / 4);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int v = val(text[i]);
+    if (v < 0) return false;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  return true;
+}
+
+bool Verifier::Enqueue(VerifyJob job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_ || static_cast<int>(jobs_.size()) >= options_.queue) return false;
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+  return true;
+}
+
+Verifier::Outcome Verifier::Replay(const VerifyJob& job) const {
+  Outcome out;
+  std::string base = std::filesystem::temp_directory_path().string() + "/tallow-verify-XXXXXX";
+  if (!mkdtemp(base.data())) {
+    out.why = std::string("temp folder: ") + std::strerror(errno);
+    return out;
+  }
+  const std::string file = base + "/match.replay";
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  const std::string bytes = Sanitized(job.replay);
+  bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) close(fd);
+  std::string output;
+  if (!written) out.why = "cannot write the replay";
+  else if (RunBounded({options_.replayer, "--headless", "--no-save", "--replay", file, "--summary", "-"}, base,
+                      options_.seconds, options_.memoryMb, 1 << 20, output, out.why)) {
+    // The summary is the last JSON object on stdout.
+    const size_t start = output.rfind("\n{") == std::string::npos ? output.find('{') : output.rfind("\n{") + 1;
+    nlohmann::json summary = start == std::string::npos ? nlohmann::json()
+                                                        : nlohmann::json::parse(output.substr(start), nullptr, false);
+    if (summary.is_object() && summary.contains("score_best") && summary["score_best"].is_number_integer()) {
+      out.ran = true;
+      out.score = summary["score_best"].get<int64_t>();
+    } else {
+      out.why = "the replay gave no summary with score_best";
+    }
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(base, ec);
+  return out;
+}
+
+void Verifier::Work() {
+  for (;;) {
+    VerifyJob job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    Outcome o = Replay(job);
+    const bool ok = o.ran && o.score == job.score;
+    LogEvent(ok ? "info" : "warn", {{"event", "replay_checked"}, {"player", job.player}, {"report", job.reportId},
+                                    {"score", job.score}, {"replayed", o.score}, {"verified", ok},
+                                    {"why", o.ran ? (ok ? "" : "the replay gives another score") : o.why}});
+    try {
+      done_(job.player, job.reportId, ok);
+    } catch (const std::exception& e) {
+      LogEvent("error", {{"event", "verify_store_failed"}, {"error", e.what()}});
+    }
+  }
+}
+
+}  // namespace server

@@ -1,0 +1,232 @@
+#pragma once
+// Real tallowmoor-server processes for the tests: started on 127.0.0.1 with a
+// free port (--port 0, read back from --port-file), on a SQLite file in a scratch
+// folder or on a PostgreSQL cluster that the tests start themselves in a temp
+// folder (as the user `nobody` when run as root, since postgres refuses root).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <libpq-fe.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
+namespace servertest {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+inline std::string BinaryDir() {
+  const char* d = std::getenv("TALLOW_BINARY_DIR");
+  return d ? d : ".";
+}
+
+inline pid_t SpawnProgram(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
+  std::vector<char*> cargv;
+  std::vector<std::string> copy = argv;
+  for (auto& a : copy) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+// Runs a command to its end; its exit status or -1.
+inline int RunProgram(const std::vector<std::string>& argv, const std::string& log) {
+  pid_t pid = SpawnProgram(argv, log, log);
+  if (pid < 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A PostgreSQL cluster of the test run, started on first use, stopped at exit.
+class Postgres {
+ public:
+  static Postgres& Get() {
+    static Postgres pg;
+    return pg;
+  }
+  bool ok() const { return ok_; }
+  const std::string& why() const { return why_; }
+  // A new empty database; its connection URL.
+  std::string NewDatabase() {
+    const std::string name = "t" + std::to_string(++databases_);
+    PGconn* c = PQconnectdb(Url("postgres").c_str());
+    std::string err;
+    if (PQstatus(c) != CONNECTION_OK) err = PQerrorMessage(c);
+    else {
+      PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
+      if (PQresultStatus(r) != PGRES_COMMAND_OK) err = PQerrorMessage(c);
+      PQclear(r);
+    }
+    PQfinish(c);
+    EXPECT_EQ(err, "");
+    return Url(name);
+  }
+  std::string Url(const std::string& db) const {
+    return "postgresql:///" + db + "?host=" + dir_ + "&port=" + std::to_string(kPort) + "&user=tallow";
+  }
+  ~Postgres() { Stop(); }
+  void Stop() {
+    if (!ok_) return;
+    ok_ = false;
+    AsOwner({Bin("pg_ctl"), "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"});
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+ private:
+  static constexpr int kPort = 5432;  // only a socket file in our folder, no TCP port
+  static std::string Bin(const std::string& name) { return "/usr/lib/postgresql/15/bin/" + name; }
+
+  Postgres() {
+    if (access(Bin("initdb").c_str(), X_OK) != 0) {
+      why_ = "PostgreSQL 15 is not installed (/usr/lib/postgresql/15/bin); run scripts/install-deps.sh";
+      return;
+    }
+    std::string pattern = (fs::temp_directory_path() / "tallow-pg-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+      why_ = "mkdtemp failed";
+      return;
+    }
+    dir_ = pattern;
+    if (geteuid() == 0) {
+      passwd* nobody = getpwnam("nobody");
+      if (!nobody || chown(dir_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+        why_ = "cannot hand the PostgreSQL folder to the user nobody";
+        return;
+      }
+    }
+    const std::string log = dir_ + "/setup.log";
+    if (AsOwner({Bin("initdb"), "-D", dir_ + "/data", "-U", "tallow", "--auth=trust", "-E", "UTF8", "--no-sync",
+                 "--no-instructions"}) != 0) {
+      why_ = "initdb failed";
+      return;
+    }
+    const std::string opts = "-k " + dir_ + " -c listen_addresses= -p " + std::to_string(kPort) +
+                             " -c max_connections=300 -c shared_buffers=64MB";
+    if (AsOwner({Bin("pg_ctl"), "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-o", opts, "-w", "-t", "60",
+                 "start"}) != 0) {
+      why_ = "pg_ctl start failed";
+      return;
+    }
+    ok_ = true;
+  }
+
+  int AsOwner(std::vector<std::string> argv) {
+    if (geteuid() == 0) argv.insert(argv.begin(), {"/usr/sbin/runuser", "-u", "nobody", "--"});
+    return RunProgram(argv, "/dev/null");
+  }
+
+  std::string dir_, why_;
+  bool ok_ = false;
+  int databases_ = 0;
+};
+
+struct ServerProcess {
+  std::string db, dir, out, err;
+  std::vector<std::string> extra;
+  pid_t pid = -1;
+  int port = 0;
+
+  ServerProcess(std::string database, std::string folder, std::vector<std::string> flags)
+      : db(std::move(database)), dir(std::move(folder)), extra(std::move(flags)) {
+    out = dir + "/server.out";
+    err = dir + "/server.err";
+  }
+  ~ServerProcess() { Kill(SIGKILL); }
+
+  // Starts and waits until it listens; false (with the log in the failure) if it does not.
+  bool Start(int fixedPort = 0) {
+    static std::atomic<int> starts{0};
+    const std::string portFile = dir + "/port-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
+    std::vector<std::string> argv = {BinaryDir() + "/tallowmoor-server", "--port", std::to_string(fixedPort),
+                                     "--port-file", portFile, "--db", db};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    pid = SpawnProgram(argv, out, err);
+    if (pid < 0) return false;
+    for (int i = 0; i < 1000; ++i) {
+      if (FILE* f = std::fopen(portFile.c_str(), "r")) {
+        const int n = std::fscanf(f, "%d", &port);
+        std::fclose(f);
+        if (n == 1 && port > 0) return true;
+      }
+      int status;
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        ADD_FAILURE() << "the server exited at start:\n" << testsupport::ReadFile(err);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the server did not start listening:\n" << testsupport::ReadFile(err);
+    return false;
+  }
+  // Sends a signal and waits for the exit; the exit status or -1.
+  int Kill(int sig) {
+    if (pid <= 0) return -1;
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::unique_ptr<httplib::Client> Client() const {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
+    c->set_connection_timeout(5);
+    c->set_read_timeout(10);
+    return c;
+  }
+
+ private:
+  int starts_ = 0;
+};
+
+// A signed-in player of a test server.
+struct Player {
+  std::string id, secret, token;
+  httplib::Headers Auth() const { return {{"Authorization", "Bearer " + token}}; }
+};
+
+inline Player NewPlayer(httplib::Client& c, const std::string& name = "") {
+  Player p;
+  auto r = c.Post("/v1/players", "", "application/json");
+  EXPECT_TRUE(r && r->status == 201) << (r ? r->body : "no answer");
+  if (!r || r->status != 201) return p;
+  json j = json::parse(r->body);
+  p.id = j["player_id"];
+  p.secret = j["secret"];
+  auto s = c.Post("/v1/sessions", json{{"player_id", p.id}, {"secret", p.secret}}.dump(), "application/json");
+  EXPECT_TRUE(s && s->status == 200) << (s ? s->body : "no answer");
+  if (s && s->status == 200) p.token = json::parse(s->body)["token"];
+  if (!name.empty()) {
+    auto n = c.Put("/v1/players/me", p.Auth(), json{{"name", name}}.dump(), "application/json");
+    EXPECT_TRUE(n && n->status == 200);
+  }
+  return p;
+}
+
+}  // namespace servertest
