@@ -1,5 +1,7 @@
 #include "scenes/arrows.h"
 
+#include <cmath>
+
 #include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -94,7 +96,8 @@ ArrowPieces BuildPieces(eng::World& w, const ArrowDef& def, GameObject* parent, 
   p.root = Shaft(w, def, parent);
   auto* rootBody = p.root->GetComponent<eng::Rigidbody2D>();
   p.rootAudio = p.root->AddComponent<eng::AudioSource>();
-  Picture(p.root, art.shaft, {len, 0.15f * def.massScale}, kArrowSorting)->offset = {-len / 2, 0};
+  // Drawn thicker than the body that flies (pictures only): readable at phone size.
+  Picture(p.root, art.shaft, {len, 0.2f * std::sqrt(def.massScale)}, kArrowSorting)->offset = {-len / 2, 0};
   arrow = p.root->AddComponent<game::Arrow>();
 
   // Children 0 and 1 by order: the bow gives the head, then the root, its velocity.
@@ -110,8 +113,8 @@ ArrowPieces BuildPieces(eng::World& w, const ArrowDef& def, GameObject* parent, 
   p.tail->GetComponent<eng::CircleCollider2D>()->SetTrigger(true);
   p.tail->GetComponent<eng::CircleCollider2D>()->SetEnabled(false);
   p.tail->AddComponent<eng::HingeJoint2D>()->SetConnectedBody(rootBody);  // holds the fletching while nocked
-  Picture(p.head, def.headSprite, {0.26f, 0.26f}, kArrowSorting + 1);
-  Picture(p.tail, art.tail, {0.3f, 0.22f}, kArrowSorting + 1);
+  Picture(p.head, def.headSprite, {0.32f, 0.32f}, kArrowSorting + 1);
+  Picture(p.tail, art.tail, {0.36f, 0.27f}, kArrowSorting + 1);
 
   p.headAudio = p.head->AddComponent<eng::AudioSource>();
   p.headHinge = p.head->AddComponent<eng::HingeJoint2D>();

@@ -76,7 +76,8 @@ class Canvas {
             float ex = qx - px, ey = qy - py, len = std::max(1e-6f, std::hypot(ex, ey));
             return ((x - px) * ey - (y - py) * ex) / len;
           };
-          float s = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) > 0 ? -1.f : 1.f;
+          // Inside, every edge function has the sign of the winding: make it negative.
+          float s = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax) > 0 ? 1.f : -1.f;
           return std::max({edge(ax, ay, bx, by) * s, edge(bx, by, cx, cy) * s, edge(cx, cy, ax, ay) * s});
         },
         c);
@@ -247,24 +248,33 @@ ArtSet Build() {
     c.Triangle(6, 12, 29, 22, 21, 12, Color{0.85f, 0.85f, 0.88f, 1});
   });
   s.headPlain = ArrowHeadArt("head plain", Color{0.75f, 0.78f, 0.82f, 1}, Color{0.4f, 0.4f, 0.45f, 1});
-  s.headFire = ArrowHeadArt("head fire", Color{1.f, 0.55f, 0.15f, 1}, Color{0.8f, 0.2f, 0.1f, 1});
+  s.headFire = ArrowHeadArt("head fire", Color{1.f, 0.74f, 0.32f, 1}, Color{0.85f, 0.25f, 0.1f, 1});
   s.headScatter = Paint("head scatter", 32, 32, [](Canvas& c) {
+    c.Triangle(-2, 8, 22, 0, 22, 16, kOutline);
+    c.Triangle(-2, 24, 22, 16, 22, 32, kOutline);
+    c.Box(18, 8, 32, 24, 3, kOutline);
     c.Triangle(1, 8, 20, 2, 20, 14, Color{0.55f, 0.8f, 1.f, 1});
     c.Triangle(1, 24, 20, 18, 20, 30, Color{0.55f, 0.8f, 1.f, 1});
     c.Triangle(4, 16, 22, 10, 22, 22, Color{0.75f, 0.9f, 1.f, 1});
     c.Box(20, 10, 32, 22, 2, Color{0.25f, 0.35f, 0.55f, 1});
   });
   s.headHeavy = Paint("head heavy", 32, 32, [](Canvas& c) {
-    c.Circle(12, 16, 11, Color{0.3f, 0.3f, 0.34f, 1});
-    c.Triangle(0, 16, 14, 6, 14, 26, Color{0.45f, 0.45f, 0.5f, 1});
-    c.Box(18, 11, 32, 21, 2, Color{0.2f, 0.2f, 0.22f, 1});
+    // Dark iron: a pale halo marks it on a dark sky, the outline on a light one.
+    c.Circle(13, 16, 13, kHalo);
+    c.Box(16, 8, 32, 24, 3, kHalo);
+    c.Circle(13, 16, 11, kOutline);
+    c.Box(18, 10, 32, 22, 2, kOutline);
+    c.Circle(13, 16, 8, Color{0.38f, 0.38f, 0.43f, 1});
+    c.Triangle(2, 16, 14, 9, 14, 23, Color{0.5f, 0.5f, 0.55f, 1});
   });
   const Color steel{0.7f, 0.72f, 0.78f, 1}, brass{0.85f, 0.68f, 0.3f, 1}, iron{0.45f, 0.46f, 0.5f, 1};
   for (Color metal : {steel, brass, iron}) {
     s.helmets.push_back(Paint("helmet", 64, 40, [metal](Canvas& c) {
-      c.Shape([](float x, float y) { return std::hypot((x - 32) / 31.f, (y - 36) / 35.f) * 31 - 31; }, kOutline);
-      c.Shape([](float x, float y) { return std::hypot((x - 32) / 27.f, (y - 36) / 30.f) * 27 - 27; }, metal);
-      c.Box(0, 32, 64, 40, 3, kOutline);
+      c.Shape([](float x, float y) { return std::hypot((x - 32) / 32.f, (y - 37) / 37.f) * 32 - 32; }, kHalo);
+      c.Box(0, 31, 64, 40, 4, kHalo);
+      c.Shape([](float x, float y) { return std::hypot((x - 32) / 30.f, (y - 37) / 34.f) * 30 - 30; }, kOutline);
+      c.Shape([](float x, float y) { return std::hypot((x - 32) / 26.f, (y - 37) / 30.f) * 26 - 26; }, metal);
+      c.Box(2, 32, 62, 38, 3, kOutline);
     }));
   }
   for (const Sky& sky : Skies()) s.backgrounds.push_back(Background(sky));
@@ -300,6 +310,24 @@ ArtSet Build() {
     c.Triangle(14, 24, 28, 8, 28, 40, w);
     c.Segment(32, 16, 44, 32, 2.5f, Color{1, 0.35f, 0.3f, 1});
     c.Segment(44, 16, 32, 32, 2.5f, Color{1, 0.35f, 0.3f, 1});
+  });
+  s.arrowIcon = Paint("arrow icon", 24, 64, [](Canvas& c) {
+    c.Box(8, 12, 16, 60, 3, kOutline);
+    c.Triangle(12, 0, 23, 20, 1, 20, kOutline);
+    c.Triangle(12, 44, 23, 64, 1, 64, kOutline);
+    c.Box(10, 14, 14, 56, 1, Color{0.92f, 0.8f, 0.58f, 1});
+    c.Triangle(12, 4, 19, 17, 5, 17, Color{0.8f, 0.82f, 0.86f, 1});
+    c.Triangle(12, 48, 20, 62, 4, 62, Color{0.95f, 0.95f, 0.95f, 1});
+  });
+  s.edgeGlow = Paint("edge glow", 64, 36, [](Canvas& c) {
+    for (int y = 0; y < c.h(); ++y)
+      for (int x = 0; x < c.w(); ++x) {
+        // Distance to the nearest edge, 0 at the edge, 1 a sixth of the way in.
+        const float dx = std::min(x + 0.5f, c.w() - x - 0.5f) / (c.w() / 6.f);
+        const float dy = std::min(y + 0.5f, c.h() - y - 0.5f) / (c.h() / 6.f);
+        const float k = 1 - eng::Clamp01(std::min(dx, dy));
+        c.Blend(x, y, Color{0.85f, 0.05f, 0.05f, 1}, k * k);
+      }
   });
   s.panel = eng::Art::RoundedBox(128, 64, 16);
   s.button = eng::Art::RoundedBox(96, 96, 22, Color{}, Color{0, 0, 0, 0.35f}, 3);

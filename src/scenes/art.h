@@ -43,6 +43,8 @@ struct ArtSet {
   eng::Sprite logo;
   eng::Sprite soundOn, soundOff;
   eng::Sprite panel, button;
+  eng::Sprite arrowIcon;  // one arrow of stamina, point up
+  eng::Sprite edgeGlow;   // red at the screen's edges, clear in the middle: the hit flash
 };
 
 // Built on first use; sprites paint themselves only when first drawn.

@@ -18,7 +18,7 @@ eng::GameObject* Anchor(eng::World& w, const char* name, eng::GameObject* parent
 
 eng::LineRenderer* StringHalf(eng::World& w, const char* name, eng::GameObject* holder, int sorting) {
   auto* line = w.CreateObject(name, holder)->AddComponent<eng::LineRenderer>();
-  line->width = 0.035f;
+  line->width = 0.07f;  // over two pixels on a phone: a string you can see
   line->color = {0.95f, 0.93f, 0.85f, 1};
   line->sortingOrder = sorting;
   return line;

@@ -13,22 +13,25 @@ eng::ParticleEmitter* Emitter(eng::GameObject* parent, const std::string& name) 
 
 }  // namespace
 
-// A spurt, then a few drops: reads as a wound without a stuck arrow dripping forever.
+// A spurt big enough to see at phone size, then a few drops: reads as a wound
+// without a stuck arrow dripping forever.
 eng::GameObject* MakeBlood(eng::GameObject* parent, const std::string& name) {
   auto* e = Emitter(parent, name);
-  e->burst = 14;
-  e->rate = 16;
+  e->burst = 34;
+  e->rate = 20;
   e->loop = false;
   e->duration = 0.6f;
-  e->lifetime = 0.7f;
-  e->speed = 2.5f;
-  e->spreadDeg = 70;
+  e->lifetime = 0.8f;
+  e->speed = 4.f;
+  e->spreadDeg = 75;
   e->directionDeg = 90;
-  e->startSize = 0.13f;
-  e->endSize = 0.05f;
-  e->startColor = {0.75f, 0.02f, 0.04f, 1};
-  e->endColor = {0.4f, 0, 0, 0};
-  e->maxParticles = 40;
+  e->gravity = {0, -9};
+  e->startSize = 0.24f;
+  e->endSize = 0.08f;
+  e->startColor = {0.8f, 0.02f, 0.05f, 1};
+  e->endColor = {0.45f, 0, 0, 0};
+  e->sortingOrder = 40;
+  e->maxParticles = 70;
   return e->gameObject();
 }
 
@@ -83,6 +86,26 @@ eng::GameObject* MakeBurst(eng::GameObject* parent, const std::string& name) {
   e->startColor = {0.7f, 0.9f, 1.f, 1};
   e->endColor = {0.3f, 0.5f, 1.f, 0};
   e->maxParticles = 24;
+  return e->gameObject();
+}
+
+eng::GameObject* MakeDust(eng::GameObject* parent, const std::string& name) {
+  auto* e = Emitter(parent, name);
+  e->burst = 26;
+  e->rate = 0;
+  e->loop = false;
+  e->duration = 0.05f;
+  e->lifetime = 0.7f;
+  e->speed = 3.f;
+  e->spreadDeg = 80;
+  e->directionDeg = 90;
+  e->gravity = {0, -2};
+  e->startSize = 0.5f;
+  e->endSize = 0.15f;
+  e->startColor = {0.85f, 0.8f, 0.72f, 0.9f};
+  e->endColor = {0.6f, 0.55f, 0.5f, 0};
+  e->sortingOrder = 45;
+  e->maxParticles = 26;
   return e->gameObject();
 }
 

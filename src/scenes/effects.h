@@ -10,5 +10,7 @@ eng::GameObject* MakeBlood(eng::GameObject* parent, const std::string& name = "b
 eng::GameObject* MakeFlame(eng::GameObject* parent, const std::string& name = "flame");
 eng::GameObject* MakeKindle(eng::GameObject* parent, const std::string& name = "kindle");
 eng::GameObject* MakeBurst(eng::GameObject* parent, const std::string& name = "burst");
+// A puff of dust where a new bot arrives.
+eng::GameObject* MakeDust(eng::GameObject* parent, const std::string& name = "dust");
 
 }  // namespace scenes

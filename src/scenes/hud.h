@@ -1,13 +1,17 @@
 #pragma once
-// The duel's screen interface: score, best score and stamina labels, the title
-// logo and the score display with their animation flags, the pause panel, the
-// start prompts, the sliding menu panel with its buttons and the help overlay.
+// The duel's screen interface: score, best score and stamina, the player's and
+// the current bot's health, the hit flash, the title logo and the score display
+// with their animation flags, the pause panel with its quit question, the start
+// prompts (with the last match's result), the sliding menu panel with its
+// buttons and the help overlay, the result card and the hit callouts.
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
 
 namespace game {
 class Manager;
 class ButtonPanel;
+class PlayerHud;
+class ResultCard;
 }  // namespace game
 
 namespace scenes {
@@ -24,6 +28,8 @@ struct Hud {
   eng::GameObject* tapTap = nullptr;   // the how-to line under it
   game::ButtonPanel* buttonPanel = nullptr;
   eng::GameObject* help = nullptr;
+  game::PlayerHud* playerHud = nullptr;    // its PlayerStats link is the scene's to set
+  game::ResultCard* resultCard = nullptr;  // likewise
 };
 
 // Builds the interface; buttons are bound to `manager` (pause panel, shop).

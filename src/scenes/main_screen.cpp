@@ -3,6 +3,7 @@
 // interface over it all.
 #include <algorithm>
 
+#include "engine/audio/audio.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "game/bots/bot_spawn.h"
@@ -13,6 +14,8 @@
 #include "game/player/player_stats.h"
 #include "game/ui/background.h"
 #include "game/ui/button_panel.h"
+#include "game/ui/player_hud.h"
+#include "game/ui/result_card.h"
 #include "scenes/art.h"
 #include "scenes/bot.h"
 #include "scenes/hud.h"
@@ -20,6 +23,7 @@
 #include "scenes/player.h"
 #include "scenes/scenes.h"
 #include "scenes/service_objects.h"
+#include "scenes/sounds.h"
 #include "scenes/tuning.h"
 
 namespace scenes {
@@ -44,6 +48,10 @@ void BuildStage(eng::World& w) {
   picture->size = {kSkyWidth, kSkyHeight};  // the 16:9 view and more: no bars on wide or tall screens
   picture->sortingOrder = -100;
   bg->AddComponent<game::Background>()->images = art.backgrounds;
+  // Wind and a far bird under the duel, quiet; the sound switch silences it too.
+  auto* ambience = w.CreateObject("ambience")->AddComponent<eng::AudioSource>();
+  ambience->volume = 0.6f;
+  ambience->loopClip = Sounds().ambience;
 
   // The archer's ground: a static collider reaching below the view.
   GameObject* ground = w.CreateObject("ground");
@@ -101,6 +109,8 @@ void BuildMainScreen(eng::World& w) {
   PlayerRig player = BuildPlayer(w, ts::kPlayerRoot);
   player.stats->Manager = manager;
   player.stats->staminaUIText = hud.stamina;
+  hud.playerHud->PlayerStats = player.stats;
+  hud.resultCard->PlayerStats = player.stats;
   player.bowScript->Manager = manager;
   player.bowScript->ButtonPanel = hud.buttonPanel;
   player.bowScript->playTapUI = hud.playTap;

@@ -1,5 +1,6 @@
 #include "scenes/player.h"
 
+#include "engine/audio/audio.h"
 #include "engine/physics/collision_ignore.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
@@ -12,6 +13,7 @@
 #include "scenes/arrows.h"
 #include "scenes/art.h"
 #include "scenes/layers.h"
+#include "scenes/sounds.h"
 #include "scenes/tuning.h"
 
 namespace scenes {
@@ -113,6 +115,8 @@ void LinkStats(game::PlayerStats& stats, const PlayerRig& rig) {
   LinkFigureParts(stats, rig.figure);
   stats.DrawtStartZoneObj = rig.drawStart;
   stats.BowScript = rig.bowScript;
+  stats.audioSource = stats.gameObject()->AddComponent<eng::AudioSource>();
+  stats.gameOverClip = Sounds().gameOver;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ eng::Label* Text(eng::GameObject* o, const std::string& text, const TextStyle& s
   l->color = style.color;
   l->align = style.align;
   l->bold = style.bold;
+  l->outline = style.outline;
   l->raycastTarget = false;
   return l;
 }

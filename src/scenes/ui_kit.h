@@ -6,6 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/render/sprite.h"
 #include "engine/ui/ui.h"
+#include "scenes/sounds.h"
 
 namespace scenes {
 
@@ -21,11 +22,15 @@ struct Place {
   int order = 0;              // among siblings; higher on top
 };
 
+// Dark edge for text over the duel: it reads on the palest sky and the sun.
+inline constexpr eng::Color kTextOutline{0.04f, 0.03f, 0.06f, 1};
+
 struct TextStyle {
   int fontSize = 24;
   eng::Color color = kPale;
   eng::TextAlign align = eng::TextAlign::MiddleCenter;
   bool bold = false;
+  eng::Color outline{0, 0, 0, 0};  // transparent: none (text on a plate)
 };
 
 struct ButtonDef {
@@ -58,7 +63,9 @@ template <class T>
 eng::Label* MakeButton(eng::GameObject* parent, const std::string& name, const ButtonDef& def, T* target,
                        void (T::*method)()) {
   eng::GameObject* o = detail::ButtonBody(parent, name, def);
-  o->AddComponent<eng::Button>()->Bind(target, method);
+  auto* button = o->AddComponent<eng::Button>();
+  button->Bind(target, method);
+  button->clickSound = Sounds().click;
   return detail::ButtonCaption(o, name, def);
 }
 

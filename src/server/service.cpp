@@ -1,6 +1,7 @@
 #include "server/service.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -225,6 +226,24 @@ void Service::Routes() {
   s.Get("/v1/health", bind(&Service::Health));
 }
 
+// Debian's cpp-httplib is built with a listen backlog of 5: a burst of new
+// connections overflows it and some clients wait seconds for a retransmitted
+// handshake. Listening again on the bound socket raises the backlog; the library
+// keeps no public handle of it, so it is found among our descriptors.
+static void WidenBacklog(int port) {
+  for (int fd = 3; fd < 4096; ++fd) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    sockaddr_storage addr{};
+    socklen_t alen = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+    const int p = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                  : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port) : -1;
+    if (p == port) ::listen(fd, SOMAXCONN);
+  }
+}
+
 bool Service::Run() {
   httplib::Server& s = *http_;
   int bound = options_.port == 0 ? s.bind_to_any_port(options_.host)
@@ -234,6 +253,7 @@ bool Service::Run() {
     return false;
   }
   port_ = bound;
+  WidenBacklog(bound);
   LogEvent("info", {{"event", "listening"}, {"host", options_.host}, {"port", bound}, {"db", factory_->kind()},
                     {"tls", !options_.cert.empty()}, {"verify", verifier_ != nullptr}});
   if (!options_.portFile.empty()) {

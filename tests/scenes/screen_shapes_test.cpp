@@ -1,12 +1,14 @@
 // The duel on screens of every shape from 4:3 to 21:9: the world fills the whole
 // screen (no bars), the interface hangs from the real screen's edges, and the
 // play field is the same wherever the screen is wider or taller.
+#include <algorithm>
 #include <cmath>
 #include <set>
 
 #include "engine/render/render_module.h"
 #include "engine/render/view.h"
 #include "game/match/names.h"
+#include "scenes/art.h"
 #include "scene_fixture.h"
 
 namespace scenetest {
@@ -75,6 +77,22 @@ TEST_P(ScreenShapes, NoUniformColumnOrRowAndTheHudAtTheEdges) {
   EXPECT_NEAR(vp.y + vp.h / 2, s.h / 2.f, 0.5f);
   EXPECT_NEAR(eng::Camera::main()->PixelsPerUnit(), vp.h / 19.f, 1e-3f);
   EXPECT_NEAR(world.Find(game::Names::kPlayer)->position().x, -8.f, 1e-4f);
+
+  // No sky puts its sun behind the title or the prompts.
+  Run(2.f);  // the title has slid in
+  eng::Camera* cam = eng::Camera::main();
+  const eng::Vec2 centre = cam->gameObject()->position().xy();
+  for (const scenes::Sky& sky : scenes::Skies()) {
+    const eng::Vec2 sun = cam->WorldToScreen(centre + sky.sunAt);
+    const float radius = sky.sunRadius * cam->PixelsPerUnit();
+    for (const char* name : {"logo", "playTapUI", "tapTap", "scoreDisplay"}) {
+      eng::GameObject* o = world.Find(name);
+      ASSERT_NE(o, nullptr) << name;
+      const eng::Rect r = o->GetComponent<eng::UIRect>()->ScreenRect();
+      const float nx = std::clamp(sun.x, r.x, r.x + r.w), ny = std::clamp(sun.y, r.y, r.y + r.h);
+      EXPECT_GT(std::hypot(sun.x - nx, sun.y - ny), radius) << sky.name << " sun behind " << name;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,

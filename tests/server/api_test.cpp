@@ -119,8 +119,11 @@ TEST_P(ServerApi, StoredBestOnlyRisesAndRetriedReportsCountOnce) {
     auto r = c->Post(kScores.c_str(), p.Auth(), Report(st.score, st.id).dump(), "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, st.status) << st.id << " " << r->body;
-    if (st.status == 200) EXPECT_EQ(json::parse(r->body)["best"], st.best) << st.id;
-    else EXPECT_TRUE(json::parse(r->body).contains("error"));
+    if (st.status == 200) {
+      EXPECT_EQ(json::parse(r->body)["best"], st.best) << st.id;
+    } else {
+      EXPECT_TRUE(json::parse(r->body).contains("error"));
+    }
   }
   EXPECT_EQ(Board(*c)["entries"][0]["score"], 8);
   auto status = c->Get((kScores + "/r3").c_str(), p.Auth());
@@ -279,7 +282,7 @@ TEST_P(ServerApi, ProcessesOnOneDatabaseAgree) {
     ts.emplace_back([&, t] {
       auto c = (t % 2 ? one : two).Client();
       for (int k = 0; k < 10; ++k)
-        c->Post(kScores.c_str(), players[t].Auth(), Report(t * 10 + k, "k" + std::to_string(k)).dump(),
+        c->Post(kScores.c_str(), players[t].Auth(), Report(t * 10 + k, std::string("k") + std::to_string(k)).dump(),
                 "application/json");
     });
   for (auto& t : ts) t.join();
@@ -300,7 +303,7 @@ TEST_P(ServerApi, SigtermFinishesRequestsInFlightAndExitsCleanly) {
     ts.emplace_back([&, t] {
       auto cl = s.Client();
       for (int k = 0; go; ++k) {
-        auto r = cl->Post(kScores.c_str(), players[t].Auth(), Report(k % 50, "s" + std::to_string(k)).dump(),
+        auto r = cl->Post(kScores.c_str(), players[t].Auth(), Report(k % 50, std::string("s") + std::to_string(k)).dump(),
                           "application/json");
         if (!r) break;  // the listener is gone: fine
         if (r->status == 200) ++acked;
@@ -341,7 +344,7 @@ TEST_P(ServerApi, AcknowledgedReportsSurviveKillNine) {
         while (go) {
           const int score = next[t];
           auto r = c->Post(kScores.c_str(), players[t].Auth(),
-                           Report(score, "p" + std::to_string(score), score, 100000).dump(), "application/json");
+                           Report(score, std::string("p") + std::to_string(score), score, 100000).dump(), "application/json");
           std::lock_guard<std::mutex> lock(m);
           ++sent;
           if (r && r->status == 200) {

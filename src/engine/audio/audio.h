@@ -66,6 +66,10 @@ class AudioSource : public Behaviour<AudioSource> {
   int loopChannel_ = -1;  // the mixer channel the loop holds
 };
 
+// Plays a clip once with no source of its own (interface sounds), at `volume`
+// before the listener volume; nothing while muted or silent.
+void PlayClip(const AudioClip& clip, float volume = 1);
+
 // Plays one clip of `clips`, picked uniformly, once on `source`; an empty list plays
 // nothing. The index is drawn whenever the list has clips, even with no source, so
 // a seeded run draws the same random numbers whether or not its sources exist.

@@ -228,6 +228,10 @@ void AudioSource::StopLoop() {
   loopChannel_ = -1;
 }
 
+void PlayClip(const AudioClip& clip, float volume) {
+  if (AudioModule* m = Current()) m->Play(clip, volume);
+}
+
 void PlayRandomClip(AudioSource* source, const std::vector<AudioClip>& clips, float volumeScale) {
   if (clips.empty()) return;
   const int i = Random::RangeInt(0, static_cast<int>(clips.size()));

@@ -248,6 +248,20 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
         }
       }
     }
+    if (token.empty()) {
+      // No session: this attempt failed for every report waiting.
+      std::vector<std::string> ids;
+      for (const PendingReport& r : pending) ids.push_back(r.id);
+      world_->Post([this, ids] {
+        for (const std::string& id : ids) {
+          auto it = reportDone_.find(id);
+          if (it == reportDone_.end()) continue;
+          Done d = std::move(it->second);
+          reportDone_.erase(it);
+          if (d) d(false);
+        }
+      });
+    }
     if (progress) {
       attempt = 0;
       continue;
@@ -271,6 +285,9 @@ void OnlineGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
   local.screen().Show(IsHeadless() ? local.headlessCloseSeconds : 0.f);
   world_ = &World::Current();
   FetchBoard(leaderboardId, ++boardRequest_);
+  // With no display nobody watches the frames, and a headless run is over in a
+  // blink: there the answer is awaited, so a screenshot shows what a player would.
+  if (IsHeadless()) net_.Drain();
 }
 
 void OnlineGamesClient::FetchBoard(const std::string& board, int request) {

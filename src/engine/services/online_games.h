@@ -13,7 +13,8 @@
 //   callback tells whether the first attempt got through.
 // - The leaderboard screen opens at once and fills itself when the service
 //   answers: the top ten with the player's own rank, or "offline: scores on this
-//   device" with the local board. Nothing here ever waits on the network in a frame.
+//   device" with the local board. Nothing here waits on the network in a frame,
+//   except the board read of a headless run (nobody watches its frames).
 // All network and file work runs on two background threads (sign-in and reads;
 // reports); results come back through World::Post.
 #include <atomic>

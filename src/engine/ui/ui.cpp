@@ -56,6 +56,7 @@ Vec2 UIRect::ScreenCenter() const {
 void Button::Click() {
   if (!interactable) return;
   ++clicks_;
+  if (clickSound) PlayClip(clickSound);
   Component* target = target_.get();
   if (target && call_ && !target->destroyPending()) call_(target);
 }

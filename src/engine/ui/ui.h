@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/object.h"
 #include "engine/core/screen.h"  // the GUI pass reads the screen size
 #include "engine/render/sprite.h"
@@ -56,6 +57,9 @@ class Label : public Behaviour<Label> {
   bool raycastTarget = true;  // catches taps for the button it sits on (or blocks them)
   TextFit fit = TextFit::Overflow;
   float minFontScale = 0.7f;  // of fontSize, for ShrinkThenCut
+  // Drawn around the glyphs when not transparent: text that reads over any
+  // background without a plate behind it.
+  Color outline{0, 0, 0, 0};
 };
 
 // The text and pixel size that fit `width` pixels: the size shrinks down to
@@ -88,6 +92,7 @@ class Button : public Behaviour<Button> {
   }
   void Click();  // what a tap does
   bool interactable = true;
+  AudioClip clickSound;  // played at every tap that acts
   int clicks() const { return clicks_; }
   void Links(LinkVisitor& visit) override { visit(target_); }
 

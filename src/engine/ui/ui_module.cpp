@@ -139,6 +139,7 @@ void UIModule::DrawScreen(RenderModule& renderer) {
       Color c = lab->color;
       c.a *= n.alpha;
       int px = std::max(1, static_cast<int>(std::lround(lab->fontSize * scale)));
+      std::string shown = lab->text;
       if (lab->fit == TextFit::ShrinkThenCut && !lab->text.empty()) {
         TextRenderer& text = renderer.text();
         const bool bold = lab->bold;
@@ -146,10 +147,19 @@ void UIModule::DrawScreen(RenderModule& renderer) {
         FittedText fitted = FitText(lab->text, px, minPx, r.w, [&text, bold](const std::string& t, int size) {
           return text.Measure(t, size, bold).x;
         });
-        renderer.text().Draw(r, fitted.text, fitted.pixelSize, c, PlacementOf(lab->align), lab->bold);
-      } else {
-        renderer.text().Draw(r, lab->text, px, c, PlacementOf(lab->align), lab->bold);
+        shown = std::move(fitted.text);
+        px = fitted.pixelSize;
       }
+      if (lab->outline.a > 0) {
+        Color o = lab->outline;
+        o.a *= n.alpha;
+        const float d = std::max(1.f, std::round(px / 16.f));
+        for (Vec2 step : {Vec2{-d, -d}, Vec2{d, -d}, Vec2{-d, d}, Vec2{d, d}, Vec2{0, -d}, Vec2{0, d}, Vec2{-d, 0},
+                          Vec2{d, 0}})
+          renderer.text().Draw({r.x + step.x, r.y + step.y, r.w, r.h}, shown, px, o, PlacementOf(lab->align),
+                               lab->bold);
+      }
+      renderer.text().Draw(r, shown, px, c, PlacementOf(lab->align), lab->bold);
     }
   }
 }

@@ -65,6 +65,8 @@ void PlayerStats::GameOver() {
     if (auto* gpg = o->GetComponent<GPG>(); gpg && Manager.get())
       gpg->AddScoreToLeaderboard(GPGSIds::leaderboard_tallowmoor(), static_cast<int64_t>(Manager->scoreBest));
   Dead();
+  // Rings on over the reload: a one-shot outlives its source.
+  if (auto* src = audioSource.get(); src && gameOverClip) src->PlayOneShot(gameOverClip);
   if (auto* m = Manager.get()) m->RestartInvoke();
 }
 

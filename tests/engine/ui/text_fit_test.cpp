@@ -55,7 +55,9 @@ TEST(TextFit, ShrinksThenCutsOnCharacterBoundaries) {
     EXPECT_EQ(f.pixelSize, k.wantSize) << k.text;
     EXPECT_EQ(f.text, k.wantText) << k.text;
     EXPECT_TRUE(ValidUtf8(f.text)) << k.text;
-    if (!k.text.empty()) EXPECT_LE(FakeWidth(f.text, f.pixelSize), k.width) << k.text;
+    if (!k.text.empty()) {
+      EXPECT_LE(FakeWidth(f.text, f.pixelSize), k.width) << k.text;
+    }
   }
 }
 

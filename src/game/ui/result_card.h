@@ -1,0 +1,55 @@
+#pragma once
+// The end of a match made visible: in the second between the player's death and
+// the reload, a card with the score, the best score ("new best!" when it is) and
+// the coins this match earned; after the reload the start prompt carries that
+// result until the first draw.
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/ui/ui.h"
+
+namespace game {
+
+class Manager;
+class PlayerStats;
+
+// The last match's result, kept by the world across the reload (and across a
+// visit to the shop) until the next match starts.
+struct LastMatch : eng::Module {
+  bool has = false;
+  int score = 0, best = 0, coins = 0;
+  bool newBest = false;
+};
+
+class ResultCard : public eng::Behaviour<ResultCard> {
+ public:
+  eng::Ref<game::Manager> Manager;
+  eng::Ref<game::PlayerStats> PlayerStats;
+  eng::Ref<eng::GameObject> card;      // inactive until the death
+  eng::Ref<eng::Label> scoreText;      // "score 7"
+  eng::Ref<eng::Label> bestText;       // "best 9" or "new best!"
+  eng::Ref<eng::Label> coinsText;      // "+7 coins"
+  eng::Ref<eng::Label> lastMatchText;  // under the start prompt; goes with it at the first draw
+
+  // "last match: score 7, best 9, +7 coins" (or "..., new best!, ...").
+  static std::string PromptLine(const LastMatch& m);
+  static std::string CoinsLine(int coins);  // "+1 coin", "+7 coins"
+
+  void OnStart() override;
+  void OnFrame() override;
+  void Links(eng::LinkVisitor& v) override {
+    v(Manager);
+    v(PlayerStats);
+    v(card);
+    v(scoreText);
+    v(bestText);
+    v(coinsText);
+    v(lastMatchText);
+  }
+
+  // run-time state
+  int coinAtStart = 0;
+  bool shown = false;
+};
+
+}  // namespace game

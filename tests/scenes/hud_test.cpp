@@ -1,0 +1,316 @@
+// The duel's interface as a player reads it: health bars for the player and the
+// current bot, stamina as arrows, the red flash of a hit, the result card and
+// the prompt that carries it, the quit question, the help box out of the lane,
+// hit feedback that moves only the picture, and the frame-rate overlay off by
+// default.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/input/input.h"
+#include "engine/render/view.h"
+#include "engine/storage/settings.h"
+#include "engine/ui/ui.h"
+#include "game/archery/body_hit_color.h"
+#include "game/archery/bow_script.h"
+#include "game/bots/bot_stats.h"
+#include "game/match/manager.h"
+#include "game/match/names.h"
+#include "game/player/player_stats.h"
+#include "game/ui/bot_hud.h"
+#include "game/ui/fps_display.h"
+#include "game/ui/player_hud.h"
+#include "game/ui/result_card.h"
+#include "scene_fixture.h"
+
+namespace scenetest {
+namespace {
+
+using eng::GameObject;
+using eng::Vec2;
+
+struct Hud : DuelFixture {
+  game::Manager* manager() { return world.Find(game::Names::kTotal)->GetComponent<game::Manager>(); }
+  game::PlayerStats* player() { return world.Find(game::Names::kPlayer)->GetComponent<game::PlayerStats>(); }
+  game::BotStats* bot() { return game::BotHud::FindCurrent(world); }
+  eng::UIRect* Rect(const std::string& name) {
+    GameObject* o = world.Find(name);
+    return o ? o->GetComponent<eng::UIRect>() : nullptr;
+  }
+  std::string Text(const std::string& name) {
+    GameObject* o = world.Find(name);
+    eng::Label* l = o ? o->GetComponent<eng::Label>() : nullptr;
+    return l ? l->text : "<missing " + name + ">";
+  }
+  void Tap(const std::string& name) {
+    eng::UIRect* r = Rect(name);
+    ASSERT_NE(r, nullptr) << name;
+    input().Down(r->ScreenCenter());
+    Run(kFrame);
+    input().Up();
+    Run(kFrame);
+  }
+  float Width(const std::string& name) { return Rect(name) ? Rect(name)->size.x : -1; }
+};
+
+TEST_F(Hud, HealthBarsFollowHitPointsOverTheirStart) {
+  Load();
+  Run(0.1f);
+  const float full = Width("hpBarFill");
+  ASSERT_GT(full, 100);
+  EXPECT_FLOAT_EQ(Width("botHpBarFill"), full) << "a fresh bot at full health";
+  game::PlayerStats* p = player();
+  game::BotStats* b = bot();
+  ASSERT_NE(b, nullptr);
+  struct Case {
+    float player, bot;
+  } cases[] = {{0.5f, 0.25f}, {0.f, 1.f}, {-3.f, 0.1f}, {1.f, 0.f}};
+  for (const Case& c : cases) {
+    p->hp = p->hpStart * c.player;
+    b->hp = b->hpStart * c.bot;
+    Run(kFrame);
+    EXPECT_NEAR(Width("hpBarFill"), full * std::max(0.f, c.player), 0.01f) << c.player;
+    if (!b->deadBool) {
+      EXPECT_NEAR(Width("botHpBarFill"), full * c.bot, 0.01f) << c.bot;
+    }
+  }
+}
+
+TEST_F(Hud, StaminaShowsAsArrowsAndAHitFlashesTheEdges) {
+  Load();
+  Run(0.1f);
+  game::PlayerStats* p = player();
+  auto* hud = world.Find("Canvas")->GetComponent<game::PlayerHud>();
+  ASSERT_NE(hud, nullptr);
+  p->staminaRe = 0;
+  p->stamina = 3.4f;
+  Run(kFrame);
+  std::vector<float> alphas;
+  for (auto& icon : hud->staminaIcons) alphas.push_back(icon->color.a);
+  ASSERT_GE(alphas.size(), 6u);
+  EXPECT_EQ(alphas[0], 1.f);
+  EXPECT_EQ(alphas[2], 1.f);
+  EXPECT_GT(alphas[3], 0.f);
+  EXPECT_LT(alphas[3], 1.f) << "the arrow coming back shows faint";
+  EXPECT_EQ(alphas[4], 0.18f) << "an empty slot of the quiver still shows";
+  EXPECT_EQ(alphas[5], 0.f) << "past what the quiver holds (5): nothing";
+  EXPECT_EQ(Text("staminaText"), "3 arrows");
+
+  eng::UIRect* flash = Rect("hitFlash");
+  ASSERT_NE(flash, nullptr);
+  EXPECT_EQ(flash->alpha, 0.f);
+  p->hp -= 0.4f;
+  Run(kFrame);
+  EXPECT_GT(flash->alpha, 0.6f) << "a hit flashes the screen's edges";
+  Run(0.5f);
+  EXPECT_EQ(flash->alpha, 0.f) << "and the flash is short";
+}
+
+TEST_F(Hud, ResultCardInTheLastSecondThenThePromptCarriesItUntilTheFirstDraw) {
+  eng::Settings::SetInt(game::Keys::kScoreBest, 2);
+  eng::Settings::SetInt(game::Keys::kCoin, 10);
+  Load();
+  Run(0.1f);
+  EXPECT_EQ(Text("lastMatchText"), "") << "no match played yet";
+  GameObject* card = world.Find("resultCard");
+  ASSERT_EQ(card, nullptr) << "the card stays hidden while the match runs";
+  for (int i = 0; i < 3; ++i) manager()->ScorePlus();  // three kills, a coin each
+  player()->hp = 0;
+  Run(2 * kFrame);
+  card = world.Find("resultCard");
+  ASSERT_NE(card, nullptr) << "shown at the death";
+  EXPECT_EQ(Text("resultScore"), "score 3");
+  EXPECT_EQ(Text("resultBest"), "new best!");
+  EXPECT_EQ(Text("resultCoins"), "+3 coins");
+  const int loads = world.sceneLoads();
+  Run(1.1f);
+  ASSERT_EQ(world.sceneLoads(), loads + 1) << "the reload still comes a second after the death";
+  Run(kFrame);
+  EXPECT_EQ(Text("lastMatchText"), "last match: score 3, new best!, +3 coins");
+
+  // The first draw starts the next match: prompt and result go together.
+  game::BowScript* bow = player()->BowScript.get();
+  const Vec2 rest = bow->MinDrawAnchor->position().xy();
+  input().Down(Screen(rest));
+  Run(kFrame);
+  input().Move(Screen(rest + Vec2{-1, 0}));
+  Run(kFrame);
+  input().Up();
+  Run(0.1f);
+  ASSERT_TRUE(manager()->isGameStart);
+  EXPECT_EQ(world.Find("lastMatchText"), nullptr);
+  world.LoadSceneNow("MainScreen");
+  Run(kFrame);
+  EXPECT_EQ(Text("lastMatchText"), "") << "a later load shows no stale result";
+}
+
+TEST_F(Hud, ResultCardSaysTheBestWhenNotBeaten) {
+  eng::Settings::SetInt(game::Keys::kScoreBest, 9);
+  Load();
+  Run(0.1f);
+  manager()->ScorePlus();
+  player()->hp = 0;
+  Run(2 * kFrame);
+  EXPECT_EQ(Text("resultScore"), "score 1");
+  EXPECT_EQ(Text("resultBest"), "best 9");
+  EXPECT_EQ(Text("resultCoins"), "+1 coin");
+}
+
+TEST_F(Hud, PauseQuitAsksBeforeClosing) {
+  Load();
+  Run(0.1f);
+  manager()->isGameStart = true;
+  input().Key(eng::kKeyBack);
+  Run(kFrame);
+  ASSERT_EQ(world.time().timeScale, 0.f);
+  Tap("quitButton");
+  EXPECT_FALSE(world.quitRequested()) << "one tap on quit only asks";
+  ASSERT_NE(world.Find("quitAsk"), nullptr);
+  Tap("quitNoButton");
+  EXPECT_EQ(world.Find("quitAsk"), nullptr);
+  EXPECT_FALSE(world.quitRequested());
+  EXPECT_EQ(world.time().timeScale, 0.f) << "still paused";
+  Tap("quitButton");
+  Tap("quitYesButton");
+  EXPECT_TRUE(world.quitRequested());
+}
+
+// The help box hides neither archer nor an arrow flying between them: it
+// overlaps no figure and lies below both bows, under the arrows' lane.
+TEST_F(Hud, HelpBoxStaysClearOfTheLaneAndTheFigures) {
+  eng::Settings::SetInt(game::Keys::kHelpOnOff, 0);
+  Load();
+  const float margin = 20;  // part centres; a part reaches about this far beyond its centre
+  for (float t = 0; t < 3; t += 0.5f) {  // while the menu rises and once it is up
+    Run(0.5f);
+    eng::UIRect* help = Rect("helpSqure");
+    ASSERT_NE(help, nullptr);
+    const eng::Rect box = help->ScreenRect();
+    for (const char* name : {game::Names::kPlayer, game::Names::kBot}) {
+      GameObject* root = world.Find(name);
+      ASSERT_NE(root, nullptr);
+      float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
+      std::vector<GameObject*> parts(root->children().begin(), root->children().end());
+      if (GameObject* fist = root->FindChild(game::Names::kFistLeft)) parts.push_back(fist->FindChild(game::Names::kBow0));
+      for (GameObject* part : parts) {
+        if (!part) continue;
+        const Vec2 s = Screen(part->position().xy());
+        top = std::min(top, s.y - margin);
+        bottom = std::max(bottom, s.y + margin);
+        left = std::min(left, s.x - margin);
+        right = std::max(right, s.x + margin);
+      }
+      const bool apart = box.x > right || box.x + box.w < left || box.y > bottom || box.y + box.h < top;
+      EXPECT_TRUE(apart) << name << " " << left << ".." << right << " x " << top << ".." << bottom << " at " << t;
+    }
+    game::PlayerStats* p = player();
+    const float playerBow = Screen(p->BowScript->BowShaft->position().xy()).y;
+    GameObject* botBow = world.Find(game::Names::kBot)->FindChild(game::Names::kFistLeft)->FindChild(game::Names::kBow0);
+    const float theirBow = Screen(botBow->position().xy()).y;
+    EXPECT_GT(box.y, std::max(playerBow, theirBow) + 60) << "below both bows at " << t << " s";
+  }
+}
+
+TEST_F(Hud, TextOverTheDuelHasAnOutlineOrAPlateOfEnoughContrast) {
+  Load();
+  Run(0.1f);
+  auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+  auto lum = [&](eng::Color c) { return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b); };
+  auto ratio = [&](eng::Color a, eng::Color b) {
+    float x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05f) / (std::min(x, y) + 0.05f);
+  };
+  auto over = [](eng::Color plate, eng::Color under) {
+    return eng::Color{plate.r * plate.a + under.r * (1 - plate.a), plate.g * plate.a + under.g * (1 - plate.a),
+                      plate.b * plate.a + under.b * (1 - plate.a), 1};
+  };
+  int checked = 0;
+  for (GameObject* o : world.Objects()) {
+    eng::Label* l = o->GetComponent<eng::Label>();
+    if (!l || l->text.empty()) continue;
+    ++checked;
+    float best = 0;
+    if (l->outline.a >= 0.99f) best = ratio(l->color, l->outline);
+    // Or the nearest plate behind it, laid over the worst of a white and a black sky.
+    for (GameObject* p = o; p; p = p->parent())
+      if (eng::Image* img = p->GetComponent<eng::Image>()) {
+        const eng::Color c = img->color;
+        best = std::max(best, std::min(ratio(l->color, over(c, {1, 1, 1, 1})), ratio(l->color, over(c, {0, 0, 0, 1}))));
+        break;
+      }
+    EXPECT_GE(best, 4.5f) << o->name << ": " << l->text;
+  }
+  EXPECT_GT(checked, 15);
+}
+
+TEST_F(Hud, FrameRateOverlayIsOffByDefaultAndTheSettingTurnsItOn) {
+  Load();
+  Run(0.1f);
+  auto* fps = world.Find("fps")->GetComponent<game::FPSDisplay>();
+  ASSERT_NE(fps, nullptr);
+  EXPECT_FALSE(fps->shown);
+  eng::Settings::SetInt(game::Keys::kFpsOnOff, 1);
+  world.LoadSceneNow("MainScreen");
+  Run(0.1f);
+  EXPECT_TRUE(world.Find("fps")->GetComponent<game::FPSDisplay>()->shown);
+}
+
+TEST_F(Hud, AKillPopsItsCoinsAndJoltsOnlyThePicture) {
+  Load();
+  Run(0.5f);
+  game::BotStats* b = bot();
+  ASSERT_NE(b, nullptr);
+  eng::Camera* cam = eng::Camera::main();
+  const Vec2 before = cam->WorldToScreen({0, 0});
+  b->hp = 0;
+  Run(kFrame);
+  Run(kFrame);
+  EXPECT_EQ(Text("coinPop"), "+1");
+  EXPECT_GT(Rect("coinPop")->alpha, 0.5f);
+  EXPECT_GT(cam->shake.Length(), 0.f) << "the camera jolts at a kill";
+  EXPECT_EQ(cam->WorldToScreen({0, 0}).x, before.x) << "what a touch hits stays put";
+
+  // The successor arrives fading in, then stands in full view.
+  game::BotStats* next = nullptr;
+  for (int i = 0; i < 240 && !next; ++i) {
+    Run(kFrame);
+    next = bot();
+  }
+  ASSERT_NE(next, nullptr) << "no successor";
+  ASSERT_NE(next, b);
+  Run(kFrame);
+  auto* head = next->head->GetComponent<eng::SpriteRenderer>();
+  EXPECT_LT(head->color.a, 0.5f) << "it arrives faded";
+  GameObject* dust = world.Find("dust");
+  ASSERT_NE(dust, nullptr) << "a puff of dust where it stands";
+  EXPECT_LT((dust->position().xy() - next->legLeft1->position().xy()).Length(), 0.01f);
+  Run(1.5f);
+  EXPECT_EQ(head->color.a, 1.f);
+  EXPECT_EQ(cam->shake.Length(), 0.f);
+  EXPECT_EQ(Rect("coinPop")->alpha, 0.f);
+}
+
+TEST_F(Hud, AHeadShotCallsItselfOut) {
+  Load();
+  Run(0.5f);
+  game::BotStats* b = bot();
+  ASSERT_NE(b, nullptr);
+  b->hpStart = b->hp = 50;  // survives the blow
+  Run(kFrame);
+  EXPECT_EQ(Rect("headShotText")->alpha, 0.f);
+  // What an arrow head does at a head shot: a fresh hit tint and three times the damage at once.
+  b->head->AddComponent<game::BodyHitColor>();
+  b->hp -= 4.5f;
+  Run(kFrame);
+  EXPECT_GT(Rect("headShotText")->alpha, 0.5f);
+  EXPECT_GT(eng::Camera::main()->shake.Length(), 0.f);
+  Run(1.5f);
+  // A hit tint from burning with a trickle of hit points is no head shot.
+  b->head->AddComponent<game::BodyHitColor>();
+  b->hp -= 0.01f;
+  Run(kFrame);
+  EXPECT_EQ(Rect("headShotText")->alpha, 0.f);
+}
+
+}  // namespace
+}  // namespace scenetest

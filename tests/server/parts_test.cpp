@@ -1,0 +1,71 @@
+// The server's pure pieces: token buckets, display names, ids.
+#include <gtest/gtest.h>
+
+#include "server/crypto.h"
+#include "server/rate_limit.h"
+#include "server/service.h"
+#include "server/verifier.h"
+
+namespace server {
+namespace {
+
+TEST(ServerParts, TokenBucketRefillsAtItsRateUpToItsBurst) {
+  RateLimiter limit(2, 3);  // 2 a second, burst 3
+  struct Step {
+    double at;
+    int wait;  // 0 allowed, else the Retry-After
+  } steps[] = {{0, 0}, {0, 0}, {0, 0}, {0, 1}, {0.2, 1}, {0.5, 0}, {0.5, 1}, {10, 0}, {10, 0}, {10, 0}, {10, 1}};
+  for (const Step& s : steps) EXPECT_EQ(limit.TakeAt("a", s.at), s.wait) << "at " << s.at;
+  EXPECT_EQ(limit.TakeAt("b", 10), 0);  // keys are separate
+  RateLimiter slow(0.1, 1);
+  EXPECT_EQ(slow.TakeAt("a", 0), 0);
+  EXPECT_EQ(slow.TakeAt("a", 0), 10);
+  RateLimiter off(0, 0);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(off.TakeAt("a", 0), 0);
+}
+
+TEST(ServerParts, TheKeyTableStaysBounded) {
+  RateLimiter limit(1, 1, 100);
+  for (int i = 0; i < 10000; ++i) limit.TakeAt("addr" + std::to_string(i), i * 0.001);
+  // Still working, and a busy key keeps its empty bucket across a sweep of idle ones.
+  EXPECT_EQ(limit.TakeAt("busy", 20), 0);
+  EXPECT_EQ(limit.TakeAt("busy", 20), 1);
+}
+
+TEST(ServerParts, DisplayNames) {
+  struct Case {
+    std::string name;
+    bool ok;
+  } cases[] = {
+      {"Ann", true},          {"Zoë ✓", true},          {std::string(24, 'W'), true}, {std::string(25, 'W'), false},
+      {"", false},            {"tab\there", false},      {"esc\x1b[2J", false},        {"del\x7f", false},
+      {"\xc2\x85next", false},  // C1 control
+      {"ab\xc3", false},       // cut sequence
+      {"\xc0\xaf", false},     // overlong
+      {"\xed\xa0\x80", false}, // surrogate
+      {"日本語の名前", true},
+      {std::string(24 * 3, 'x').replace(0, 72, "漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢"), true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsDisplayName(c.name), c.ok) << c.name;
+}
+
+TEST(ServerParts, SecretsAndReplayEncoding) {
+  EXPECT_EQ(RandomHex(32).size(), 64u);
+  EXPECT_NE(RandomHex(16), RandomHex(16));
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_TRUE(ConstantTimeEquals("abcd", "abcd"));
+  EXPECT_FALSE(ConstantTimeEquals("abcd", "abce"));
+  EXPECT_FALSE(ConstantTimeEquals("abc", "abcd"));
+  std::string out;
+  EXPECT_TRUE(DecodeBase64("aGVsbG8=", out));
+  EXPECT_EQ(out, "hello");
+  EXPECT_TRUE(DecodeBase64("aGVsbG8", out));
+  EXPECT_FALSE(DecodeBase64("aGV$bG8=", out));
+  EXPECT_FALSE(DecodeBase64("a", out));
+  EXPECT_EQ(Verifier::Sanitized("tallowmoor-replay 1\nconfig games_service_url=http://10.0.0.1/\nconfig app_id=x\n"
+                                "events 3 crc 0\nabc"),
+            "tallowmoor-replay 1\nconfig app_id=x\nevents 3 crc 0\nabc");
+}
+
+}  // namespace
+}  // namespace server
