@@ -22,3 +22,7 @@ echo "== ThreadSanitizer build of the threaded-worlds test in build/tsan"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOW_TSAN=ON -DTALLOW_TESTS=ON > /dev/null
 cmake --build build/tsan -j"$jobs" --target test_threads tallowmoor
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/test_threads
+
+# The web build: wasm32 engine tests under node, then the game in headless Chromium as a phone.
+echo "== web build and browser test"
+bash scripts/web.sh --test

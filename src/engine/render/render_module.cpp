@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "engine/platform/platform.h"
 #include "engine/render/render_sdl.h"
 
 namespace eng {
@@ -55,7 +56,8 @@ void RenderModule::Render() {
   }
   if (!options_.headless) {
     SDL_RenderPresent(renderer_);
-    if (World* w = World::CurrentOrNull()) pacer_.Wait(w->time().targetFrameRate);
+    // A browser paces frames itself; sleeping here would only stall the page.
+    if (World* w = World::CurrentOrNull(); w && !platform::HostPacesFrames()) pacer_.Wait(w->time().targetFrameRate);
   }
 }
 
