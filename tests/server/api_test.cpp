@@ -204,7 +204,7 @@ TEST_P(ServerApi, TokensExpire) {
 
 TEST_P(ServerApi, RateLimitsAnswer429WithRetryAfter) {
   {
-    ServerProcess& s = Start({"--rate-ip", "1,5", "--rate-player", "0"});
+    ServerProcess& s = Start({"--rate-ip", "0.01,5", "--rate-player", "0"});  // next token in 100 s
     auto c = s.Client();
     int ok = 0, limited = 0;
     std::string retry;
@@ -219,7 +219,7 @@ TEST_P(ServerApi, RateLimitsAnswer429WithRetryAfter) {
     }
     EXPECT_EQ(ok, 5);
     EXPECT_EQ(limited, 3);
-    EXPECT_EQ(retry, "1");
+    EXPECT_EQ(retry, "100");
   }
   ServerProcess& s = Another({"--rate-ip", "0", "--rate-player", "0.1,3"});
   auto c = s.Client();
@@ -355,7 +355,19 @@ TEST_P(ServerApi, AcknowledgedReportsSurviveKillNine) {
           }
         }
       });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150 + 100 * round));
+    // Killed once this round has had some acknowledgements, at a moment that differs per round.
+    size_t before;
+    {
+      std::lock_guard<std::mutex> lock(m);
+      before = acked.size();
+    }
+    for (int i = 0; i < 1000; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(m);
+        if (acked.size() >= before + 40 + 30 * round) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     s.Kill(SIGKILL);
     go = false;
     for (auto& t : ts) t.join();

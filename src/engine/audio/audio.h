@@ -42,6 +42,9 @@ AudioClip Ambience(const std::string& name, float seconds, float volume = 0.2f);
 
 class AudioSource : public Behaviour<AudioSource> {
  public:
+  AudioSource() = default;
+  // A clone starts silent: the loop channel and the counts are the original's own.
+  AudioSource(const AudioSource& o) : Behaviour(o), volume(o.volume), loopClip(o.loopClip) {}
   float volume = 1;
   // Played over and over from the source's first frame while its object is
   // active (ambience); set before that frame.

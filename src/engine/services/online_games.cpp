@@ -40,16 +40,16 @@ OnlineGamesClient::OnlineGamesClient() : api_(Config::Get(kUrlSetting)) {
 }
 
 OnlineGamesClient::~OnlineGamesClient() {
-  // A report on its way gets a moment to arrive (a short run would otherwise
-  // leave every report to the next one); one waiting out a backoff simply stays
-  // in the outbox.
+  // Reports on their way get a moment to arrive (a short run would otherwise
+  // leave every report to the next one); once an attempt has failed they simply
+  // stay in the outbox for the next run.
   for (int i = 0; i < 300; ++i) {
-    bool queued;
+    bool sending;
     {
       std::lock_guard<std::mutex> lock(sendMutex_);
-      queued = sending_;
+      sending = sending_;
     }
-    if (!queued || (!attempting_ && i > 0)) break;
+    if (!loading_ && !signInBusy_ && (!sending || backingOff_)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -62,12 +62,20 @@ void OnlineGamesClient::Initialize(const GamesClientConfig& config) {
   // Reports left from an earlier run go out as soon as there is a session.
   const std::string dir = Settings::DataDir();
   auto outbox = outbox_;
+  loading_ = true;
   net_.Submit([this, outbox, dir](const std::function<bool(float)>&) {
     std::string line = outbox->Load(dir);
+    bool haveProfile;
+    {
+      std::lock_guard<std::mutex> lock(session_->mutex);
+      haveProfile = session_->haveProfile;
+    }
+    // Without a profile yet, the sign-in starts the sender when it is done.
+    if (haveProfile && !outbox->empty()) StartSender();
+    loading_ = false;
     world_->Post([this, line] {
       if (!line.empty()) Log(line);
       outboxLoaded_ = true;
-      if (!outbox_->empty()) StartSender();
     });
   });
 }
@@ -125,6 +133,7 @@ void OnlineGamesClient::Authenticate(Done done) {
   if (done) waiting_.push_back(std::move(done));
   if (signingIn_) return;
   signingIn_ = true;
+  signInBusy_ = true;
   world_ = &World::Current();
   LocalGames().Authenticate([this](bool localOk) {
     LocalGamesClient& local = LocalGames();
@@ -143,6 +152,8 @@ void OnlineGamesClient::Authenticate(Done done) {
     net_.Submit([this, session](const std::function<bool(float)>&) {
       std::string why;
       const bool ok = !Token(api_, *session, why).empty();
+      if (!outbox_->empty()) StartSender();  // also after a failure: the sender retries
+      signInBusy_ = false;
       world_->Post([this, ok, why] {
         signingIn_ = false;
         signedIn_ = ok;
@@ -150,7 +161,6 @@ void OnlineGamesClient::Authenticate(Done done) {
         std::vector<Done> waiting;
         waiting.swap(waiting_);
         for (Done& d : waiting) d(ok);
-        if (ok && outboxLoaded_ && !outbox_->empty()) StartSender();
       });
     });
   });
@@ -176,10 +186,11 @@ void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboar
   net_.Submit([this, outbox, report](const std::function<bool(float)>&) mutable {
     report.evidence = outbox->EvidenceFor(report.score);
     FileResult w = outbox->Add(report);
-    world_->Post([this, w] {
-      if (!w.Ok()) Log("Games: cannot save a score report in the outbox (" + w.Describe() + "); it is kept for this run only.");
-      StartSender();
-    });
+    StartSender();
+    if (!w.Ok())
+      world_->Post([w] {
+        Log("Games: cannot save a score report in the outbox (" + w.Describe() + "); it is kept for this run only.");
+      });
   });
 }
 
@@ -195,12 +206,8 @@ void OnlineGamesClient::StartSender() {
 void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
   std::mt19937 rng(std::random_device{}());
   int attempt = 0;
-  struct Attempting {
-    std::atomic<bool>& flag;
-    ~Attempting() { flag = false; }
-  } attempting{attempting_};
   for (;;) {
-    attempting_ = true;
+    backingOff_ = false;
     std::vector<PendingReport> pending = outbox_->Pending();
     if (pending.empty()) {
       std::lock_guard<std::mutex> lock(sendMutex_);
@@ -269,7 +276,7 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
     const float base = std::min(backoffMaxSeconds, backoffBaseSeconds * static_cast<float>(1 << std::min(attempt, 16)));
     const float jitter = std::uniform_real_distribution<float>(0.5f, 1.5f)(rng);
     ++attempt;
-    attempting_ = false;
+    backingOff_ = true;
     if (!sleep(std::max(static_cast<float>(retryAfter), base * jitter))) {
       std::lock_guard<std::mutex> lock(sendMutex_);
       sending_ = false;

@@ -82,7 +82,9 @@ class OnlineGamesClient : public Module, public GamesClient {
   std::map<std::string, Done> reportDone_;  // by report id, until the first attempt ends
   std::mutex sendMutex_;
   bool sending_ = false;                    // a send loop is running or queued
-  std::atomic<bool> attempting_{false};     // the loop is sending right now (not backing off)
+  std::atomic<bool> backingOff_{false};     // the loop waits out a failed attempt
+  std::atomic<bool> loading_{false};        // the outbox file is being read
+  std::atomic<bool> signInBusy_{false};     // a sign-in is under way
   int boardRequest_ = 0;
   int delivered_ = 0;
   World* world_ = nullptr;

@@ -2,9 +2,9 @@
 
 #include "engine/physics/physics.h"
 #include "game/bots/bot_spawn.h"
+#include "game/bots/lower_leg_ballast.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
-#include "game/bots/lower_leg_ballast.h"
 #include "game/player/crumple.h"
 #include "game/player/hand_left0.h"
 
@@ -78,6 +78,5 @@ void BotStats::GoLimp(bool withTorso) {
     if (leg)
       if (auto* ballast = leg->GetComponent<LowerLegBallast>()) ballast->massStart = LowerLegBallast::kPalsyMass;
 }
-
 
 }  // namespace game

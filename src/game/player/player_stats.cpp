@@ -1,6 +1,7 @@
 #include "game/player/player_stats.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "engine/storage/settings.h"
 #include "game/archery/arrow.h"

@@ -133,6 +133,14 @@ TEST(WithADevice, ALoopSoundsWhileItsSourceLivesAndTheSwitchMutesIt) {
   EXPECT_EQ(audio.loopsPlaying(), 0);
   o->SetActive(true);
   EXPECT_EQ(audio.loopsPlaying(), 1);
+  // A clone holds a loop of its own; destroying it leaves the original's alone.
+  GameObject* copy = w.Instantiate(o, {0, 0, 0}, 0);
+  w.Frame(1.f / 60);
+  EXPECT_EQ(audio.loopsPlaying(), 2);
+  Destroy(copy);
+  w.Frame(1.f / 60);
+  EXPECT_EQ(audio.loopsPlaying(), 1);
+  EXPECT_TRUE(s->loopSounding());
   Destroy(o);
   w.Frame(1.f / 60);
   EXPECT_EQ(audio.loopsPlaying(), 0) << "gone with its source";
