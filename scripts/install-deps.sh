@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Tallowmoor needs to build, run and test.
 # Idempotent: apt-get runs only when something is missing.
+#   --web  also what the web build and its browser test need (scripts/web.sh)
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,14 @@ PACKAGES=(
   xvfb xauth
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev openssl postgresql
 )
+if [ "${1:-}" = "--web" ]; then
+  # emscripten and dpkg-dev (apt-get source) build the wasm; node runs the tools,
+  # the wasm tests and the test server; chromium is the test browser.
+  PACKAGES+=(emscripten dpkg-dev chromium)
+  # A node from elsewhere (with its own npm) counts: Debian's would conflict with it.
+  command -v node > /dev/null 2>&1 || PACKAGES+=(nodejs)
+  command -v npm > /dev/null 2>&1 || PACKAGES+=(npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

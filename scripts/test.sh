@@ -14,3 +14,7 @@ for type in Release Debug; do
   echo "== $type tests"
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 900
 done
+
+# The web build: wasm32 engine tests under node, then the game in headless Chromium as a phone.
+echo "== web build and browser test"
+bash scripts/web.sh --test

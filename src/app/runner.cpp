@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "app/game_hooks.h"
+#include "app/page_report.h"
 #include "app/replay.h"
 #include "app/soak_report.h"
 #include "app/summary.h"
@@ -19,6 +21,7 @@
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render_module.h"
 #include "engine/services/screen_overlay.h"
 #include "engine/storage/config.h"
@@ -355,22 +358,43 @@ int Main(int argc, char** argv) {
     std::puts(VersionText().c_str());
     return 0;
   }
-  Runner runner(options);
-  runner.AddHooks(GameHooks(options));
-  SoakReport soak;
+  // On the web the browser calls the frames after Main has returned: what they use
+  // lives on the heap, owned by the frame and finish callbacks.
+  struct Program {
+    explicit Program(const Options& o) : runner(o) {}
+    Runner runner;
+    SoakReport soak;
+    int leaving = 0;  // the save-on-leave watch
+  };
+  auto program = std::make_shared<Program>(options);
+  program->runner.AddHooks(GameHooks(options));
   if (options.soakEvery > 0) {
-    if (!soak.Open(options.soakReport, &error)) {
+    if (!program->soak.Open(options.soakReport, &error)) {
       Say(error);
       return 2;
     }
-    runner.AddHooks(soak.Hooks(options.soakEvery));
+    program->runner.AddHooks(program->soak.Hooks(options.soakEvery));
   }
-  int status = runner.Run();
-  if (options.soakEvery > 0 && !soak.Close(&error)) {
-    Say(error);
-    if (status == 0) status = 1;
+  if (program->runner.Start()) {
+    // Hidden, backgrounded or closing: progress is saved before the next frame,
+    // which may never come.
+    program->leaving = eng::platform::OnLeaving([] { eng::Settings::Flush(); });
+    InstallPageReport(*program->runner.world());
   }
-  return status;
+  auto status = std::make_shared<int>(0);
+  eng::platform::RunFrames([program] { return program->runner.Frame(); },
+                           [program, soakOn = options.soakEvery > 0, status] {
+                             RemovePageReport();
+                             eng::platform::StopOnLeaving(program->leaving);
+                             int s = program->runner.Finish();
+                             std::string why;
+                             if (soakOn && !program->soak.Close(&why)) {
+                               Say(why);
+                               if (s == 0) s = 1;
+                             }
+                             *status = s;
+                           });
+  return *status;
 }
 
 }  // namespace app

@@ -123,4 +123,22 @@ TEST(ReplayRun, ReplayFromAnotherBuildSaysSoAndPlays) {
   EXPECT_EQ(Field(play.out, "score_best"), Field(rec.out, "score_best"));
 }
 
+// A run in a window goes at the clock's pace: its frame times are recorded, so
+// the replay, headless and as fast as it goes, hands the game the same times.
+TEST(ReplayRun, WindowRunReplaysHeadlessWithItsFrameTimes) {
+  NEED_PROGRAM("tallowmoor");
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run is not installed (Debian: apt-get install xvfb xauth); skipped";
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  launch::Result rec = launch::Run("xvfb-run -a " + tm, "--autoplay --frames 150 --seed 3 --data-dir " + dir.path() +
+                                                            " --record " + (dir / "w.rep") + " --summary -");
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  launch::Result play = launch::Run(tm, "--replay " + (dir / "w.rep") + " --headless --summary -");
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(Field(play.out, "replay_match"), "1") << play.out << play.err;
+  EXPECT_EQ(Field(play.out, "sim_seconds"), Field(rec.out, "sim_seconds"));
+  EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
+}
+
 }  // namespace

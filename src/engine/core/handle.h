@@ -17,6 +17,14 @@ struct Handle {
   bool operator==(const Handle&) const = default;
 };
 
+// Index and generation in one 64-bit word, for map keys and Box2D's user data. Never
+// a pointer-sized integer: wasm32 pointers are 32 bits. The world serial is left
+// out; whoever unpacks knows which world the word came from.
+constexpr uint64_t PackHandle(Handle h) { return (static_cast<uint64_t>(h.index) << 32) | h.gen; }
+constexpr Handle UnpackHandle(uint64_t bits, uint32_t world) {
+  return Handle{static_cast<uint32_t>(bits >> 32), static_cast<uint32_t>(bits & 0xffffffffu), world};
+}
+
 // Base of everything a link can point at: scene objects and components.
 class Entity {
  public:

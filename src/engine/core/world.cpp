@@ -8,14 +8,13 @@
 namespace eng {
 namespace {
 World* gCurrent = nullptr;
-uint64_t Key(Handle h) { return (static_cast<uint64_t>(h.index) << 32) | h.gen; }
 
 // Remaps links that point into the source tree onto the copy; others stay.
 class RemapVisitor : public LinkVisitor {
  public:
   explicit RemapVisitor(const std::map<uint64_t, Handle>& m) : map_(m) {}
   void Visit(Handle& h) override {
-    auto it = map_.find(Key(h));
+    auto it = map_.find(PackHandle(h));
     if (it != map_.end()) h = it->second;
   }
 
@@ -165,12 +164,12 @@ GameObject* World::CloneTree(const GameObject* src, GameObject* parent, std::map
   o->activeInHierarchy_ = src->activeSelf_ && (!parent || parent->activeInHierarchy_);
   o->localPos_ = src->localPos_;
   o->localRot_ = src->localRot_;
-  map[Key(src->handle())] = o->handle();
+  map[PackHandle(src->handle())] = o->handle();
   objs.push_back(o);
   for (auto& c : src->components_) {
     if (c->destroyPending_) continue;
     Component* copy = o->Attach(c->Clone());
-    map[Key(c->handle())] = copy->handle();
+    map[PackHandle(c->handle())] = copy->handle();
     comps.push_back(copy);
   }
   for (GameObject* child : src->children_)

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render_module.h"
 #include "engine/render/view.h"
 
@@ -156,6 +157,10 @@ void InputModule::Handle(const SDL_Event& e) {
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_F11) {  // the window's business, not the game's
+        platform::ToggleFullscreen(SDL_GetWindowFromID(e.key.windowID));
+        break;
+      }
       if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) KeyDown(kKeyBack);
       else KeyDown(static_cast<int>(e.key.keysym.sym));
       break;

@@ -8,7 +8,12 @@
 
 namespace eng {
 
-static_assert(sizeof(uintptr_t) >= 8, "Box2D user data must hold an index and a generation");
+// The user data holds a whole packed handle. Box2D's default field is pointer-sized,
+// so a 32-bit build (wasm32) needs Box2D built with web/box2d/b2_user_settings.h.
+static_assert(sizeof(b2BodyUserData::pointer) >= sizeof(uint64_t) &&
+                  sizeof(b2FixtureUserData::pointer) >= sizeof(uint64_t) &&
+                  sizeof(b2JointUserData::pointer) >= sizeof(uint64_t),
+              "Box2D user data must hold 64 bits: build Box2D with B2_USER_SETTINGS (web/box2d)");
 
 // Box2D destroys the joints and fixtures of a body it destroys; the components
 // that owned them hear it here.
@@ -85,22 +90,16 @@ PhysicsWorld* PhysicsWorld::Find(const Component& c) {
 
 // --- handles --------------------------------------------------------------------
 
-uintptr_t PhysicsWorld::Pack(Handle h) {
+uint64_t PhysicsWorld::Pack(Handle h) {
   if (serial_ == 0) serial_ = h.world;
   assert(h.world == serial_ && "A component of another world was handed to this physics world");
-  return (static_cast<uintptr_t>(h.index) << 32) | h.gen;
+  return PackHandle(h);
 }
 
-Handle PhysicsWorld::Unpack(uintptr_t data) const {
-  Handle h;
-  h.index = static_cast<uint32_t>(data >> 32);
-  h.gen = static_cast<uint32_t>(data & 0xffffffffu);
-  h.world = serial_;
-  return h;
-}
+Handle PhysicsWorld::Unpack(uint64_t data) const { return UnpackHandle(data, serial_); }
 
 Collider2D* PhysicsWorld::ColliderOf(b2Fixture* f) const {
-  uintptr_t data = f->GetUserData().pointer;
+  const uint64_t data = f->GetUserData().pointer;
   return data ? Resolve<Collider2D>(Unpack(data)) : nullptr;
 }
 
@@ -122,7 +121,6 @@ namespace {
 void AddOnce(std::vector<Handle>& list, Handle h) {
   if (std::find(list.begin(), list.end(), h) == list.end()) list.push_back(h);
 }
-uint64_t Key(Handle h) { return (static_cast<uint64_t>(h.index) << 32) | h.gen; }
 }  // namespace
 
 void PhysicsWorld::Add(Rigidbody2D* rb) { AddOnce(bodies_, rb->handle()); }
@@ -133,7 +131,7 @@ void PhysicsWorld::Remove(Joint2D* j) { std::erase(joints_, j->handle()); }
 
 void PhysicsWorld::Remove(Collider2D* c) {
   std::erase(colliders_, c->handle());
-  uint64_t k = Key(c->handle());
+  uint64_t k = PackHandle(c->handle());
   std::erase_if(ignored_, [k](const auto& p) { return p.first == k || p.second == k; });
 }
 
@@ -215,7 +213,7 @@ bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) const {
 }
 
 void PhysicsWorld::SetIgnored(Collider2D* a, Collider2D* b, bool ignore) {
-  uint64_t ka = Key(a->handle()), kb = Key(b->handle());
+  uint64_t ka = PackHandle(a->handle()), kb = PackHandle(b->handle());
   std::pair<uint64_t, uint64_t> key{std::min(ka, kb), std::max(ka, kb)};
   if (ignore)
     ignored_.insert(key);

@@ -58,8 +58,8 @@ class PhysicsWorld : public Module {
   bool ShouldCollide(b2Fixture* a, b2Fixture* b) const;
 
   // Box2D user data holds the index and generation of the owning component.
-  uintptr_t Pack(Handle h);
-  Handle Unpack(uintptr_t data) const;
+  uint64_t Pack(Handle h);
+  Handle Unpack(uint64_t data) const;
   template <class T>
   T* Resolve(Handle h) const {
     return static_cast<T*>(owner_->registry().Get(h));

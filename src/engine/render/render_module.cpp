@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
+#include "engine/platform/platform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
@@ -278,7 +279,8 @@ void RenderModule::Render() {
   }
   if (!options_.headless) {
     SDL_RenderPresent(renderer_);
-    if (World* w = World::CurrentOrNull()) pacer_.Wait(w->time().targetFrameRate);
+    // A browser paces frames itself; sleeping here would only stall the page.
+    if (World* w = World::CurrentOrNull(); w && !platform::HostPacesFrames()) pacer_.Wait(w->time().targetFrameRate);
   }
 }
 

@@ -1,7 +1,6 @@
 #include "engine/services/games_http.h"
 
-#include <httplib.h>
-
+#include "engine/platform/platform.h"
 #include "engine/services/url.h"
 
 namespace eng {
@@ -39,30 +38,27 @@ HttpAnswer GamesServiceApi::Send(const char* method, const std::string& path, co
     out.error = "the games service address is not valid";
     return out;
   }
-  httplib::Client client(origin_);
-  client.set_connection_timeout(connectSeconds);
-  client.set_read_timeout(readSeconds);
-  client.set_write_timeout(readSeconds);
-  client.set_tcp_nodelay(true);
-  if (origin_.rfind("https://", 0) == 0) client.enable_server_certificate_verification(true);
-  httplib::Headers headers;
-  if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
-  const std::string full = base_ + path;
-  const std::string text = body ? body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) : "";
-  httplib::Result r = std::string(method) == "GET"  ? client.Get(full.c_str(), headers)
-                      : std::string(method) == "PUT" ? client.Put(full.c_str(), headers, text, "application/json")
-                                                     : client.Post(full.c_str(), headers, text, "application/json");
-  if (!r) {
-    out.error = httplib::to_string(r.error());
+  platform::HttpRequest request;
+  request.method = method;
+  request.origin = origin_;
+  request.path = base_ + path;
+  request.connectSeconds = connectSeconds;
+  request.readSeconds = readSeconds;
+  if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+  if (body) request.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (request.method != "GET") request.contentType = "application/json";
+  const platform::HttpReply r = platform::SendHttp(request);  // desktop or browser transport
+  if (r.status == 0) {
+    out.error = r.error;
     return out;
   }
-  out.status = r->status;
-  out.body = nlohmann::json::parse(r->body, nullptr, false);
+  out.status = r.status;
+  out.body = nlohmann::json::parse(r.body, nullptr, false);
   if (out.body.is_discarded()) out.body = nullptr;
   if (!out.Ok() && out.body.is_object() && out.body.contains("error") && out.body["error"].is_string())
     out.error = out.body["error"].get<std::string>();
-  if (r->has_header("Retry-After")) {
-    const std::string v = r->get_header_value("Retry-After");
+  if (!r.retryAfter.empty()) {
+    const std::string& v = r.retryAfter;
     if (!v.empty() && v.size() < 6 && v.find_first_not_of("0123456789") == std::string::npos)
       out.retryAfter = std::stoi(v);
   }

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/platform/platform.h"
+
 namespace eng {
 namespace {
 
@@ -299,6 +301,7 @@ FileResult WriteFileAtomically(const std::string& dir, const std::string& path, 
     ::unlink(temp.c_str());
     return Fail(FileStep::kRename, renameError);
   }
+  platform::DataChanged();  // the web build copies the folder to IndexedDB soon
   // The rename is only durable once the folder entry is on disk.
   const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return Fail(FileStep::kSyncFolder, errno);
@@ -351,6 +354,11 @@ FileResult FolderLock::Acquire(const std::string& dir, int waitMs, bool& busy) {
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return Fail(FileStep::kLock, EINVAL);
+  }
+  if (platform::DataHeldElsewhere()) {  // a second browser tab: flock cannot tell
+    ::close(fd);
+    busy = true;
+    return Fail(FileStep::kLock, EWOULDBLOCK);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {

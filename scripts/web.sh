@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds Tallowmoor for the web into build/web/ and serves it on http://127.0.0.1:8080.
+#
+#   bash scripts/web.sh            install what is missing, build, serve
+#   bash scripts/web.sh --no-serve only build
+#   bash scripts/web.sh --test     build, then run the browser test and the wasm engine tests
+#
+# The libraries (SDL2, SDL2_ttf, SDL2_mixer, SDL2_image, FreeType, Box2D, GoogleTest)
+# are built once from Debian's source packages into build/web-sysroot/, each stamped
+# with its version and build options, so a rerun only rebuilds the game.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+
+serve=1
+test=0
+port=${TALLOW_WEB_PORT:-8080}
+for arg in "$@"; do
+  case "$arg" in
+    --no-serve) serve=0 ;;
+    --test) test=1; serve=0 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web.sh: unknown option '$arg' (try --no-serve, --test or --help)" >&2; exit 2 ;;
+  esac
+done
+
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+bash scripts/install-deps.sh --web
+# Debian's emcc needs its node modules from Debian's folder, whatever node is first in PATH.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# --- the libraries --------------------------------------------------------------
+bash web/sysroot.sh "$jobs"
+SYSROOT=$ROOT/build/web-sysroot
+
+# --- the game ---------------------------------------------------------------------
+# The icons are painted by a desktop helper with the game's own art: built in the
+# desktop Release folder (the test command has it already).
+[ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build/release -j"$jobs" --target tallow_icons
+
+cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DTALLOW_TESTS=$([ $test = 1 ] && echo ON || echo OFF) \
+  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  -DTALLOW_WEB_SYSROOT="$SYSROOT" -DTALLOW_WEB_OUT="$ROOT/build/web" \
+  -DTALLOW_ICON_TOOL="$ROOT/build/release/web/tallow_icons" > /dev/null
+cmake --build build/web-cmake -j"$jobs" --target tallowmoor_web
+if [ $test = 1 ]; then
+  cmake --build build/web-cmake -j"$jobs" --target web_engine_tests
+fi
+
+echo "web.sh: built build/web/ ($(du -sh build/web | cut -f1)):"
+for f in build/web/tallowmoor.wasm build/web/tallowmoor.js build/web/tallowmoor.data; do
+  printf '  %-28s %9d bytes, %9d gzipped\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
+done
+
+if [ $test = 1 ]; then
+  echo "== wasm32 engine tests under node"
+  ctest --test-dir build/web-cmake --output-on-failure -j"$jobs" --timeout 600
+  echo "== browser test"
+  bash tests/web/run.sh
+fi
+
+if [ $serve = 1 ]; then
+  echo "web.sh: serving build/web/ on http://127.0.0.1:$port/ (Ctrl+C stops)"
+  exec node web/serve.js build/web "$port"
+fi

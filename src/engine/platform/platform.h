@@ -1,0 +1,70 @@
+#pragma once
+// What differs between the desktop program and the web page, behind one small
+// interface: who drives the frames, whether the display paces them, how the data
+// folder becomes durable, what runs when the program may be about to go away, and
+// fullscreen. desktop.cpp and web.cpp implement it; the build picks one.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct SDL_Window;
+
+namespace eng::platform {
+
+// Runs `frame` once per displayed frame until it returns false, then `done` once.
+// The desktop loops right here and returns after `done`. The web hands the loop to
+// the browser (one call per animation frame) and returns at once, never unwinding
+// the caller's stack: whatever `frame` uses must live on the heap.
+void RunFrames(std::function<bool()> frame, std::function<void()> done);
+
+// True when the display paces frames (a browser): a sleep to hold the frame rate
+// would only stall the page.
+bool HostPacesFrames();
+
+// A file in the data folder was replaced (any thread). The web copies the folder
+// into IndexedDB within a second; a desktop file system already holds it.
+void DataChanged();
+
+// `save` runs on the main thread whenever the program may not get another chance:
+// the window or page is hidden, the app goes to the background or is closing.
+// After every `save` the data folder is made durable at once (web: IndexedDB).
+// Returns an id for StopOnLeaving.
+int OnLeaving(std::function<void()> save);
+void StopOnLeaving(int id);
+
+// True when another copy of the game already holds the data folder in a way the
+// file system cannot show: a second browser tab (the page asks the browser's lock
+// manager before main). The desktop's file lock needs no help: always false.
+bool DataHeldElsewhere();
+
+// One blocking HTTP request, for a background thread (the desktop through
+// cpp-httplib, the web through the browser's fetch, which needs the service to
+// allow the page's origin). `origin` is "http(s)://host[:port]", `path` starts with '/'.
+struct HttpRequest {
+  std::string method = "GET";  // GET, POST or PUT
+  std::string origin, path;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body, contentType;  // body and its type for POST and PUT
+  int connectSeconds = 3, readSeconds = 5;
+};
+struct HttpReply {
+  int status = 0;          // 0: no answer
+  std::string body;
+  std::string retryAfter;  // the Retry-After header, "" when absent
+  std::string error;       // why there was no answer
+};
+HttpReply SendHttp(const HttpRequest& request);
+
+// Fullscreen on or off. The desktop switches the window; the web asks the browser,
+// which allows it only during a tap or key press.
+void ToggleFullscreen(SDL_Window* window);
+
+// A one-line JSON report the page can ask for at any time (the web build's tests
+// read the game's counters through it). Unused on the desktop.
+void SetPageReport(std::function<std::string()> report);
+// Where a named thing is on screen, as fractions of the view (0..1 from the top
+// left); false when it is not there. The web build's tests aim their taps with it.
+void SetLocator(std::function<bool(const std::string& name, float* x, float* y)> locate);
+
+}  // namespace eng::platform

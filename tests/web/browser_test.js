@@ -1,0 +1,306 @@
+// Plays the web build in headless Chromium as a phone held sideways (Pixel 5:
+// 851x393 CSS pixels, 3 device pixels each, touch): loads with no console error,
+// a touch drag draws the bow and the release looses an arrow (read back from the
+// game through tallow_report), menu buttons answer taps, coins survive a reload,
+// portrait shows the hint, and with the network gone a reload still starts the game
+// from the service worker. A screenshot per step lands in build/web-test/.
+//   node tests/web/browser_test.js        (through tests/web/run.sh)
+'use strict';
+const { spawn } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const ROOT = path.resolve(__dirname, '../..');
+const OUT = path.join(ROOT, 'build/web-test');
+const DATA = '/libsdl/Tallowmoor/Tallowmoor';  // SDL's per-user folder on the web
+const LANDSCAPE = { width: 851, height: 393, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
+const PORTRAIT = { ...LANDSCAPE, width: 393, height: 851, isLandscape: false };
+
+const results = {};
+let failures = 0;
+function check(ok, what) {
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+  if (!ok) failures++;
+  return ok;
+}
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(page, fn, arg, timeout, what) {
+  try {
+    await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
+    return true;
+  } catch (e) {
+    return check(false, `${what} (waited ${timeout} ms)`);
+  }
+}
+
+function startServer() {
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, [path.join(ROOT, 'web/serve.js'), path.join(ROOT, 'build/web'), '0'],
+      { stdio: ['ignore', 'pipe', 'inherit'] });
+    child.stdout.on('data', (d) => {
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(d));
+      if (m) resolve({ child, url: m[0] });
+    });
+    child.on('exit', (code) => reject(new Error(`server exited (${code})`)));
+  });
+}
+
+async function report(page) {
+  return page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._tallow_report())));
+}
+
+// Where a named UI element or scene object is, in CSS pixels of the page (null
+// when it is not on screen).
+async function locate(page, name) {
+  return page.evaluate((n) => {
+    const at = Module.ccall('tallow_locate', 'string', ['string'], [n]);
+    if (!at) return null;
+    const [fx, fy] = at.split(',').map(Number);
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return { x: box.left + fx * box.width, y: box.top + fy * box.height };
+  }, name);
+}
+
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id || 0 })) });
+}
+
+async function tap(cdp, at) {
+  await touch(cdp, 'touchStart', [at]);
+  await sleep(80);
+  await touch(cdp, 'touchEnd', []);
+}
+
+async function settingsText(page) {
+  return page.evaluate((dir) => {
+    try { return Module.FS.readFile(dir + '/settings.ini', { encoding: 'utf8' }); } catch (e) { return ''; }
+  }, DATA);
+}
+function setting(text, key) {
+  const m = new RegExp('^' + key + '=(-?\\d+)$', 'm').exec(text);
+  return m ? Number(m[1]) : 0;
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(OUT, name) });
+}
+
+async function gameUp(page, what) {
+  return waitFor(page, () => window.Module && Module.tallowFrames > 5 && Module.calledRun, null, 60000, what);
+}
+
+async function main() {
+  fs.rmSync(OUT, { recursive: true, force: true });
+  fs.mkdirSync(OUT, { recursive: true });
+  const server = await startServer();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tallowmoor-chromium-'));
+  const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
+    '--no-first-run', '--no-default-browser-check', `--user-data-dir=${profile}`];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
+  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args,
+    defaultViewport: LANDSCAPE, protocolTimeout: 120000 });
+  const page = await browser.newPage();
+  await page.setUserAgent('Mozilla/5.0 (Linux; Android 14; Pixel 5) AppleWebKit/537.36 (KHTML, like Gecko) ' +
+    'Chrome/126.0 Mobile Safari/537.36');
+  await page.emulateMediaFeatures([]);
+  const errors = [];
+  const log = [];
+  page.on('console', (m) => {
+    log.push(`${m.type()}: ${m.text()}`);
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  page.on('pageerror', (e) => errors.push('page error: ' + e.message));
+  const cdp = await page.createCDPSession();
+
+  try {
+    // --- first visit --------------------------------------------------------------
+    const t0 = Date.now();
+    await page.goto(server.url, { waitUntil: 'load' });
+    if (!(await gameUp(page, 'the game starts'))) throw new Error('no game');
+    results.firstFrameMs = Math.round(await page.evaluate(() => Module.tallowFirstFrameMs));
+    results.loadWallMs = Date.now() - t0;
+    await sleep(1000);
+    await shot(page, '01-loaded.png');
+    check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated (threads)');
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, cw: r.width, ch: r.height, dpr: devicePixelRatio,
+        loading: getComputedStyle(document.getElementById('loading')).display,
+        hint: getComputedStyle(document.getElementById('turn')).display };
+    });
+    check(canvas.cw === LANDSCAPE.width && canvas.ch === LANDSCAPE.height, `the canvas fills the page (${canvas.cw}x${canvas.ch})`);
+    check(Math.abs(canvas.w - canvas.cw * canvas.dpr) <= 1 && Math.abs(canvas.h - canvas.ch * canvas.dpr) <= 1,
+      `the canvas is backed at device pixels (${canvas.w}x${canvas.h} at ${canvas.dpr}x)`);
+    check(canvas.loading === 'none' && canvas.hint === 'none', 'loading cover gone, no portrait hint in landscape');
+    check(errors.length === 0, 'no console error while loading' + (errors.length ? ': ' + errors.join(' | ') : ''));
+
+    // Frame rate over three seconds of the opening screen.
+    const f0 = await page.evaluate(() => Module.tallowFrames);
+    await sleep(3000);
+    const f1 = await page.evaluate(() => Module.tallowFrames);
+    results.fps = Math.round(((f1 - f0) / 3) * 10) / 10;
+    // Only that the browser keeps calling frames (a blocking loop would freeze at 0);
+    // the rate itself depends on the machine and is reported, not judged.
+    check(results.fps >= 2, `frames keep coming (${results.fps} fps)`);
+    // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the CPU.
+    await page.setViewport({ ...LANDSCAPE, deviceScaleFactor: 1 });
+    await sleep(800);
+    const g0 = await page.evaluate(() => Module.tallowFrames);
+    await sleep(3000);
+    const g1 = await page.evaluate(() => Module.tallowFrames);
+    results.fpsAt1x = Math.round(((g1 - g0) / 3) * 10) / 10;
+    await page.setViewport(LANDSCAPE);
+    await sleep(800);
+
+    // --- menu taps --------------------------------------------------------------
+    results.audioBeforeTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+    const help = await locate(page, 'helpButton');
+    if (check(!!help, 'the help button is on screen')) {
+      const shown = !!(await locate(page, 'helpText'));
+      await tap(cdp, help);
+      await sleep(500);
+      await shot(page, '02-help-toggled.png');
+      check(!!(await locate(page, 'helpText')) !== shown, `a tap on "help" ${shown ? 'hides' : 'shows'} the help text`);
+      await tap(cdp, help);
+      await sleep(500);
+      check(!!(await locate(page, 'helpText')) === shown, 'a second tap brings it back as it was');
+    }
+    results.audioAfterTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+    check(results.audioAfterTouch === 'running', `sound runs after the first touch (was ${results.audioBeforeTouch})`);
+    const sound = await locate(page, 'soundButton');
+    if (check(!!sound, 'the sound button is on screen')) {
+      const before = setting(await settingsText(page), 'soundOnOff');
+      await tap(cdp, sound);
+      await sleep(600);  // the settings writer lands the file within about 100 ms
+      const after = setting(await settingsText(page), 'soundOnOff');
+      await shot(page, '03-sound-toggled.png');
+      check(before !== after, `a tap on the sound button switches sound (soundOnOff ${before} -> ${after})`);
+      await tap(cdp, sound);
+      await sleep(300);
+    }
+
+    // --- draw and loose -----------------------------------------------------------
+    const zone = await locate(page, 'drawStartZone');
+    if (check(!!zone, 'the draw zone is on screen')) {
+      const before = await report(page);
+      await touch(cdp, 'touchStart', [zone]);
+      let p = zone;
+      for (let i = 1; i <= 12; i++) {  // back and a little down: about two world units
+        p = { x: zone.x - i * 5, y: zone.y + i * 1.5 };
+        await touch(cdp, 'touchMove', [p]);
+        await sleep(30);
+      }
+      // A second finger comes and goes mid-draw: the first one keeps the bow.
+      await touch(cdp, 'touchStart', [p, { x: 700, y: 80, id: 1 }]);
+      await sleep(60);
+      await touch(cdp, 'touchMove', [p]);  // a point left out of the list is a lifted finger
+      await sleep(60);
+      const drawing = await report(page);
+      await shot(page, '04-bow-drawn.png');
+      check(drawing.player_drawing === true, 'a touch drag in the draw zone draws the bow (and a second finger does not break it)');
+      await touch(cdp, 'touchEnd', []);
+      await sleep(150);
+      const loosed = await report(page);
+      await sleep(350);
+      await shot(page, '05-arrow-loosed.png');
+      check(loosed.player_drawing === false, 'lifting the finger looses');
+      check(loosed.player_arrows > (before.player_arrows || 0), `an arrow was put on the string (${loosed.player_arrows})`);
+      // Faster than any fizzle (those stay under the bow's FizzleSpeed of 10): a real shot.
+      check(loosed.player_arrow_speed > 10, `the arrow flies (${(loosed.player_arrow_speed || 0).toFixed(1)} units/s)`);
+    }
+
+    // --- coins survive a reload -----------------------------------------------------
+    // The built-in archer earns them, saving to the real data folder; then a reload
+    // about a second after the coin showed, as a closed tab would be.
+    await page.evaluateOnNewDocument((dir) => { window.tallowArguments = ['--autoplay', '--data-dir', dir]; }, DATA);
+    await page.reload({ waitUntil: 'load' });
+    await gameUp(page, 'the game restarts for the autoplayed match');
+    const startCoins = (await report(page)).coins || 0;
+    const earned = await waitFor(page, (c) => JSON.parse(Module.UTF8ToString(Module._tallow_report())).coins > c,
+      startCoins, 90000, 'the built-in archer earns a coin');
+    let coins = (await report(page)).coins;
+    await shot(page, '06-coin-earned.png');
+    await sleep(1000);
+    await page.evaluate(() => { window.tallowArguments = undefined; });
+    await page.close();  // the tab goes away with no goodbye beyond pagehide
+    const page2 = await browser.newPage();
+    page2.on('console', (m) => {
+      log.push(`${m.type()}: ${m.text()}`);
+      if (m.type() === 'error') errors.push(m.text());
+    });
+    page2.on('pageerror', (e) => errors.push('page error: ' + e.message));
+    await page2.goto(server.url, { waitUntil: 'load' });
+    await gameUp(page2, 'the game starts again in a new tab');
+    await sleep(500);
+    const kept = (await report(page2)).coins;
+    await shot(page2, '07-coins-after-reload.png');
+    check(earned && kept >= coins, `coins on screen a second before the tab closed are kept (${coins} earned, ${kept} after)`);
+
+    // --- a second tab --------------------------------------------------------------
+    // It plays from the saved progress but never writes it back over the first tab's.
+    const page3 = await browser.newPage();
+    const tabLog = [];
+    page3.on('console', (m) => tabLog.push(m.text()));
+    await page3.goto(server.url, { waitUntil: 'load' });
+    if (await gameUp(page3, 'a second tab starts too')) {
+      check(await page3.evaluate(() => Module.tallowOtherCopy === true), 'the second tab knows the first one holds the progress');
+      check(tabLog.some((t) => t.includes('another copy of the game')), 'it says so in one line');
+      check(((await report(page3)).coins || 0) === kept, 'it shows the saved coins');
+      const s3 = await locate(page3, 'soundButton');
+      if (s3) await tap(await page3.createCDPSession(), s3);
+      await sleep(800);
+      check(await page3.evaluate(() => Module.tallowSyncs === 0), 'and writes nothing back');
+      await shot(page3, '08-second-tab.png');
+    }
+    await page3.close();
+
+    // --- portrait -------------------------------------------------------------------
+    await page2.setViewport(PORTRAIT);
+    await sleep(600);
+    await shot(page2, '09-portrait.png');
+    check(await page2.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none'),
+      'portrait shows the "turn your phone" hint');
+    await page2.setViewport(LANDSCAPE);
+    await sleep(300);
+
+    // --- offline ----------------------------------------------------------------------
+    await page2.evaluate(() => navigator.serviceWorker.ready);
+    const controlled = await page2.evaluate(() => !!navigator.serviceWorker.controller);
+    check(controlled, 'the service worker controls the page');
+    server.child.kill();
+    await page2.setOfflineMode(true);
+    const errorsBefore = errors.length;
+    await page2.reload({ waitUntil: 'load' });
+    const offline = await gameUp(page2, 'with the network gone the game starts from the service worker');
+    await sleep(800);
+    await shot(page2, '10-offline.png');
+    if (offline) check(((await report(page2)).coins || 0) >= coins, 'offline, the saved coins are there too');
+    check(errors.length === errorsBefore, 'no console error offline' +
+      (errors.length > errorsBefore ? ': ' + errors.slice(errorsBefore).join(' | ') : ''));
+    check(errors.length === 0, 'no console error at all' + (errors.length ? ': ' + errors.join(' | ') : ''));
+  } catch (e) {
+    check(false, 'the test ran to its end: ' + e.message);
+  } finally {
+    fs.writeFileSync(path.join(OUT, 'console.log'), log.join('\n') + '\n');
+    fs.writeFileSync(path.join(OUT, 'results.json'), JSON.stringify(results, null, 2) + '\n');
+    await browser.close().catch(() => {});
+    server.child.kill();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`browser test: first frame ${results.firstFrameMs} ms after navigation, ${results.fps} fps ` +
+    `(${results.fpsAt1x} fps at 1x); ` +
+    `screenshots in ${path.relative(ROOT, OUT)}/`);
+  if (failures) {
+    console.log(`browser test: ${failures} check(s) failed (console in ${path.relative(ROOT, OUT)}/console.log)`);
+    process.exit(1);
+  }
+  console.log('browser test: all checks passed');
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,34 @@
+# The engine tests that make sense in a wasm32 runtime (core, physics, storage),
+# run under node: a fault that only shows with 32-bit pointers fails here. Storage
+# reaches the real file system through NODERAWFS. The kill tests stay desktop-only:
+# they fork and SIGKILL a child, which a wasm program cannot do.
+find_package(GTest REQUIRED CONFIG)
+find_program(NODE_EXECUTABLE node REQUIRED)
+
+file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+add_library(test_support STATIC ${support_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/main.cpp)
+target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(test_support PUBLIC engine_core GTest::gtest)
+target_compile_definitions(test_support PRIVATE
+  TALLOW_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}" TALLOW_BINARY_DIR_DEFAULT="${PROJECT_BINARY_DIR}")
+
+set(web_engine_tests)
+foreach(area core physics storage)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/${area}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX ".*_kill_test\\.cpp$")
+  set(name wasm_test_engine_${area})
+  add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES SUFFIX ".js")
+  target_link_libraries(${name} PRIVATE test_support engine_${area})
+  target_link_options(${name} PRIVATE -sENVIRONMENT=node,worker -sNODERAWFS=1 -sEXIT_RUNTIME=1
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sPTHREAD_POOL_SIZE=4 -sUSE_SDL=0)
+  # Node 20 has threads and would reject the flag emcmake's default emulator adds.
+  # flock is a no-op in a wasm program (one process, no other to exclude), so the
+  # second-copy checks stay desktop tests; on the web the second copy is a tab,
+  # held off by the browser's lock manager (the browser test opens one).
+  add_test(NAME wasm32_engine_${area} COMMAND ${NODE_EXECUTABLE} --no-experimental-fetch $<TARGET_FILE:${name}>
+    --gtest_filter=-HostileSettingsTest.ASecondCopy*
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  list(APPEND web_engine_tests ${name})
+endforeach()
+add_custom_target(web_engine_tests DEPENDS ${web_engine_tests})

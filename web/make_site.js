@@ -1,0 +1,47 @@
+// Puts the finished site together: the linked game files, the page, the manifest,
+// icons painted by the game's art, and a service worker whose cache name is a hash
+// of everything it caches (a new build, a new cache; the old one is dropped).
+//   node web/make_site.js --from LINK_DIR --out build/web --page web --icons TALLOW_ICONS
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const crypto = require('crypto');
+const { execFileSync } = require('child_process');
+
+const args = {};
+for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
+for (const need of ['from', 'out', 'page']) {
+  if (!args[need]) { console.error(`make_site: --${need} is missing`); process.exit(2); }
+}
+
+const out = args.out;
+fs.rmSync(out, { recursive: true, force: true });
+fs.mkdirSync(path.join(out, 'icons'), { recursive: true });
+
+const game = ['tallowmoor.js', 'tallowmoor.wasm', 'tallowmoor.data', 'tallowmoor.worker.js'];
+for (const f of game) fs.copyFileSync(path.join(args.from, f), path.join(out, f));
+for (const f of ['index.html', 'manifest.webmanifest']) fs.copyFileSync(path.join(args.page, f), path.join(out, f));
+// The loading bar's totals.
+const sizes = { wasm: fs.statSync(path.join(out, 'tallowmoor.wasm')).size, data: fs.statSync(path.join(out, 'tallowmoor.data')).size };
+fs.writeFileSync(path.join(out, 'page.js'),
+  fs.readFileSync(path.join(args.page, 'page.js'), 'utf8').replace('__SIZES__', JSON.stringify(sizes)));
+
+if (args.icons) {
+  execFileSync(args.icons, [path.join(out, 'icons')], { stdio: 'inherit' });
+} else {
+  console.error('make_site: no icon painter given (--icons); the manifest icons will be missing');
+}
+
+// Everything the page needs to start offline, in a stable order.
+const files = ['./', 'index.html', 'page.js', 'manifest.webmanifest', ...game,
+  ...fs.readdirSync(path.join(out, 'icons')).sort().map((f) => 'icons/' + f)];
+const hash = crypto.createHash('sha256');
+for (const f of files) if (f !== './') hash.update(f).update(fs.readFileSync(path.join(out, f)));
+const build = hash.digest('hex').slice(0, 16);
+
+const sw = fs.readFileSync(path.join(args.page, 'sw.js'), 'utf8')
+  .replace('__BUILD__', build)
+  .replace('__FILES__', JSON.stringify(files));
+fs.writeFileSync(path.join(out, 'sw.js'), sw);
+fs.writeFileSync(path.join(out, 'build.txt'), build + '\n');
+console.log(`make_site: ${out} ready, build ${build}`);

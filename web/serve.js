@@ -1,0 +1,80 @@
+// A small static server for build/web/ on 127.0.0.1 with the two headers the game
+// needs (threads need a cross-origin isolated page), gzip when the browser takes
+// it, and no caching by HTTP (the service worker is the cache).
+//   node web/serve.js DIR [PORT]
+'use strict';
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+const zlib = require('zlib');
+
+const root = path.resolve(process.argv[2] || 'build/web');
+const port = Number(process.argv[3] || 8080);
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
+  '.txt': 'text/plain; charset=utf-8',
+};
+const gzipped = new Map();  // path -> {mtime, body}
+
+function headers(type) {
+  return {
+    'Content-Type': type,
+    'Cross-Origin-Opener-Policy': 'same-origin',
+    'Cross-Origin-Embedder-Policy': 'require-corp',
+    'Cache-Control': 'no-cache',
+    'X-Content-Type-Options': 'nosniff',
+  };
+}
+
+const server = http.createServer((req, res) => {
+  if (req.method !== 'GET' && req.method !== 'HEAD') {
+    res.writeHead(405, { Allow: 'GET, HEAD' }).end();
+    return;
+  }
+  let name;
+  try {
+    name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  } catch {
+    res.writeHead(400).end();
+    return;
+  }
+  if (name.endsWith('/')) name += 'index.html';
+  const file = path.resolve(root, '.' + path.posix.normalize(name));
+  // Nothing outside the site folder, whatever the path says.
+  if (file !== root && !file.startsWith(root + path.sep)) {
+    res.writeHead(404).end();
+    return;
+  }
+  fs.stat(file, (err, st) => {
+    if (err || !st.isFile()) {
+      res.writeHead(404, headers('text/plain; charset=utf-8')).end('not found\n');
+      return;
+    }
+    const h = headers(types[path.extname(file)] || 'application/octet-stream');
+    if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      let hit = gzipped.get(file);
+      if (!hit || hit.mtime !== st.mtimeMs) {
+        hit = { mtime: st.mtimeMs, body: zlib.gzipSync(fs.readFileSync(file), { level: 9 }) };
+        gzipped.set(file, hit);
+      }
+      h['Content-Encoding'] = 'gzip';
+      h['Content-Length'] = hit.body.length;
+      h['Vary'] = 'Accept-Encoding';
+      res.writeHead(200, h);
+      res.end(req.method === 'HEAD' ? undefined : hit.body);
+      return;
+    }
+    h['Content-Length'] = st.size;
+    res.writeHead(200, h);
+    if (req.method === 'HEAD') res.end();
+    else fs.createReadStream(file).pipe(res);
+  });
+});
+server.on('error', (e) => {
+  console.error(`serve: cannot listen on 127.0.0.1:${port} (${e.message})`);
+  process.exit(1);
+});
+server.listen(port, '127.0.0.1', () => {
+  console.log(`serve: http://127.0.0.1:${server.address().port}/ (${root})`);
+});

@@ -1,0 +1,38 @@
+// The game's service worker: every file of one build in one cache, so after the
+// first visit the game starts with no network. A new build (new BUILD) installs
+// beside the old one and takes over when the page says so (its "update" button)
+// or when no page of the old build is open; then the old cache is deleted. Pages
+// never mix files of two builds.
+'use strict';
+const BUILD = '__BUILD__';
+const FILES = __FILES__;
+const CACHE = 'tallowmoor-' + BUILD;
+
+self.addEventListener('install', (event) => {
+  // {cache: 'reload'}: straight from the server, never an older copy from the HTTP cache.
+  event.waitUntil(caches.open(CACHE).then((cache) =>
+    cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil(caches.keys()
+    .then((keys) => Promise.all(keys.filter((k) => k.startsWith('tallowmoor-') && k !== CACHE)
+      .map((k) => caches.delete(k))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'update') self.skipWaiting();
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  event.respondWith(caches.open(CACHE).then(async (cache) => {
+    // The page itself, whatever its query: the cached index.
+    const hit = request.mode === 'navigate'
+      ? await cache.match('index.html')
+      : await cache.match(request, { ignoreSearch: true });
+    return hit || fetch(request);
+  }));
+});

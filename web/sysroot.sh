@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Builds the game's libraries for wasm32 from Debian's source packages into
+# build/web-sysroot/ (static, pthreads, only the features the game uses, no tests or
+# samples of the libraries themselves). Each library is stamped with its source
+# version and the options below; a matching stamp skips it.
+#   bash web/sysroot.sh [jobs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+jobs=${1:-2}
+SRC=$ROOT/build/web-src
+SYSROOT=$ROOT/build/web-sysroot
+WORK=$ROOT/build/web-libs
+mkdir -p "$SRC" "$SYSROOT" "$WORK" "$SYSROOT/stamps"
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+
+# Every object shares one memory with the settings writer and service threads.
+FLAGS="-O2 -pthread"
+TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+# Box2D's user data is 64 bits wide on every platform (see web/box2d/b2_user_settings.h).
+BOX2D_SETTINGS=$ROOT/web/box2d
+
+say() { echo "sysroot: $*"; }
+
+# --- source packages ------------------------------------------------------------
+ensure_deb_src() {
+  if apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx 'Sources'; then return; fi
+  local list=/etc/apt/sources.list.d/tallowmoor-deb-src.sources
+  say "adding the deb-src entry $list (same archives as the binary packages)"
+  local SUDO=
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  {
+    for f in /etc/apt/sources.list.d/*.sources; do
+      [ -f "$f" ] && [ "$f" != "$list" ] || continue
+      # deb822 stanzas that list only "deb": the same stanza as "deb-src".
+      awk 'BEGIN{RS="";ORS="\n\n"} /(^|\n)Types: deb(\n|$)/ && /deb\.debian\.org|debian/ {sub(/Types: deb/,"Types: deb-src"); print}' "$f"
+    done
+    if [ -f /etc/apt/sources.list ]; then
+      grep -E '^deb ' /etc/apt/sources.list | grep debian | while read -r _ rest; do
+        # one-line form: "deb [opts] URI suite components" -> a stanza
+        set -- $rest
+        [ "${1:0:1}" = "[" ] && shift
+        printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n\n' "$1" "$2" "${*:3}"
+      done
+    fi
+  } | $SUDO tee "$list.new" > /dev/null
+  $SUDO mv "$list.new" "$list"
+  $SUDO apt-get update -q
+}
+
+# fetch <source package> -> prints the unpacked folder
+fetch() {
+  local pkg=$1
+  local dir
+  dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "$2" | head -1)
+  if [ -z "$dir" ]; then
+    ensure_deb_src
+    (cd "$SRC" && apt-get source -q "$pkg" > "$SRC/$pkg.log" 2>&1) || { cat "$SRC/$pkg.log" >&2; exit 1; }
+    dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "$2" | head -1)
+  fi
+  [ -n "$dir" ] || { echo "sysroot: no source folder for $pkg" >&2; exit 1; }
+  echo "$dir"
+}
+
+# build <name> <source dir> <cmake options...>: configure, build, install into the
+# sysroot, stamp. The stamp holds the folder name (= version) and the options.
+build() {
+  local name=$1 src=$2
+  shift 2
+  local stamp="$SYSROOT/stamps/$name"
+  local want
+  want="$(basename "$src") $FLAGS $*"
+  if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then return; fi
+  say "building $name from $(basename "$src")"
+  local t0=$SECONDS
+  rm -rf "$WORK/$name"
+  emcmake cmake -S "$src" -B "$WORK/$name" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=$TOOLCHAIN \
+    -DCMAKE_C_FLAGS="$FLAGS" -DCMAKE_CXX_FLAGS="$FLAGS" \
+    -DCMAKE_INSTALL_PREFIX="$SYSROOT" -DCMAKE_PREFIX_PATH="$SYSROOT" -DCMAKE_FIND_ROOT_PATH="$SYSROOT" \
+    -DBUILD_SHARED_LIBS=OFF "$@" > "$WORK/$name.log" 2>&1 || { tail -40 "$WORK/$name.log" >&2; exit 1; }
+  cmake --build "$WORK/$name" -j"$jobs" >> "$WORK/$name.log" 2>&1 || { tail -40 "$WORK/$name.log" >&2; exit 1; }
+  cmake --install "$WORK/$name" >> "$WORK/$name.log" 2>&1 || { tail -40 "$WORK/$name.log" >&2; exit 1; }
+  echo "$want" > "$stamp"
+  say "$name done in $((SECONDS - t0)) s"
+}
+
+sdl=$(fetch libsdl2 'libsdl2-2*')
+box2d=$(fetch box2d 'box2d-2*')
+freetype=$(fetch freetype 'freetype-2*')
+ttf=$(fetch libsdl2-ttf 'libsdl2-ttf-2*')
+mixer=$(fetch libsdl2-mixer 'libsdl2-mixer-2*')
+image=$(fetch libsdl2-image 'libsdl2-image-2*')
+
+# SDL: video, events, audio, timers, threads; nothing the game never calls.
+build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+  -DSDL_PTHREADS=ON -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+  -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=ON -DSDL_FILE=ON -DSDL_LOADSO=OFF -DSDL_CPUINFO=ON
+
+build box2d "$box2d" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF \
+  -DBOX2D_USER_SETTINGS=ON -DCMAKE_C_FLAGS="$FLAGS -I$BOX2D_SETTINGS" -DCMAKE_CXX_FLAGS="$FLAGS -I$BOX2D_SETTINGS"
+
+build freetype "$freetype" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+
+build sdl2_ttf "$ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_INSTALL=ON
+
+# Clips are raw samples: WAVE only.
+build sdl2_mixer "$mixer" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_INSTALL=ON \
+  -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \
+  -DSDL2MIXER_OGG=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON
+
+# PNG through stb_image to load and miniz to save; no other formats.
+build sdl2_image "$image" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF \
+  -DSDL2IMAGE_INSTALL=ON -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_DEPS_SHARED=OFF \
+  -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JPG=OFF \
+  -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF \
+  -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_XCF=OFF \
+  -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
+
+# nlohmann/json is header-only: Debian's own headers, in a folder of their own.
+json_version=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null || true)
+[ -n "$json_version" ] || { echo "sysroot: nlohmann-json3-dev is missing (bash scripts/install-deps.sh)" >&2; exit 1; }
+if [ "$(cat "$SYSROOT/stamps/json" 2>/dev/null)" != "$json_version" ]; then
+  rm -rf "$SYSROOT/include/json"
+  mkdir -p "$SYSROOT/include/json"
+  cp -r /usr/include/nlohmann "$SYSROOT/include/json/"
+  echo "$json_version" > "$SYSROOT/stamps/json"
+fi
+
+# GoogleTest for the engine tests under node: Debian ships its source.
+if [ -d /usr/src/googletest ]; then
+  build gtest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+fi
+say "ready in $SYSROOT"
