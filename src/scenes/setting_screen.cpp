@@ -9,6 +9,7 @@
 #include "game/match/names.h"
 #include "game/shop/coin_ui.h"
 #include "game/shop/shop.h"
+#include "game/shop/shop_look.h"
 #include "scenes/scenes.h"
 #include "scenes/service_objects.h"
 #include "scenes/ui_kit.h"
@@ -58,25 +59,31 @@ struct UpgradeLine {
   eng::Ref<eng::Label> game::Shop::*priceLabel;
   eng::Ref<GameObject> game::Shop::*button;
   void (game::Shop::*buy)();
+  int32_t game::Shop::*level;
+  int32_t game::Shop::*basePrice;
 };
 
 constexpr UpgradeLine kUpgrades[] = {
     {"hp", "hpButt", &game::Shop::hpPointUIText, &game::Shop::hpPointUIPriceText, &game::Shop::hpButt,
-     &game::Shop::HpPointBuy},
+     &game::Shop::HpPointBuy, &game::Shop::hpPoint, &game::Shop::hpPointPrice},
     {"stamina", "staminaPointButt", &game::Shop::staminaPointUIText, &game::Shop::staminaPointUIPriceText,
-     &game::Shop::staminaPointButt, &game::Shop::StaminaPointBuy},
+     &game::Shop::staminaPointButt, &game::Shop::StaminaPointBuy, &game::Shop::staminaPoint,
+     &game::Shop::staminaPointPrice},
     {"staminaRe", "staminaPointReButt", &game::Shop::staminaRePointUIText, &game::Shop::staminaRePointUIPriceText,
-     &game::Shop::staminaPointReButt, &game::Shop::StaminaRePointBuy},
+     &game::Shop::staminaPointReButt, &game::Shop::StaminaRePointBuy, &game::Shop::staminaRePoint,
+     &game::Shop::staminaRePointPrice},
     {"damage", "damagePointButt", &game::Shop::damagePointUIText, &game::Shop::damagePointUIPriceText,
-     &game::Shop::damagePointButt, &game::Shop::DamagePointBuy},
+     &game::Shop::damagePointButt, &game::Shop::DamagePointBuy, &game::Shop::damagePoint,
+     &game::Shop::damagePointPrice},
     {"mass", "massPointButt", &game::Shop::massPointUIText, &game::Shop::massPointUIPriceText,
-     &game::Shop::massPointButt, &game::Shop::MassPointBuy},
+     &game::Shop::massPointButt, &game::Shop::MassPointBuy, &game::Shop::massPoint, &game::Shop::massPointPrice},
     {"helmet", "helmetPointButt", &game::Shop::helmetPointUIText, &game::Shop::helmetPointUIPriceText,
-     &game::Shop::helmetPointButt, &game::Shop::HelmetPointBuy},
+     &game::Shop::helmetPointButt, &game::Shop::HelmetPointBuy, &game::Shop::helmetPoint,
+     &game::Shop::helmetPointPrice},
 };
 
 // Upgrades: level label, price with a coin, buy button.
-void BuildUpgrades(GameObject* canvas, game::Shop* shop) {
+void BuildUpgrades(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
   Caption(canvas, "upgradesHeading", "Upgrades", {.pos = {-250, 240}, .size = {640, 40}},
           {.fontSize = 28, .color = kDim, .align = TextAlign::MiddleLeft});
   Caption(canvas, "priceHeading", "next level", {.pos = {-170, 240}, .size = {160, 40}},
@@ -88,10 +95,10 @@ void BuildUpgrades(GameObject* canvas, game::Shop* shop) {
     Plate(row, kRowFill);
     shop->*line.levelLabel = Caption(row, prefix + "PointText", "", {.pos = {-160, 0}, .size = {300, 50}},
                                      {.fontSize = 28, .align = TextAlign::MiddleLeft});
-    MakeButton(row, line.buttonName,
-               {.caption = "Buy", .at = {.pos = {262, 0}, .size = {120, 48}, .order = 2}, .fill = kBuyFill,
-                .fontSize = 26},
-               shop, line.buy);
+    eng::Label* caption = MakeButton(row, line.buttonName,
+                                     {.caption = "Buy", .at = {.pos = {262, 0}, .size = {120, 48}, .order = 2},
+                                      .fill = kBuyFill, .fontSize = 26},
+                                     shop, line.buy);
     GameObject* button = row->FindChild(line.buttonName);
     shop->*line.button = button;
     // The price rides on the button, so a line at its top level shows no price.
@@ -99,24 +106,52 @@ void BuildUpgrades(GameObject* canvas, game::Shop* shop) {
                                      {.fontSize = 28, .color = kGold, .align = TextAlign::MiddleRight});
     GameObject* coin = Element(button, prefix + "PriceCoin", {.pos = {-94, 0}, .size = {26, 26}, .order = 1});
     Fill(coin, kGold, eng::Art::Circle(32, Color{}, Color{0.55f, 0.4f, 0.1f, 1}, 3), false);
+    look->upgrades.push_back({.fill = button->GetComponent<eng::Image>(), .caption = caption,
+                              .price = (shop->*line.priceLabel).get(), .level = line.level,
+                              .basePrice = line.basePrice});
   }
 }
 
-// Arrow kinds: locked ones say what unlocks them until the shop rewrites them.
-void BuildArrowChoices(GameObject* canvas, game::Shop* shop) {
+// Arrow kinds: each says its name and what it does, or what unlocks it; the
+// chosen one wears a gold frame (ShopLook keeps all of it up to date).
+struct ArrowLine {
+  const char* button;
+  void (game::Shop::*set)();
+  int bestNeeded;
+  const char* title;
+  const char* effect;
+};
+
+constexpr ArrowLine kArrowLines[] = {
+    {"arrow0Butt", &game::Shop::Arrow0Set, 0, "Plain", "steady and cheap: 1 stamina a shot"},
+    {"arrow1Butt", &game::Shop::Arrow1Set, game::Shop::kArrow1Best, "Fire", "sets bots alight: 2.4 stamina"},
+    {"arrow2Butt", &game::Shop::Arrow2Set, game::Shop::kArrow2Best, "Scatter", "throws the limb it hits: 1.5"},
+    {"arrow3Butt", &game::Shop::Arrow3Set, game::Shop::kArrow3Best, "Heavy", "hits three times as hard: 2.6"},
+};
+
+void BuildArrowChoices(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
   Caption(canvas, "arrowsHeading", "Arrows", {.pos = {400, 240}, .size = {340, 40}},
           {.fontSize = 28, .color = kDim});
-  auto choice = [&](const char* name, const std::string& caption, float y, void (game::Shop::*set)()) {
-    return MakeButton(canvas, name,
-                      {.caption = caption, .at = {.pos = {400, y}, .size = {340, 58}, .order = 2}, .fill = kArrowFill,
-                       .fontSize = caption.size() > 8 ? 24 : 26},
-                      shop, set);
-  };
-  choice("arrow0Butt", "Arrow 0", 180, &game::Shop::Arrow0Set);
-  shop->arrow1UIText = choice("arrow1Butt", "Arrow 1: best score 20", 108, &game::Shop::Arrow1Set);
-  shop->arrow2UIText = choice("arrow2Butt", "Arrow 2: best score 25", 36, &game::Shop::Arrow2Set);
-  shop->arrow3UIText = choice("arrow3Butt", "Arrow 3: best score 35", -36, &game::Shop::Arrow3Set);
-  Caption(canvas, "arrowsNote", "Choosing an arrow starts the duel", {.pos = {400, -90}, .size = {340, 30}},
+  for (int k = 0; k < 4; ++k) {
+    const ArrowLine& line = kArrowLines[k];
+    const Vec2 at{400, 180.f - 74 * k};
+    GameObject* mark = Element(canvas, std::string(line.button) + "Chosen", {.pos = at, .size = {352, 70}, .order = 1});
+    Fill(mark, kGold, eng::Art::RoundedBox(352, 70, 15), false);
+    eng::Label* name = MakeButton(canvas, line.button,
+                                  {.caption = line.title, .at = {.pos = at, .size = {340, 62}, .order = 2},
+                                   .fill = kArrowFill, .fontSize = 25},
+                                  shop, line.set);
+    GameObject* button = canvas->FindChild(line.button);
+    name->gameObject()->GetComponent<eng::UIRect>()->anchoredPosition = {0, 12};
+    name->gameObject()->GetComponent<eng::UIRect>()->size = {330, 32};
+    name->bold = true;
+    eng::Label* detail = Caption(button, std::string(line.button) + "Detail", line.effect,
+                                 {.pos = {0, -14}, .size = {330, 26}}, {.fontSize = 17});
+    look->arrows.push_back({.fill = button->GetComponent<eng::Image>(), .name = name, .detail = detail,
+                            .chosenMark = mark, .kind = k, .bestNeeded = line.bestNeeded, .title = line.title,
+                            .effect = line.effect});
+  }
+  Caption(canvas, "arrowsNote", "Choosing an arrow starts the duel", {.pos = {400, -120}, .size = {340, 30}},
           {.fontSize = 20, .color = kDim});
 }
 
@@ -152,8 +187,11 @@ void BuildSettingScreen(eng::World& world) {
   shop->damagePointPrice = kDamagePrice;
   shop->massPointPrice = kMassPrice;
   shop->helmetPointPrice = kHelmetPrice;
-  BuildUpgrades(canvas, shop);
-  BuildArrowChoices(canvas, shop);
+  auto* look = shop->gameObject()->AddComponent<game::ShopLook>();
+  look->Manager = manager;
+  look->Shop = shop;
+  BuildUpgrades(canvas, shop, look);
+  BuildArrowChoices(canvas, shop, look);
 
   MakeButton(canvas, "backButt",
              {.caption = "Back to the duel", .at = {.pos = {400, -250}, .size = {340, 66}, .order = 2},

@@ -114,6 +114,7 @@ TEST_F(Hud, ResultCardInTheLastSecondThenThePromptCarriesItUntilTheFirstDraw) {
   EXPECT_EQ(Text("lastMatchText"), "") << "no match played yet";
   GameObject* card = world.Find("resultCard");
   ASSERT_EQ(card, nullptr) << "the card stays hidden while the match runs";
+  manager()->isGameStart = true;                        // the match runs
   for (int i = 0; i < 3; ++i) manager()->ScorePlus();  // three kills, a coin each
   player()->hp = 0;
   Run(2 * kFrame);
@@ -126,7 +127,7 @@ TEST_F(Hud, ResultCardInTheLastSecondThenThePromptCarriesItUntilTheFirstDraw) {
   Run(1.1f);
   ASSERT_EQ(world.sceneLoads(), loads + 1) << "the reload still comes a second after the death";
   Run(kFrame);
-  EXPECT_EQ(Text("lastMatchText"), "last match: score 3, new best!, +3 coins");
+  EXPECT_EQ(Text("lastMatchText"), "last match: score 3 (new best!), +3 coins");
 
   // The first draw starts the next match: prompt and result go together.
   game::BowScript* bow = player()->BowScript.get();

@@ -60,7 +60,8 @@ TEST_F(SettingScreenTest, HoldsTheShopTheServicesAndEveryButton) {
   EXPECT_EQ(Text("staminaRePointText"), "Stamina refresh +0");
   EXPECT_EQ(Text("coinText"), "coins 100");
   EXPECT_EQ(Text("bestScoreText"), "best score 0");
-  EXPECT_EQ(Text("arrow1ButtCaption"), "Arrow 1: best score 20");
+  EXPECT_EQ(Text("arrow1ButtCaption"), "Fire");
+  EXPECT_EQ(Text("arrow1ButtDetail"), "locked: best score 20");
 }
 
 TEST_F(SettingScreenTest, TappingABuyButtonBuysOneLevel) {
@@ -88,9 +89,9 @@ TEST_F(SettingScreenTest, TopLevelsCostALongCareer) {
 TEST_F(SettingScreenTest, ArrowButtonsByBestScoreAndTheWayBack) {
   Settings::SetInt(game::Keys::kScoreBest, 25);
   Enter();
-  EXPECT_EQ(Text("arrow1ButtCaption"), "Arrow 1");
-  EXPECT_EQ(Text("arrow2ButtCaption"), "Arrow 2");
-  EXPECT_EQ(Text("arrow3ButtCaption"), "Arrow 3: best score 35");
+  EXPECT_EQ(Text("arrow1ButtDetail"), "sets bots alight: 2.4 stamina");
+  EXPECT_EQ(Text("arrow2ButtDetail"), "throws the limb it hits: 1.5");
+  EXPECT_EQ(Text("arrow3ButtDetail"), "locked: best score 35");
   Tap("arrow3Butt");  // locked: nothing
   EXPECT_EQ(world.activeScene().name, game::Scenes::kSettingScreen);
   Tap("arrow2Butt");
@@ -113,4 +114,35 @@ TEST_F(SettingScreenTest, ServiceObjectsSurviveAndLaterCopiesStayOrdinary) {
   int adMobs = 0;
   for (GameObject* o : world.Objects()) adMobs += o->name == game::Names::kAdMob;
   EXPECT_EQ(adMobs, 2);
+}
+
+// With too few coins a Buy button looks unavailable and its price turns red; a
+// locked arrow kind looks it, and the chosen kind wears the gold frame.
+TEST_F(SettingScreenTest, ButtonsShowWhatTheCoinsCoverWhatIsLockedAndWhatIsChosen) {
+  Settings::SetInt(game::Keys::kCoin, 5);
+  Settings::SetInt(game::Keys::kScoreBest, 22);
+  Settings::SetInt(game::Keys::kPlayerArrowSet, 1);
+  Enter();
+  auto fill = [&](const char* name) { return world.Find(name)->GetComponent<Image>()->color; };
+  auto colour = [&](const char* name) { return world.Find(name)->GetComponent<Label>()->color; };
+  // hp costs 3, stamina 4, damage 5: covered; refresh 25, mass 6, helmet 15: not.
+  for (const char* covered : {"hpButt", "staminaPointButt", "damagePointButt"})
+    for (const char* short_ : {"staminaPointReButt", "massPointButt", "helmetPointButt"})
+      EXPECT_NE(fill(covered), fill(short_)) << covered << " against " << short_;
+  EXPECT_EQ(fill("hpButt"), fill("damagePointButt"));
+  EXPECT_EQ(fill("massPointButt"), fill("helmetPointButt"));
+  EXPECT_NE(colour("hpPriceText"), colour("massPriceText"));
+  EXPECT_EQ(colour("massPriceText"), colour("helmetPriceText"));
+
+  EXPECT_EQ(fill("arrow0Butt"), fill("arrow1Butt")) << "both open";
+  EXPECT_NE(fill("arrow1Butt"), fill("arrow2Butt")) << "scatter is locked below 25";
+  EXPECT_EQ(fill("arrow2Butt"), fill("arrow3Butt"));
+  EXPECT_EQ(world.Find("arrow0ButtChosen"), nullptr);
+  EXPECT_NE(world.Find("arrow1ButtChosen"), nullptr) << "fire is the chosen kind";
+  EXPECT_EQ(world.Find("arrow2ButtChosen"), nullptr);
+
+  // Buying changes what the rest of the coins cover.
+  Tap("damagePointButt");
+  EXPECT_EQ(Settings::GetInt(game::Keys::kCoin), 0);
+  EXPECT_EQ(fill("hpButt"), fill("massPointButt")) << "nothing is covered at 0 coins";
 }

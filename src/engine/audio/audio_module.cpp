@@ -43,7 +43,11 @@ class QuietStderr {
 #endif
 };
 
-float gListenerVolume = 1;
+struct Listener {
+  float volume = 1;
+};
+thread_local Listener tLoose;  // before any world exists on this thread
+float& ListenerVolume() { return PerWorld(tLoose).volume; }
 
 AudioModule* Current() {
   World* w = World::CurrentOrNull();
@@ -153,14 +157,14 @@ Mix_Chunk* AudioModule::ChunkFor(const AudioClip& clip) {
 }
 
 void AudioModule::Play(const AudioClip& clip, float volume) {
-  if (!open_ || !clip || gListenerVolume <= 0 || volume <= 0) return;
+  if (!open_ || !clip || ListenerVolume() <= 0 || volume <= 0) return;
   Mix_Chunk* chunk = ChunkFor(clip);
   if (!chunk) return;
   // Pick a free channel first so its volume is right from the first sample.
   for (int ch = 0; ch < channelCount(); ++ch) {
     if (Mix_Playing(ch)) continue;
     base_[ch] = Clamp01(volume);
-    Mix_Volume(ch, MixerVolume(base_[ch] * gListenerVolume));
+    Mix_Volume(ch, MixerVolume(base_[ch] * ListenerVolume()));
     if (Mix_PlayChannel(ch, chunk, 0) >= 0) ++mixed_;
     return;
   }
@@ -174,7 +178,7 @@ int AudioModule::PlayLoop(const AudioClip& clip, float volume) {
   for (int ch = 0; ch < channelCount(); ++ch) {
     if (Mix_Playing(ch)) continue;
     base_[ch] = Clamp01(volume);
-    Mix_Volume(ch, MixerVolume(base_[ch] * gListenerVolume));
+    Mix_Volume(ch, MixerVolume(base_[ch] * ListenerVolume()));
     if (Mix_PlayChannel(ch, chunk, -1) < 0) return -1;
     looping_[ch] = true;
     return ch;
@@ -196,7 +200,7 @@ int AudioModule::loopsPlaying() const {
 
 void AudioModule::RefreshVolumes() {
   if (!open_) return;
-  for (int ch = 0; ch < channelCount(); ++ch) Mix_Volume(ch, MixerVolume(base_[ch] * gListenerVolume));
+  for (int ch = 0; ch < channelCount(); ++ch) Mix_Volume(ch, MixerVolume(base_[ch] * ListenerVolume()));
 }
 
 float AudioModule::ChannelVolume(int channel) const {
@@ -236,10 +240,10 @@ void PlayRandomClip(AudioSource* source, const std::vector<AudioClip>& clips, fl
 
 namespace AudioListener {
 void SetVolume(float v) {
-  gListenerVolume = std::isnan(v) ? 0.f : Clamp01(v);
+  ListenerVolume() = std::isnan(v) ? 0.f : Clamp01(v);
   if (AudioModule* m = Current()) m->RefreshVolumes();
 }
-float volume() { return gListenerVolume; }
+float volume() { return ListenerVolume(); }
 }  // namespace AudioListener
 
 }  // namespace eng

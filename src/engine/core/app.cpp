@@ -5,9 +5,13 @@
 
 namespace eng::App {
 namespace {
-UrlOpener gOpener;
-std::string gLastUrl;
-std::string gIdentifier = "com.tallowmoor.game";
+struct State {
+  UrlOpener opener;
+  std::string lastUrl;
+  std::string identifier = "com.tallowmoor.game";
+};
+thread_local State tLoose;
+State& Current() { return PerWorld(tLoose); }
 }  // namespace
 
 void Quit() {
@@ -15,17 +19,18 @@ void Quit() {
 }
 
 void OpenURL(const std::string& url) {
-  gLastUrl = url;
-  if (gOpener) {
-    gOpener(url);
+  State& s = Current();
+  s.lastUrl = url;
+  if (s.opener) {
+    s.opener(url);
   } else {
     Log("Open address: " + url);
   }
 }
 
-void SetUrlOpener(UrlOpener opener) { gOpener = std::move(opener); }
-const std::string& LastOpenedURL() { return gLastUrl; }
-std::string Identifier() { return gIdentifier; }
-void SetIdentifier(const std::string& id) { gIdentifier = id; }
+void SetUrlOpener(UrlOpener opener) { Current().opener = std::move(opener); }
+const std::string& LastOpenedURL() { return Current().lastUrl; }
+std::string Identifier() { return Current().identifier; }
+void SetIdentifier(const std::string& id) { Current().identifier = id; }
 
 }  // namespace eng::App

@@ -24,6 +24,9 @@ struct Vec2 {
   Vec2 Normalized() const { float l = Length(); return l > 1e-12f ? Vec2{x / l, y / l} : Vec2{}; }
 };
 inline float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+// Neither component NaN nor infinite: what a setter accepts before it hands a
+// vector to Box2D (one bad value there spreads to every body it touches).
+inline bool IsFinite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 inline float Distance(Vec2 a, Vec2 b) { return (a - b).Length(); }
 
 struct Vec3 {

@@ -79,11 +79,14 @@ class Component : public Entity {
   bool created() const { return created_; }
   bool started() const { return started_; }
   bool destroyPending() const { return destroyPending_; }
+  // Rises with every component attached in this world: creation order.
+  uint64_t attachIndex() const { return attachIndex_; }
 
  private:
   friend class World;
   friend class GameObject;
   GameObject* owner_ = nullptr;
+  uint64_t attachIndex_ = 0;
   bool created_ = false;
   bool started_ = false;
   bool activated_ = false;  // OnActivated ran without a matching OnDeactivated
@@ -210,6 +213,8 @@ class GameObject : public Entity {
 
   bool destroyPending() const { return destroyPending_; }
   bool keepOnLoad() const { return keepOnLoad_; }
+  // Rises with every object made in this world: the order of World::Objects().
+  uint64_t creationIndex() const { return creationIndex_; }
 
  private:
   friend class World;
@@ -217,6 +222,7 @@ class GameObject : public Entity {
   void RefreshActiveInHierarchy(std::vector<GameObject*>* changed);
 
   World* world_;
+  uint64_t creationIndex_ = 0;
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;

@@ -1,15 +1,21 @@
 #include "engine/core/random.h"
 
+#include "engine/core/world.h"
+
 namespace eng::Random {
 namespace {
-uint64_t gState = 0x9E3779B97F4A7C15ull;
-}
+struct State {
+  uint64_t s = 0x9E3779B97F4A7C15ull;
+};
+thread_local State tLoose;  // before any world exists on this thread (see PerWorld)
+uint64_t& Current() { return PerWorld(tLoose).s; }
+}  // namespace
 
-void Seed(uint64_t seed) { gState = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
+void Seed(uint64_t seed) { Current() = seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull; }
 
 // splitmix64: small, fast and the same on every platform.
 uint64_t NextU64() {
-  uint64_t z = (gState += 0x9E3779B97F4A7C15ull);
+  uint64_t z = (Current() += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);

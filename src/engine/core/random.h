@@ -3,7 +3,8 @@
 
 namespace eng {
 
-// One seedable generator for the whole game, so a seed replays a run exactly.
+// One seedable generator per world (see PerWorld in world.h), so a seed replays a
+// run exactly, whatever other worlds do at the same time.
 namespace Random {
 void Seed(uint64_t seed);
 uint64_t NextU64();

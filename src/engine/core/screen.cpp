@@ -1,14 +1,20 @@
 #include "engine/core/screen.h"
 
+#include "engine/core/world.h"
+
 namespace eng::Screen {
 namespace {
-int gWidth = 1280;
-int gHeight = 720;
+struct Size {
+  int w = 1280, h = 720;
+};
+thread_local Size tLoose;
+Size& Current() { return PerWorld(tLoose); }
 }  // namespace
-int width() { return gWidth; }
-int height() { return gHeight; }
+int width() { return Current().w; }
+int height() { return Current().h; }
 void Set(int w, int h) {
-  gWidth = w > 0 ? w : 1;
-  gHeight = h > 0 ? h : 1;
+  Size& s = Current();
+  s.w = w > 0 ? w : 1;
+  s.h = h > 0 ? h : 1;
 }
 }  // namespace eng::Screen

@@ -2,7 +2,8 @@
 
 namespace eng {
 
-// The screen size in pixels, as the renderer last reported it (1280x720 until then).
+// The current world's screen size in pixels, as its renderer last reported it
+// (1280x720 until then).
 namespace Screen {
 int width();
 int height();

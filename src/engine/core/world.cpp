@@ -1,13 +1,14 @@
 #include "engine/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/core/log.h"
 
 namespace eng {
 namespace {
-World* gCurrent = nullptr;
+thread_local World* gCurrent = nullptr;  // one thread runs one world at a time
 
 // Remaps links that point into the source tree onto the copy; others stay.
 class RemapVisitor : public LinkVisitor {
@@ -26,7 +27,7 @@ class RemapVisitor : public LinkVisitor {
 // --- registry ---------------------------------------------------------------
 
 Registry::Registry() {
-  static uint32_t next = 0;
+  static std::atomic<uint32_t> next{0};  // unique across threads: a handle never resolves in another world
   serial_ = ++next;
 }
 
@@ -57,9 +58,21 @@ Entity* detail::Resolve(Handle h) { return gCurrent ? gCurrent->registry().Get(h
 
 // --- world --------------------------------------------------------------------
 
+class World::Scope {
+ public:
+  explicit Scope(World* w) : saved_(gCurrent) { gCurrent = w; }
+  ~Scope() { gCurrent = saved_; }
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+
+ private:
+  World* saved_;
+};
+
 World::World() : previous_(gCurrent) { gCurrent = this; }
 
 World::~World() {
+  gCurrent = this;  // teardown hooks resolve links through this world
   for (auto& o : objects_)
     if (!o->parent_) Destroy(o.get());
   FlushDestroyed();
@@ -85,6 +98,8 @@ GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
   auto owned = std::unique_ptr<GameObject>(new GameObject(this));
   GameObject* o = owned.get();
   o->name = name;
+  o->creationIndex_ = ++objectsMade_;
+  ++structureVersion_;
   registry_.Add(o);
   objects_.push_back(std::move(owned));
   if (parent) {
@@ -97,6 +112,8 @@ GameObject* World::CreateObject(const std::string& name, GameObject* parent) {
 
 void World::OnAttached(Component* c) {
   c->hooks_ = c->OverriddenHooks();
+  c->attachIndex_ = ++componentsAttached_;
+  ++structureVersion_;
   registry_.Add(c);
   order_.push_back(c->handle());
   if (c->Overrides(HookBit::kFrame)) frameOrder_.push_back(c->handle());
@@ -106,6 +123,7 @@ void World::OnAttached(Component* c) {
 }
 
 void World::OnActiveChanged(GameObject* root) {
+  ++structureVersion_;
   std::vector<GameObject*> changed;
   root->RefreshActiveInHierarchy(&changed);
   if (building_ > 0) return;  // the builder's end activates what is active then
@@ -195,6 +213,7 @@ GameObject* World::Instantiate(const GameObject* source, Vec3 position, float ro
 
 void World::Destroy(GameObject* o) {
   if (!o || o->destroyPending_) return;
+  ++structureVersion_;
   std::vector<GameObject*> stack{o};
   while (!stack.empty()) {
     GameObject* x = stack.back();
@@ -208,6 +227,7 @@ void World::Destroy(GameObject* o) {
 
 void World::Destroy(Component* c) {
   if (!c || c->destroyPending_) return;
+  ++structureVersion_;
   c->destroyPending_ = true;
   destroyComponents_.push_back(c->handle());
 }
@@ -267,6 +287,7 @@ void World::FlushDestroyed() {
       if (auto* o = static_cast<GameObject*>(registry_.Get(h))) DestroyNow(o);
   }
   if (!any) return;
+  ++structureVersion_;
   // Deleting owners deletes their components too; drop every stale entry.
   std::erase_if(objects_, [this](const auto& o) { return registry_.Get(o->handle()) != o.get(); });
   for (std::vector<Handle>* list : {&order_, &frameOrder_, &physicsOrder_, &guiOrder_})
@@ -288,6 +309,7 @@ void World::UnloadScene() {
 }
 
 void World::LoadSceneNow(const std::string& name) {
+  Scope scope(this);
   auto it = builders_.find(name);
   if (it == builders_.end()) {
     Log("Scene \"" + name + "\" is not registered; staying in the current scene. Register it with World::RegisterScene.");
@@ -399,6 +421,7 @@ void World::CallGui() {
 }
 
 void World::Frame(float realDeltaSeconds) {
+  Scope scope(this);
   // Careful: a module made during a module call (the first sound started in a
   // collision callback) would reallocate the list being walked; walk a copy.
   auto modules = [this] {

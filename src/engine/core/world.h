@@ -48,7 +48,10 @@ struct SceneHandle {
 using SceneBuilder = std::function<void(World&)>;
 
 // Owns every scene object, runs the frame, the delayed calls and scene loads.
-// One world is current at a time; engine services reach it through World::Current().
+// Each thread has its own current world (the newest alive on it, and the one
+// running a frame or a scene load); engine services reach it through
+// World::Current(). Worlds on different threads share no mutable state, so
+// several can run at once.
 class World {
  public:
   World();
@@ -71,6 +74,10 @@ class World {
   std::vector<GameObject*> Objects() const;         // every live object, creation order
   size_t ObjectCount() const { return objects_.size(); }
   size_t ComponentCount() const { return order_.size(); }
+  // Changes whenever an object is made, destroyed, moved in the hierarchy or
+  // (de)activated, or a component is attached or removed: caches of the tree's
+  // order (the UI's drawing order) stay valid while it holds still.
+  uint64_t structureVersion() const { return structureVersion_; }
   Registry& registry() { return registry_; }
 
   // --- scenes --------------------------------------------------------------
@@ -128,6 +135,7 @@ class World {
     uint64_t seq;
     std::function<void()> fn;
   };
+  class Scope;  // makes this world current for a call, then restores the previous one
   void AddModule(std::type_index type, std::unique_ptr<Module> m);
   void Activate(const std::vector<GameObject*>& objects);
   void RunPendingStarts();
@@ -155,6 +163,8 @@ class World {
   std::vector<Handle> destroyComponents_;
   std::vector<Pending> invokes_;
   uint64_t invokeSeq_ = 0;
+  uint64_t objectsMade_ = 0, componentsAttached_ = 0;  // creation and attachment indices
+  uint64_t structureVersion_ = 0;
   int building_ = 0;  // > 0 while a scene builder or a clone is being put together
   std::map<std::string, SceneBuilder> builders_;
   std::string requestedScene_;
@@ -168,6 +178,25 @@ class World {
   std::mutex postMutex_;
   std::vector<std::function<void()>> posted_;
 };
+
+// Engine state that belongs to one world (the random generator, the screen size,
+// the physics settings...), kept in a module of its own and made on first use.
+// With no world current on the thread the state is the thread's `loose` copy;
+// a world takes that copy as its start, so what a program sets up before its
+// world exists (the seed, the app id) carries into it.
+template <class T>
+T& PerWorld(World& world, const T& loose) {
+  struct Holder : Module {
+    explicit Holder(const T& v) : value(v) {}
+    T value;
+  };
+  return world.GetOrCreateModule<Holder>(loose).value;
+}
+template <class T>
+T& PerWorld(T& loose) {
+  World* w = World::CurrentOrNull();
+  return w ? PerWorld(*w, loose) : loose;
+}
 
 // Short names for what behaviours ask of the engine.
 namespace Time {

@@ -36,7 +36,12 @@ Vec2 MousePixels(int x, int y) {
 
 }  // namespace
 
-InputModule::InputModule() {
+InputModule::InputModule() = default;
+
+// Set when SDL's events are first read, not when the module is made: SDL's hints
+// are process-wide and unguarded, and a world with no window (headless, or one of
+// several worlds on their own threads) never touches SDL at all.
+void InputModule::SetSdlHints() {
   // Touches are handled here as touches; SDL's synthetic mouse events for them
   // would press button 0 twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -50,7 +55,11 @@ void InputModule::BeginFrame() {
   keys_.clear();
   focusLost_ = false;
   events_.clear();
-  if (SDL_WasInit(SDL_INIT_EVENTS)) PollSdl();
+  if (SDL_WasInit(SDL_INIT_EVENTS)) {
+    if (!sdlHintsSet_) SetSdlHints();
+    sdlHintsSet_ = true;
+    PollSdl();
+  }
   if (World* w = World::CurrentOrNull()) PlayScript(w->time().frameCount);
 }
 

@@ -69,6 +69,7 @@ class InputModule : public Module {
 
  private:
   static bool Valid(int b) { return b >= 0 && b < kButtons; }
+  static void SetSdlHints();
   void PollSdl();
   void Handle(const SDL_Event& e);
   void PlayScript(uint64_t frame);
@@ -88,6 +89,7 @@ class InputModule : public Module {
   TapResolver tapResolver_;
   EventHook eventHook_;
   int scriptMisses_ = 0;
+  bool sdlHintsSet_ = false;
   bool liveInput_ = true;
 };
 

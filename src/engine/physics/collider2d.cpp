@@ -123,7 +123,7 @@ void Collider2D::Rebuild() {
 // --- settings ----------------------------------------------------------------------
 
 void Collider2D::SetOffset(Vec2 o) {
-  if (std::isnan(o.x) || std::isnan(o.y) || o == offset_) return;
+  if (!IsFinite(o) || o == offset_) return;
   offset_ = o;
   Changed();
 }
@@ -162,7 +162,7 @@ bool Collider2D::OverlapPoint(Vec2 worldPoint) const {
 // --- shapes ---------------------------------------------------------------------------
 
 void BoxCollider2D::SetSize(Vec2 s) {
-  if (std::isnan(s.x) || std::isnan(s.y)) return;
+  if (!IsFinite(s)) return;
   s = {std::max(s.x, kMinExtent), std::max(s.y, kMinExtent)};
   if (s == size_) return;
   size_ = s;

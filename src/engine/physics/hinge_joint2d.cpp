@@ -7,7 +7,7 @@
 namespace eng {
 
 void HingeJoint2D::SetAnchor(Vec2 a) {
-  if (std::isnan(a.x) || std::isnan(a.y) || a == anchor_) return;
+  if (!IsFinite(a) || a == anchor_) return;
   anchor_ = a;
   if (autoConfigure_) anchorStale_ = true;
   dirty_ = true;
@@ -24,7 +24,7 @@ Vec2 HingeJoint2D::connectedAnchor() const {
 }
 
 void HingeJoint2D::SetConnectedAnchor(Vec2 a) {
-  if (std::isnan(a.x) || std::isnan(a.y)) return;
+  if (!IsFinite(a)) return;
   bool wasAuto = autoConfigure_;
   autoConfigure_ = false;
   anchorStale_ = false;

@@ -11,6 +11,7 @@
 // both sides. `other` of OnTriggerExit is null when the other object was destroyed.
 // Box2D makes no contacts between two non-dynamic bodies: a trigger with no body
 // of its own sees dynamic bodies only.
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -287,6 +288,8 @@ class FixedJoint2D : public Behaviour<FixedJoint2D, Joint2D> {
 };
 
 // World-wide physics settings: gravity and the layer collision matrix.
+// Gravity and the layer matrix belong to the current world: each world steps its
+// own Box2D world with its own settings.
 namespace Physics2D {
 void SetLayerCollision(int layerA, int layerB, bool collide);
 bool LayersCollide(int layerA, int layerB);
@@ -296,6 +299,20 @@ void SetGravity(Vec2 g);
 // Keeps two colliders from colliding (a stuck arrow's shaft and its host).
 void IgnoreCollision(Collider2D* a, Collider2D* b, bool ignore = true);
 uint32_t MatrixVersion();  // bumped by every change of the matrix (engine use)
+
+// Engine use: one world's settings, which its physics module keeps a pointer to.
+struct WorldSettings {
+  static constexpr int kLayers = 32;
+  std::array<uint32_t, kLayers> matrix = [] {
+    std::array<uint32_t, kLayers> m;
+    m.fill(0xFFFFFFFFu);
+    return m;
+  }();  // bit b of row a: layers a and b collide
+  uint32_t version = 1;
+  Vec2 gravity{0, -9.81f};
+  bool Collide(int layerA, int layerB) const;
+};
+WorldSettings& SettingsOf(World& world);
 }  // namespace Physics2D
 
 }  // namespace eng

@@ -1,4 +1,3 @@
-#include <array>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -6,29 +5,20 @@
 
 namespace eng::Physics2D {
 namespace {
-constexpr int kLayers = 32;
+using Settings = WorldSettings;
+thread_local Settings tLoose;  // before any world exists on this thread
+Settings& Current() { return PerWorld(tLoose); }
 
-std::array<uint32_t, kLayers> AllLayers() {
-  std::array<uint32_t, kLayers> m;
-  m.fill(0xFFFFFFFFu);
-  return m;
-}
-
-std::array<uint32_t, kLayers> gMatrix = AllLayers();  // bit b of row a: layers a and b collide
-uint32_t gVersion = 1;
-Vec2 gGravity{0, -9.81f};
-
-bool ValidLayer(int layer) { return layer >= 0 && layer < kLayers; }
+bool ValidLayer(int layer) { return layer >= 0 && layer < WorldSettings::kLayers; }
 
 PhysicsWorld* CurrentPhysics() {
   World* w = World::CurrentOrNull();
   return w ? w->GetModule<PhysicsWorld>() : nullptr;
 }
 
-// A matrix change takes effect before the next step of the current world;
-// other worlds notice the version at their next step.
-void MatrixChanged() {
-  ++gVersion;
+// A matrix change takes effect before the next step.
+void MatrixChanged(Settings& s) {
+  ++s.version;
   if (PhysicsWorld* pw = CurrentPhysics()) pw->RefilterAll();
 }
 }  // namespace
@@ -39,34 +29,40 @@ void SetLayerCollision(int layerA, int layerB, bool collide) {
         std::to_string(layerB) + ".");
     return;
   }
+  Settings& s = Current();
   uint32_t a = 1u << layerA, b = 1u << layerB;
   if (collide) {
-    gMatrix[layerA] |= b;
-    gMatrix[layerB] |= a;
+    s.matrix[layerA] |= b;
+    s.matrix[layerB] |= a;
   } else {
-    gMatrix[layerA] &= ~b;
-    gMatrix[layerB] &= ~a;
+    s.matrix[layerA] &= ~b;
+    s.matrix[layerB] &= ~a;
   }
-  MatrixChanged();
+  MatrixChanged(s);
 }
 
-bool LayersCollide(int layerA, int layerB) {
+bool LayersCollide(int layerA, int layerB) { return Current().Collide(layerA, layerB); }
+
+bool WorldSettings::Collide(int layerA, int layerB) const {
   if (!ValidLayer(layerA) || !ValidLayer(layerB)) return false;
-  return (gMatrix[layerA] >> layerB) & 1u;
+  return (matrix[layerA] >> layerB) & 1u;
 }
+
+WorldSettings& SettingsOf(World& world) { return PerWorld(world, tLoose); }
 
 void ResetLayerCollisions() {
-  gMatrix = AllLayers();
-  MatrixChanged();
+  Settings& s = Current();
+  s.matrix = Settings{}.matrix;
+  MatrixChanged(s);
 }
 
-uint32_t MatrixVersion() { return gVersion; }
+uint32_t MatrixVersion() { return Current().version; }
 
-Vec2 gravity() { return gGravity; }
+Vec2 gravity() { return Current().gravity; }
 
 void SetGravity(Vec2 g) {
-  if (std::isnan(g.x) || std::isnan(g.y)) return;
-  gGravity = g;
+  if (!IsFinite(g)) return;
+  Current().gravity = g;
   if (PhysicsWorld* pw = CurrentPhysics()) pw->box2d().SetGravity(b2Vec2(g.x, g.y));
 }
 

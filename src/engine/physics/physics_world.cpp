@@ -57,7 +57,8 @@ PhysicsWorld::PhysicsWorld() : PhysicsWorld(World::Current()) {}
 
 PhysicsWorld::PhysicsWorld(World& world)
     : owner_(&world),
-      world_(ToB2(Physics2D::gravity())),
+      settings_(&Physics2D::SettingsOf(world)),
+      world_(ToB2(settings_->gravity)),
       events_(*this),
       destruction_(std::make_unique<Destruction>(*this)),
       filter_(std::make_unique<Filter>(*this)) {
@@ -69,7 +70,7 @@ PhysicsWorld::PhysicsWorld(World& world)
   world_.SetAllowSleeping(false);
   b2BodyDef def;
   ground_ = world_.CreateBody(&def);
-  matrixVersion_ = Physics2D::MatrixVersion();
+  matrixVersion_ = settings_->version;
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -205,7 +206,7 @@ void PhysicsWorld::ClaimColliders(Rigidbody2D* rb) {
 // --- filtering -----------------------------------------------------------------
 
 bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) const {
-  if (!Physics2D::LayersCollide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits))
+  if (!settings_->Collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits))
     return false;
   if (ignored_.empty()) return true;
   uint64_t ka = a->GetUserData().pointer, kb = b->GetUserData().pointer;
@@ -224,7 +225,7 @@ void PhysicsWorld::SetIgnored(Collider2D* a, Collider2D* b, bool ignore) {
 }
 
 void PhysicsWorld::RefilterAll() {
-  matrixVersion_ = Physics2D::MatrixVersion();
+  matrixVersion_ = settings_->version;
   for (Collider2D* c : Live<Collider2D>(colliders_))
     if (c->fixture_) c->fixture_->Refilter();
 }
@@ -250,9 +251,9 @@ void PhysicsWorld::PhysicsStep(float dt) {
 }
 
 void PhysicsWorld::SyncSettings() {
-  b2Vec2 g = ToB2(Physics2D::gravity());
+  b2Vec2 g = ToB2(settings_->gravity);
   if (!(world_.GetGravity() == g)) world_.SetGravity(g);
-  if (matrixVersion_ != Physics2D::MatrixVersion()) RefilterAll();
+  if (matrixVersion_ != settings_->version) RefilterAll();
 }
 
 std::vector<Rigidbody2D*> PhysicsWorld::SyncBodies() {

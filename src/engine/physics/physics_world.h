@@ -84,6 +84,7 @@ class PhysicsWorld : public Module {
   std::vector<T*> Live(std::vector<Handle>& list);
 
   World* owner_;
+  Physics2D::WorldSettings* settings_;  // the owner's gravity and layer matrix
   b2World world_;
   b2Body* ground_ = nullptr;
   ContactEvents events_;

@@ -223,7 +223,7 @@ Vec2 Rigidbody2D::velocity() const {
 }
 
 void Rigidbody2D::SetVelocity(Vec2 v) {
-  if (std::isnan(v.x) || std::isnan(v.y) || type_ == BodyType::Static) return;
+  if (!IsFinite(v) || type_ == BodyType::Static) return;
   if (body_) {
     body_->SetLinearVelocity(ToB2(v));
     return;
@@ -248,7 +248,7 @@ void Rigidbody2D::SetAngularVelocity(float degPerSecond) {
 }
 
 void Rigidbody2D::AddForce(Vec2 force) {
-  if (std::isnan(force.x) || std::isnan(force.y) || type_ != BodyType::Dynamic) return;
+  if (!IsFinite(force) || type_ != BodyType::Dynamic) return;
   if (body_)
     body_->ApplyForceToCenter(ToB2(force), true);
   else
@@ -256,7 +256,7 @@ void Rigidbody2D::AddForce(Vec2 force) {
 }
 
 void Rigidbody2D::AddImpulse(Vec2 impulse) {
-  if (std::isnan(impulse.x) || std::isnan(impulse.y) || type_ != BodyType::Dynamic) return;
+  if (!IsFinite(impulse) || type_ != BodyType::Dynamic) return;
   if (body_)
     body_->ApplyLinearImpulseToCenter(ToB2(impulse), true);
   else
@@ -264,7 +264,7 @@ void Rigidbody2D::AddImpulse(Vec2 impulse) {
 }
 
 void Rigidbody2D::MovePosition(Vec2 worldPos) {
-  if (std::isnan(worldPos.x) || std::isnan(worldPos.y) || type_ == BodyType::Static) return;
+  if (!IsFinite(worldPos) || type_ == BodyType::Static) return;
   movePos_ = true;
   movePosTarget_ = worldPos;
 }

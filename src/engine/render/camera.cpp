@@ -4,18 +4,21 @@
 
 namespace eng {
 namespace {
-Ref<Camera> gMain;  // cache; a link, so a destroyed camera simply reads empty
-}
+struct MainCache {
+  Ref<Camera> camera;  // a link, so a destroyed camera simply reads empty
+};
+}  // namespace
 
 Camera* Camera::main() {
   World* w = World::CurrentOrNull();
   if (!w) return nullptr;
-  if (Camera* c = gMain.get(); c && c->isActiveAndEnabled()) return c;
-  gMain.Reset();
+  Ref<Camera>& cached = PerWorld(*w, MainCache{}).camera;
+  if (Camera* c = cached.get(); c && c->isActiveAndEnabled()) return c;
+  cached.Reset();
   for (GameObject* o : w->Objects()) {
     if (!o->activeInHierarchy() || o->destroyPending()) continue;
     if (Camera* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) {
-      gMain = c;
+      cached = c;
       return c;
     }
   }

@@ -26,23 +26,37 @@ class Camera : public Behaviour<Camera> {
   Vec2 WorldToDrawn(Vec2 world) const { return WorldToScreen(world - shake); }
 };
 
-class SpriteRenderer : public Behaviour<SpriteRenderer> {
+// What the world pass draws. A drawable is on its world's draw list (see
+// draw_list.h) while its object is active, so the renderer walks that list
+// instead of every object; it is drawn while also enabled.
+class Drawable : public Component {
  public:
+  enum class Kind { kSprite, kLine, kParticles };
+  virtual Kind kind() const = 0;
+  int sortingOrder = 0;  // higher draws later (on top); equals draw in creation order
+
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnDestroyed() override;
+};
+
+class SpriteRenderer : public Behaviour<SpriteRenderer, Drawable> {
+ public:
+  Kind kind() const override { return Kind::kSprite; }
   Sprite sprite;
   Color color;             // unclamped; clamped only when drawn
   Vec2 size{1, 1};         // world units
   Vec2 offset;             // local offset from the object's origin
-  int sortingOrder = 0;    // higher draws later (on top)
   bool flipX = false;
   bool flipY = false;
 };
 
-class LineRenderer : public Behaviour<LineRenderer> {
+class LineRenderer : public Behaviour<LineRenderer, Drawable> {
  public:
+  Kind kind() const override { return Kind::kLine; }
   std::vector<Vec3> points{{0, 0, 0}, {0, 0, 0}};  // world space
   float width = 0.05f;
   Color color;
-  int sortingOrder = 0;
   int positionCount() const { return static_cast<int>(points.size()); }
   void SetPositionCount(int n) { points.resize(n < 0 ? 0 : n); }
   void SetPosition(int i, Vec3 p) { if (i >= 0 && i < positionCount()) points[i] = p; }
@@ -51,8 +65,10 @@ class LineRenderer : public Behaviour<LineRenderer> {
 
 // A small particle emitter for blood, flame, kindling and bursts. It emits while
 // its object is active; particles live in world space.
-class ParticleEmitter : public Behaviour<ParticleEmitter> {
+class ParticleEmitter : public Behaviour<ParticleEmitter, Drawable> {
  public:
+  ParticleEmitter() { sortingOrder = 50; }
+  Kind kind() const override { return Kind::kParticles; }
   float rate = 30;            // particles per second while active
   int burst = 0;              // emitted at once on activation
   float lifetime = 0.6f;      // seconds
@@ -62,7 +78,6 @@ class ParticleEmitter : public Behaviour<ParticleEmitter> {
   Vec2 gravity{0, -9.81f};
   float startSize = 0.15f, endSize = 0.05f;
   Color startColor{1, 0, 0, 1}, endColor{0.5f, 0, 0, 0};
-  int sortingOrder = 50;
   int maxParticles = 200;
   bool loop = true;           // false: stop emitting after `duration`
   float duration = 0.3f;
@@ -71,7 +86,13 @@ class ParticleEmitter : public Behaviour<ParticleEmitter> {
   const std::vector<Particle>& particles() const { return particles_; }
   void Simulate(float dt);     // advances emission and particles by dt seconds
   // Each activation starts a fresh emission: no frozen particles from last time.
-  void OnActivated() override { particles_.clear(); emitted_ = 0; elapsed_ = 0; pendingBurst_ = true; }
+  void OnActivated() override {
+    Drawable::OnActivated();
+    particles_.clear();
+    emitted_ = 0;
+    elapsed_ = 0;
+    pendingBurst_ = true;
+  }
   void OnFrame() override;  // simulates on scaled frame time
 
  private:

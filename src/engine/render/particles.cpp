@@ -6,17 +6,20 @@
 namespace eng {
 namespace {
 
-// Particles draw their own numbers: the look of blood must not shift the game's
-// seeded sequence, and a fixed seed keeps runs repeatable all the same.
-uint64_t gParticleRng = 0x9E3779B97F4A7C15ull;
-
-float Uniform(float a, float b) {
-  gParticleRng ^= gParticleRng << 13;
-  gParticleRng ^= gParticleRng >> 7;
-  gParticleRng ^= gParticleRng << 17;
-  float t = static_cast<float>(gParticleRng >> 40) / static_cast<float>(1 << 24);
-  return a + (b - a) * t;
-}
+// Particles draw their own numbers, one generator per world: the look of blood
+// must not shift the game's seeded sequence, and a fixed seed keeps runs
+// repeatable all the same.
+struct ParticleRandom {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  float Uniform(float a, float b) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    float t = static_cast<float>(state >> 40) / static_cast<float>(1 << 24);
+    return a + (b - a) * t;
+  }
+};
+thread_local ParticleRandom tLoose;
 
 }  // namespace
 
@@ -46,11 +49,13 @@ void ParticleEmitter::Simulate(float dt) {
   Vec2 origin = o ? o->position().xy() : Vec2{};
   float base = directionDeg + (o ? o->rotation() : 0.f);
   int room = std::max(maxParticles, 0) - static_cast<int>(particles_.size());
+  if (std::min(toEmit, room) <= 0) return;
+  ParticleRandom& rng = o ? PerWorld(o->world(), tLoose) : tLoose;
   for (int i = 0; i < std::min(toEmit, room); ++i) {
     Particle p;
     p.pos = origin;
-    p.vel = Rotate({1, 0}, base + Uniform(-spreadDeg, spreadDeg)) * (speed * Uniform(0.6f, 1.f));
-    p.life = std::max(lifetime * Uniform(0.7f, 1.f), 1e-3f);
+    p.vel = Rotate({1, 0}, base + rng.Uniform(-spreadDeg, spreadDeg)) * (speed * rng.Uniform(0.6f, 1.f));
+    p.life = std::max(lifetime * rng.Uniform(0.7f, 1.f), 1e-3f);
     particles_.push_back(p);
   }
 }

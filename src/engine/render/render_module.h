@@ -1,7 +1,8 @@
 #pragma once
-// The renderer: an SDL2 window (or a hidden offscreen one when headless) and the
-// drawing of a frame: world (sprites, lines, particles by sorting order), screen
-// passes (the UI canvas), the GUI pass (OnGui), present, frame pacing.
+// The renderer: an SDL2 window (or, headless, a hidden offscreen one opened only
+// when a frame is to be drawn) and the drawing of a frame: world (the world's
+// draw list by sorting order), screen passes (the UI canvas), the GUI pass
+// (OnGui), present, frame pacing.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,13 +18,14 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_Vertex;
 
 namespace eng {
 
 class RenderModule;
 
 struct RenderOptions {
-  bool headless = false;      // offscreen driver, hidden window, draws only for screenshots
+  bool headless = false;      // offscreen driver, hidden window, opened and drawn only for pictures
   int width = 1280;           // window size in screen points (headless: pixels)
   int height = 720;
   bool vsync = true;
@@ -66,12 +68,14 @@ class RenderModule : public Module {
   explicit RenderModule(RenderOptions options = {});
   ~RenderModule() override;
 
-  // Opens the window (or the offscreen one) and the renderer. On failure `error`
-  // says why in one line and the module draws nothing.
+  // Opens the window and the renderer. On failure `error` says why in one line and
+  // the module draws nothing. Headless, opening waits for the first frame to be
+  // drawn (a screenshot, a capture); if it fails then, lastScreenshotError() says why.
   bool Start(std::string* error = nullptr);
-  bool ready() const { return renderer_ != nullptr; }
+  bool ready() const { return renderer_ != nullptr || (started_ && options_.headless && !openTried_); }
+  bool open() const { return renderer_ != nullptr; }  // SDL video and the renderer are up
   bool headless() const { return options_.headless; }
-  const std::string& backend() const { return backend_; }  // "opengl", "software", ...
+  const std::string& backend() const { return backend_; }  // "opengl", "software", ... ("" until open)
   const RenderOptions& options() const { return options_; }
 
   // Module hooks. First in every phase: the screen size is known before input.
@@ -112,7 +116,8 @@ class RenderModule : public Module {
   const SpriteAtlas& atlas() const { return atlas_; }
   void AddScreenPass(ScreenPass* pass);
   void RemoveScreenPass(ScreenPass* pass);
-  // The renderer whose GUI pass is running, else nullptr (Gui::Label outside OnGui).
+  // The current world's renderer while its GUI pass runs, else nullptr
+  // (Gui::Label outside OnGui).
   static RenderModule* GuiTarget();
 
   struct Stats {
@@ -122,12 +127,14 @@ class RenderModule : public Module {
   uint64_t framesDrawn() const { return framesDrawn_; }
 
  private:
+  bool Open(std::string* error);
+  bool EnsureOpen();  // headless: opens on first need, once
   bool OpenWindowRenderer(std::string* error);
   bool OpenSurfaceRenderer(std::string* error);
   void Close();
   void RefreshPixelSize();
   void DrawFrame();
-  void DrawWorld(Camera& camera);
+  void DrawWorld(World& world, Camera& camera);
   void DrawSpriteRenderer(const Camera& camera, const SpriteRenderer& s);
   void DrawLine(const Camera& camera, const LineRenderer& l);
   void DrawParticles(const Camera& camera, const ParticleEmitter& p);
@@ -138,6 +145,8 @@ class RenderModule : public Module {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // software fallback target
+  bool started_ = false;    // Start ran
+  bool openTried_ = false;  // Open ran since the last Close
   bool videoStarted_ = false;
   bool imageStarted_ = false;
   std::string backend_;
@@ -152,6 +161,10 @@ class RenderModule : public Module {
   FramePacer pacer_;
   Stats stats_;
   uint64_t framesDrawn_ = 0;
+  bool inGui_ = false;
+  std::vector<Drawable*> drawItems_;  // scratch of the world pass, kept for its capacity
+  std::vector<SDL_Vertex> verts_;
+  std::vector<int> index_;
 };
 
 }  // namespace eng

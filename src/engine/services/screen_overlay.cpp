@@ -6,22 +6,28 @@
 #include <optional>
 
 #include "engine/core/screen.h"
+#include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/render/sprite.h"
 
 namespace eng {
 namespace {
-std::optional<bool> gHeadless;
+// Per world, like the rest of the engine's state (see PerWorld).
+struct HeadlessFlag {
+  std::optional<bool> value;
+};
+thread_local HeadlessFlag tLoose;
+std::optional<bool>& Headless() { return PerWorld(tLoose).value; }
 }  // namespace
 
 bool IsHeadless() {
-  if (gHeadless) return *gHeadless;
+  if (const std::optional<bool>& set = Headless()) return *set;
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return true;
   const char* driver = SDL_GetCurrentVideoDriver();
   return !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
 }
 
-void SetHeadless(bool headless) { gHeadless = headless; }
+void SetHeadless(bool headless) { Headless() = headless; }
 
 GameObject* AddUIChild(GameObject& parent, const std::string& name, Vec2 centreOffset, Vec2 size) {
   GameObject* o = parent.world().CreateObject(name, &parent);

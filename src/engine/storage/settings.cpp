@@ -16,6 +16,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/printable.h"
+#include "engine/core/world.h"
 #include "engine/storage/safe_file.h"
 #include "engine/storage/settings_text.h"
 
@@ -336,7 +337,15 @@ void Store::ReportWriterFailures() {
   }
 }
 
+// A world's own store, memory only (UseMemoryOnlyForWorld).
+struct WorldStore : Module {
+  Store store;
+};
+
+// The current world's own store when it has one, else the program's.
 Store& TheStore() {
+  if (World* w = World::CurrentOrNull())
+    if (auto* own = w->GetModule<WorldStore>()) return own->store;
   static Store store;
   return store;
 }
@@ -347,6 +356,7 @@ bool Settings::Open(const std::string& dataDir) { return TheStore().Open(dataDir
 void Settings::UseMemoryOnly() { TheStore().UseMemoryOnly(); }
 void Settings::UseMemoryOnly(std::map<std::string, int> start) { TheStore().UseMemoryOnly(std::move(start)); }
 std::map<std::string, int> Settings::Snapshot() { return TheStore().Snapshot(); }
+void Settings::UseMemoryOnlyForWorld(World& world) { world.GetOrCreateModule<WorldStore>(); }
 int Settings::GetInt(const std::string& key) { return TheStore().Get(key); }
 void Settings::SetInt(const std::string& key, int value) { TheStore().Set(key, value); }
 bool Settings::HasKey(const std::string& key) { return TheStore().Has(key); }

@@ -4,6 +4,8 @@
 
 namespace eng {
 
+class World;
+
 // The game's durable store of integers under string keys; a key never written reads 0.
 //
 // File: DIR/settings.ini, one `key=value` line per key, sorted by key. SetInt only
@@ -22,7 +24,7 @@ namespace eng {
 // A second copy of the game on the same folder waits briefly for it, then reads
 // the values and keeps its own changes in memory only, with one log line: it never
 // writes the first copy's files.
-// All functions are meant for the game's main thread.
+// All functions are meant for the thread that runs the game's world.
 class Settings {
  public:
   // Opens (or creates) DIR/settings.ini and starts the writer; an empty dir means
@@ -32,6 +34,10 @@ class Settings {
   static bool Open(const std::string& dataDir);
   // No file at all and a fresh empty store (tests, --no-save runs). Closes first.
   static void UseMemoryOnly();
+  // Gives `world` a fresh empty store of its own, memory only: every call below
+  // made while that world is current uses it (several worlds running at once on
+  // their own threads, each a run of its own).
+  static void UseMemoryOnlyForWorld(World& world);
   // The same, starting from these values (a replay starts where its recording did).
   static void UseMemoryOnly(std::map<std::string, int> start);
   // Every key and its value as they are now.

@@ -8,6 +8,25 @@
 
 namespace eng {
 
+namespace {
+struct UIRects {
+  std::vector<Handle> handles;
+};
+std::vector<Handle>& ListOf(World& w) { return PerWorld(w, UIRects{}).handles; }
+}  // namespace
+
+void UIRect::OnActivated() {
+  if (GameObject* o = gameObject()) {
+    std::vector<Handle>& list = ListOf(o->world());
+    if (std::find(list.begin(), list.end(), handle()) == list.end()) list.push_back(handle());
+  }
+}
+void UIRect::OnDeactivated() {
+  if (GameObject* o = gameObject()) std::erase(ListOf(o->world()), handle());
+}
+void UIRect::OnDestroyed() { OnDeactivated(); }
+const std::vector<Handle>& UIRect::Listed(World& world) { return ListOf(world); }
+
 Rect UIRect::ReferenceRect() const {
   Vec2 canvas = CanvasSize();
   Rect parent{0, 0, canvas.x, canvas.y};

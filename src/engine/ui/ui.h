@@ -31,6 +31,14 @@ class UIRect : public Behaviour<UIRect> {
   Rect ReferenceRect() const;  // in reference pixels, origin bottom left
   Rect ScreenRect() const;     // in screen pixels, origin top left, y down
   Vec2 ScreenCenter() const;
+
+  // While its object is active the element is on its world's list of UI
+  // elements, so the UI never walks objects that carry none.
+  void OnActivated() override;
+  void OnDeactivated() override;
+  void OnDestroyed() override;
+  // The world's listed elements, in no particular order.
+  static const std::vector<Handle>& Listed(World& world);
 };
 
 // How a label treats text wider than its rectangle.

@@ -9,11 +9,6 @@
 namespace eng {
 namespace {
 
-int OrderOf(const GameObject* o) {
-  const UIRect* r = o->GetComponent<UIRect>();
-  return r ? r->sortingOrder : 0;
-}
-
 bool Live(const GameObject* o) { return o->activeInHierarchy() && !o->destroyPending(); }
 
 template <class T>
@@ -22,10 +17,15 @@ T* Enabled(const GameObject* o) {
   return c && c->isActiveAndEnabled() ? c : nullptr;
 }
 
-std::vector<GameObject*> SortedChildren(const GameObject* o) {
-  std::vector<GameObject*> kids(o->children().begin(), o->children().end());
-  std::stable_sort(kids.begin(), kids.end(), [](GameObject* a, GameObject* b) { return OrderOf(a) < OrderOf(b); });
-  return kids;
+// Siblings by sorting order (an object with no UI element counts as 0), stable so
+// equals keep their order; the keys are read once, not inside the comparison.
+void SortSiblings(std::vector<std::pair<int, GameObject*>>& kids) {
+  std::stable_sort(kids.begin(), kids.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+int OrderOf(const GameObject* o) {
+  const UIRect* r = o->GetComponent<UIRect>();
+  return r ? r->sortingOrder : 0;
 }
 
 }  // namespace
@@ -42,23 +42,84 @@ UIModule::UIModule() {
     in->SetTapResolver([this](const std::string& name, Vec2* c) { return CenterOf(name, c); });
 }
 
-void UIModule::CollectFrom(GameObject* o, float alpha, std::vector<Node>& out) const {
-  if (!Live(o)) return;
-  if (UIRect* r = Enabled<UIRect>(o)) {
-    alpha *= r->alpha;
-    out.push_back({r, alpha});
+bool UIModule::OrderStillHolds(World& w) const {
+  if (!orderKnown_ || orderVersion_ != w.structureVersion()) return false;
+  for (const Entry& e : order_) {
+    auto* r = static_cast<UIRect*>(w.registry().Get(e.rect));
+    if (!r || r->sortingOrder != e.sortingOrder) return false;
   }
-  for (GameObject* child : SortedChildren(o)) CollectFrom(child, alpha, out);
+  return true;
+}
+
+// Only the trees that hold a UI element are walked: the listed elements mark
+// their ancestors, and the walk from the roots keeps to marked objects.
+void UIModule::WorkOutOrder(World& w) const {
+  order_.clear();
+  std::vector<const GameObject*> marked;
+  for (Handle h : UIRect::Listed(w)) {
+    auto* r = static_cast<UIRect*>(w.registry().Get(h));
+    if (!r || !r->gameObject()) continue;
+    for (const GameObject* o = r->gameObject(); o; o = o->parent()) marked.push_back(o);
+  }
+  std::sort(marked.begin(), marked.end());
+  marked.erase(std::unique(marked.begin(), marked.end()), marked.end());
+  auto isMarked = [&](const GameObject* o) { return std::binary_search(marked.begin(), marked.end(), o); };
+
+  // Roots in creation order, as World::Objects() lists them.
+  std::vector<std::pair<int, GameObject*>> roots;
+  for (const GameObject* o : marked)
+    if (!o->parent() && Live(o)) roots.push_back({OrderOf(o), const_cast<GameObject*>(o)});
+  std::sort(roots.begin(), roots.end(),
+            [](const auto& a, const auto& b) { return a.second->creationIndex() < b.second->creationIndex(); });
+  SortSiblings(roots);
+
+  struct Visit {
+    GameObject* o;
+    int parent;
+  };
+  std::vector<Visit> stack;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.push_back({it->second, -1});
+  while (!stack.empty()) {
+    Visit v = stack.back();
+    stack.pop_back();
+    int parent = v.parent;
+    if (const UIRect* r = v.o->GetComponent<UIRect>()) {
+      order_.push_back({r->handle(), v.parent, r->sortingOrder});
+      parent = static_cast<int>(order_.size()) - 1;
+    }
+    std::vector<std::pair<int, GameObject*>> kids;
+    for (GameObject* c : v.o->children())
+      if (isMarked(c) && Live(c)) kids.push_back({OrderOf(c), c});
+    SortSiblings(kids);
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({it->second, parent});
+  }
+  orderVersion_ = w.structureVersion();
+  orderKnown_ = true;
 }
 
 void UIModule::Collect(std::vector<Node>& out) const {
   World* w = World::CurrentOrNull();
   if (!w) return;
-  std::vector<GameObject*> roots;
-  for (GameObject* o : w->Objects())
-    if (!o->parent() && Live(o)) roots.push_back(o);
-  std::stable_sort(roots.begin(), roots.end(), [](GameObject* a, GameObject* b) { return OrderOf(a) < OrderOf(b); });
-  for (GameObject* r : roots) CollectFrom(r, 1.f, out);
+  if (!OrderStillHolds(*w)) WorkOutOrder(*w);
+  alphas_.assign(order_.size(), 1.f);
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const Entry& e = order_[i];
+    auto* r = static_cast<UIRect*>(w->registry().Get(e.rect));
+    float alpha = e.parent >= 0 ? alphas_[static_cast<size_t>(e.parent)] : 1.f;
+    if (r && r->isActiveAndEnabled()) {
+      alpha *= r->alpha;
+      out.push_back({r, alpha});
+    }
+    alphas_[i] = alpha;
+  }
+}
+
+std::vector<UIRect*> UIModule::DrawingOrder() const {
+  std::vector<Node> nodes;
+  Collect(nodes);
+  std::vector<UIRect*> out;
+  for (const Node& n : nodes) out.push_back(n.rect);
+  return out;
 }
 
 void UIModule::DrawScreen(RenderModule& renderer) {

@@ -28,18 +28,32 @@ class UIModule : public Module, public ScreenPass {
   Button* ButtonAt(Vec2 screen) const;
   // Screen centre of the active UI element with this object name (for `tap`).
   bool CenterOf(const std::string& name, Vec2* centre) const;
+  // Every enabled UI element in drawing order (tests, tools).
+  std::vector<UIRect*> DrawingOrder() const;
 
  private:
   struct Node {
     UIRect* rect;
     float alpha;
   };
+  // The UI tree's order, worked out once per change of the world's structure or
+  // of an element's sorting order, not at every tap or drawn frame.
+  struct Entry {
+    Handle rect;
+    int parent;        // entry of the nearest UI element above, or -1
+    int sortingOrder;  // the element's sorting order when the order was worked out
+  };
   // Every active UI element in drawing order (parents before children, siblings
   // by sorting order then creation), with the alpha it inherits.
   void Collect(std::vector<Node>& out) const;
-  void CollectFrom(GameObject* o, float alpha, std::vector<Node>& out) const;
+  bool OrderStillHolds(World& w) const;
+  void WorkOutOrder(World& w) const;
 
   Ref<Button> pressed_;  // the button the pointer went down on
+  mutable std::vector<Entry> order_;
+  mutable uint64_t orderVersion_ = 0;
+  mutable bool orderKnown_ = false;
+  mutable std::vector<float> alphas_;  // scratch of Collect
 };
 
 }  // namespace eng

@@ -9,7 +9,7 @@
 
 namespace game {
 
-eng::Ref<AdMob> AdMob::instance;
+thread_local eng::Ref<AdMob> AdMob::instance;
 
 void AdMob::OnCreate() {
   RegisterServiceDefaults();

@@ -6,7 +6,7 @@
 
 namespace game {
 
-eng::Ref<GPG> GPG::instance;
+thread_local eng::Ref<GPG> GPG::instance;
 
 void GPG::OnCreate() {
   RegisterServiceDefaults();

@@ -11,7 +11,7 @@ namespace game {
 // leaderboard screen.
 class GPG : public eng::Behaviour<GPG> {
  public:
-  static eng::Ref<GPG> instance;  // the one that survives scene loads
+  static thread_local eng::Ref<GPG> instance;  // per thread, so per world: the one that survives its scene loads
 
   void OnCreate() override;
   void OnStart() override;

@@ -10,8 +10,8 @@
 namespace game {
 
 std::string ResultCard::PromptLine(const LastMatch& m) {
-  std::string line = "last match: score " + std::to_string(m.score) + ", ";
-  line += m.newBest ? "new best!" : "best " + std::to_string(m.best);
+  std::string line = "last match: score " + std::to_string(m.score);
+  line += m.newBest ? " (new best!)" : ", best " + std::to_string(m.best);
   return line + ", " + CoinsLine(m.coins);
 }
 
@@ -27,14 +27,17 @@ void ResultCard::OnStart() {
   coinAtStart = eng::Settings::GetInt(Keys::kCoin);
   if (auto* c = card.get()) c->SetActive(false);
   const LastMatch* last = gameObject()->world().GetModule<LastMatch>();
-  if (auto* l = lastMatchText.get()) l->text = last && last->has ? PromptLine(*last) : "";
+  carried = last && last->has;
+  if (auto* l = lastMatchText.get()) l->text = carried ? PromptLine(*last) : "";
 }
 
 void ResultCard::OnFrame() {
   game::Manager* m = Manager.get();
   eng::World& world = gameObject()->world();
-  if (m && m->isGameStart)
-    if (LastMatch* last = world.GetModule<LastMatch>()) last->has = false;  // a new match: the old result is done
+  if (carried && m && m->isGameStart) {  // the next match has begun: the result it carried is done
+    if (LastMatch* last = world.GetModule<LastMatch>()) last->has = false;
+    carried = false;
+  }
   game::PlayerStats* s = PlayerStats.get();
   if (shown || !m || !s || !s->deadBool) return;
   shown = true;

@@ -31,7 +31,7 @@ class ResultCard : public eng::Behaviour<ResultCard> {
   eng::Ref<eng::Label> coinsText;      // "+7 coins"
   eng::Ref<eng::Label> lastMatchText;  // under the start prompt; goes with it at the first draw
 
-  // "last match: score 7, best 9, +7 coins" (or "..., new best!, ...").
+  // "last match: score 7, best 9, +7 coins" or "last match: score 9 (new best!), +9 coins".
   static std::string PromptLine(const LastMatch& m);
   static std::string CoinsLine(int coins);  // "+1 coin", "+7 coins"
 
@@ -50,6 +50,7 @@ class ResultCard : public eng::Behaviour<ResultCard> {
   // run-time state
   int coinAtStart = 0;
   bool shown = false;
+  bool carried = false;  // this load's prompt shows the last match's result
 };
 
 }  // namespace game

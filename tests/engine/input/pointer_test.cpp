@@ -76,11 +76,12 @@ TEST(ScriptedPointer, ReferencePointsLandInTheView) {
   Screen::Set(1280, 720);
 }
 
-// SDL's events need SDL's event queue: a headless renderer brings the video
-// subsystem (and its events) up.
+// SDL's events need SDL's event queue (a window brings it up; headless, nothing
+// does until a picture is drawn, so the fixture starts it itself).
 class SdlPointer : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     RenderOptions o;
     o.headless = true;
     auto& r = world.GetOrCreateModule<RenderModule>(o);
@@ -125,6 +126,8 @@ class SdlPointer : public ::testing::Test {
     for (auto& s : watch->seen) n += s.down;
     return n;
   }
+
+  void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 
   World world;
   InputModule* input = nullptr;

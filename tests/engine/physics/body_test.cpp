@@ -1,4 +1,6 @@
 // Rigid bodies: type switches, mass, moves, pose write-back, activation.
+#include <limits>
+
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -257,6 +259,42 @@ TEST_F(PhysicsTest, TimeScaleZeroStopsTheSteps) {
   Time::SetScale(1);
   Run(0.2f);
   EXPECT_LT(box->position().y, y);
+}
+
+
+// Every vector setter refuses NaN and both infinities in either component: the
+// value before stays, and the simulation goes on with finite numbers.
+TEST_F(PhysicsTest, NonFiniteVectorsAreRefusedEverywhere) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+  const Vec2 bad[] = {{nan, 0}, {0, nan}, {inf, 0}, {0, -inf}, {-inf, inf}};
+  Physics2D::SetGravity({0, -9.81f});
+  GameObject* o = Box("b", {0, 2}, {1, 1});
+  Rigidbody2D* rb = Body(o);
+  auto* box = o->GetComponent<BoxCollider2D>();
+  auto* hinge = o->AddComponent<HingeJoint2D>();
+  hinge->SetAnchor({0.25f, 0});
+  hinge->SetConnectedAnchor({0, 2});
+  world.Frame(kFrame);
+  for (Vec2 v : bad) {
+    SCOPED_TRACE(testing::Message() << v.x << "," << v.y);
+    Physics2D::SetGravity(v);
+    EXPECT_EQ(Physics2D::gravity(), Vec2(0, -9.81f));
+    box->SetOffset(v);
+    EXPECT_EQ(box->offset(), Vec2(0, 0));
+    box->SetSize(v);
+    EXPECT_EQ(box->size(), Vec2(1, 1));
+    hinge->SetAnchor(v);
+    EXPECT_EQ(hinge->anchor(), Vec2(0.25f, 0));
+    hinge->SetConnectedAnchor(v);
+    EXPECT_EQ(hinge->connectedAnchor(), Vec2(0, 2));
+    rb->SetVelocity(v);
+    rb->AddForce(v);
+    rb->AddImpulse(v);
+    rb->MovePosition(v);
+    Run(0.1f);
+    EXPECT_TRUE(IsFinite(o->position().xy())) << "a bad value reached Box2D";
+    EXPECT_TRUE(IsFinite(rb->velocity()));
+  }
 }
 
 }  // namespace

@@ -149,9 +149,9 @@ TEST(Fallback, SoftwareRendererDrawsTheSameScene) {
   }
   {
     fixture::Headless h(1280, 720, true);
-    EXPECT_EQ(h.render->backend(), "software");
     fixture::BuildShowcase(h.world);
     soft = h.render->CaptureNow();
+    EXPECT_EQ(h.render->backend(), "software");
   }
   ASSERT_EQ(gpu.width, soft.width);
   ASSERT_EQ(gpu.height, soft.height);

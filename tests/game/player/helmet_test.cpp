@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "engine/storage/settings.h"
@@ -128,6 +129,7 @@ TEST(Helmet, LookIsNeverTheLastOfTheList) {
   eng::Settings::UseMemoryOnly();
   std::set<int> shown;
   for (int i = 0; i < 40; ++i) {
+    eng::Random::Seed(i);  // each world draws from its own generator, started from this seed
     HelmetScene s(true, 3);
     const auto& sprite = s.helmet->spriteHemet->sprite;
     shown.insert(sprite == s.looks[0] ? 0 : sprite == s.looks[1] ? 1 : sprite == s.looks[2] ? 2 : -1);
