@@ -26,7 +26,8 @@ CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, player_id);
 CREATE INDEX IF NOT EXISTS scores_verified ON scores(board, verified DESC, player_id);
 CREATE TABLE IF NOT EXISTS reports(
   player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score BIGINT NOT NULL,
-  created BIGINT NOT NULL, verify TEXT NOT NULL, PRIMARY KEY(player_id, report_id));
+  created BIGINT NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
+CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
 )SQL";
 
 struct ResultDeleter {
@@ -96,10 +97,10 @@ class PgStore : public Store {
     Tx tx(*this);
     ReportOutcome out;
     Result ins = Run("insert_report",
-                     "INSERT INTO reports(player_id, report_id, board, score, created, verify) "
-                     "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING RETURNING 1",
+                     "INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
+                     "VALUES($1, $2, $3, $4, $5, $6, NULLIF($7, '')) ON CONFLICT DO NOTHING RETURNING 1",
                      {rep.playerId, rep.reportId, rep.board, std::to_string(rep.score), std::to_string(rep.now),
-                      rep.withReplay ? "pending" : "none"});
+                      rep.withReplay ? "pending" : "none", rep.withReplay ? rep.replay : ""});
     if (PQntuples(ins.get()) == 1) {
       Result up = Run("upsert_score",
                       "INSERT INTO scores(board, player_id, score) VALUES($1, $2, $3) "
@@ -126,7 +127,7 @@ class PgStore : public Store {
   void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) override {
     Tx tx(*this);
     Result r = Run("mark_report",
-                   "UPDATE reports SET verify = $3 WHERE player_id = $1 AND report_id = $2 AND verify = 'pending' "
+                   "UPDATE reports SET verify = $3, replay = NULL WHERE player_id = $1 AND report_id = $2 AND verify = 'pending' "
                    "RETURNING board, score",
                    {playerId, reportId, ok ? "verified" : "rejected"});
     if (ok && PQntuples(r.get()) == 1)
@@ -140,6 +141,18 @@ class PgStore : public Store {
     Result r = Run("report_state", "SELECT verify FROM reports WHERE player_id = $1 AND report_id = $2",
                    {playerId, reportId});
     return PQntuples(r.get()) ? std::string(PQgetvalue(r.get(), 0, 0)) : std::string();
+  }
+
+  std::vector<PendingReplay> PendingReplays(int limit) override {
+    Result r = Run("pending_replays",
+                   "SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT "
+                   "NULL ORDER BY created LIMIT $1",
+                   {std::to_string(limit)});
+    std::vector<PendingReplay> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+      out.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 3),
+                     ToInt(PQgetvalue(r.get(), i, 2))});
+    return out;
   }
 
   std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) override {

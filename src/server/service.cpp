@@ -265,6 +265,17 @@ bool Service::Run() {
       std::rename(tmp.c_str(), options_.portFile.c_str());
     }
   }
+  if (verifier_) {
+    // Replays a stop or a crash left unchecked go to the verifier again.
+    int requeued = 0;
+    for (const PendingReplay& p : Db().PendingReplays(options_.verifyQueue)) {
+      std::string bytes;
+      if (!DecodeBase64(p.replay, bytes) || !verifier_->Enqueue({p.playerId, p.reportId, std::move(bytes), p.score}))
+        break;
+      ++requeued;
+    }
+    if (requeued) LogEvent("info", {{"event", "replays_requeued"}, {"count", requeued}});
+  }
   const bool ok = s.listen_after_bind();
   if (verifier_) verifier_->Stop();
   return ok;
@@ -382,7 +393,7 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
     if (h.startBest >= score && score > 0)
       return Error(res, 400, "bad_replay", "the replay starts from a best of " + std::to_string(h.startBest));
   }
-  ReportOutcome out = Db().Report({player, reportId, board, score, Now(), hasReplay});
+  ReportOutcome out = Db().Report({player, reportId, board, score, Now(), hasReplay, replayText});
   if (out.kind == ReportOutcome::Kind::kConflict)
     return Error(res, 409, "report_id_reused", "this report_id was used for another score");
   if (hasReplay && out.kind == ReportOutcome::Kind::kStored &&

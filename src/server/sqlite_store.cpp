@@ -36,7 +36,8 @@ CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, player_id);
 CREATE INDEX IF NOT EXISTS scores_verified ON scores(board, verified DESC, player_id);
 CREATE TABLE IF NOT EXISTS reports(
   player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score INTEGER NOT NULL,
-  created INTEGER NOT NULL, verify TEXT NOT NULL, PRIMARY KEY(player_id, report_id));
+  created INTEGER NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
+CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
 )SQL";
 
 class Stmt {
@@ -234,9 +235,12 @@ class SqliteStore : public Store {
       }
     }
     if (out.kind == ReportOutcome::Kind::kStored) {
-      S("INSERT INTO reports(player_id, report_id, board, score, created, verify) VALUES(?1, ?2, ?3, ?4, ?5, ?6)")
-          .Bind(1, r.playerId).Bind(2, r.reportId).Bind(3, r.board).Bind(4, r.score).Bind(5, r.now)
-          .Bind(6, std::string(r.withReplay ? "pending" : "none")).Run();
+      Stmt& ins = S("INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      ins.Bind(1, r.playerId).Bind(2, r.reportId).Bind(3, r.board).Bind(4, r.score).Bind(5, r.now)
+          .Bind(6, std::string(r.withReplay ? "pending" : "none"));
+      if (r.withReplay) ins.Bind(7, r.replay);
+      ins.Run();
       Stmt& up = S("INSERT INTO scores(board, player_id, score) VALUES(?1, ?2, ?3) "
                    "ON CONFLICT(board, player_id) DO UPDATE SET score = MAX(score, excluded.score) RETURNING score");
       Using u(up);
@@ -253,7 +257,7 @@ class SqliteStore : public Store {
   }
 
   void MarkInBatch(const std::string& playerId, const std::string& reportId, bool ok) {
-    S("UPDATE reports SET verify = ?3 WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending'")
+    S("UPDATE reports SET verify = ?3, replay = NULL WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending'")
         .Bind(1, playerId).Bind(2, reportId).Bind(3, std::string(ok ? "verified" : "rejected")).Run();
     if (ok && sqlite3_changes(db_) > 0)
       S("UPDATE scores SET verified = MAX(COALESCE(verified, -1), "
@@ -267,6 +271,16 @@ class SqliteStore : public Store {
     Using u(s);
     s.Bind(1, playerId).Bind(2, reportId);
     return s.Step() ? s.Text(0) : std::string();
+  }
+
+  std::vector<PendingReplay> PendingReplays(int limit) override {
+    Stmt& s = S("SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT NULL "
+                "ORDER BY created LIMIT ?1");
+    Using u(s);
+    s.Bind(1, static_cast<int64_t>(limit));
+    std::vector<PendingReplay> out;
+    while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(3), s.Int(2)});
+    return out;
   }
 
   std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) override {

@@ -31,6 +31,12 @@ struct ReportInput {
   int64_t score = 0;
   int64_t now = 0;
   bool withReplay = false;  // waits as 'pending' for the verifier
+  std::string replay;       // the replay in base64, kept until it has been checked
+};
+
+struct PendingReplay {
+  std::string playerId, reportId, replay;  // replay in base64
+  int64_t score = 0;
 };
 
 struct ReportOutcome {
@@ -54,6 +60,8 @@ class Store {
   // The verifier confirmed this report: the verified best rises to its score.
   virtual void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) = 0;
   virtual std::string ReportState(const std::string& playerId, const std::string& reportId) = 0;
+  // Reports still waiting for the verifier (after a restart), oldest first.
+  virtual std::vector<PendingReplay> PendingReplays(int limit) = 0;
   // Best first, ties in player-id order. verifiedOnly ranks verified bests alone.
   virtual std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) = 0;
   // The player's entry (rank 0 when absent) and up to `around` entries either side.

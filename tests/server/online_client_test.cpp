@@ -90,7 +90,7 @@ TEST_F(OnlineClient, ScreenShowsTheOnlineTopTenWithOwnRank) {
     // Twelve others, one with a long name of wide letters.
     auto c = server_->Client();
     for (int i = 1; i <= 12; ++i) {
-      Player p = NewPlayer(*c, i == 12 ? std::string(24, 'W') : "Rival " + std::to_string(i));
+      Player p = NewPlayer(*c, i == 12 ? std::string(24, 'W') : std::string("Rival ") + std::to_string(i));
       json body = {{"score", i * 2}, {"report_id", "r"}, {"kills", i * 2}, {"match_seconds", 600}};
       ASSERT_EQ(c->Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), p.Auth(), body.dump(),
                         "application/json")->status, 200);
@@ -191,7 +191,7 @@ TEST(ScoreOutboxFile, KeepsAtMostItsCapDroppingTheLowestAndReloads) {
   ScoreOutbox box;
   EXPECT_EQ(box.Load(dir.path()), "");
   for (size_t i = 0; i < ScoreOutbox::kMaxReports + 5; ++i)
-    ASSERT_TRUE(box.Add({"r" + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 90), {}}).Ok());
+    ASSERT_TRUE(box.Add({std::string("r") + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 90), {}}).Ok());
   std::vector<PendingReport> kept = box.Pending();
   EXPECT_EQ(kept.size(), ScoreOutbox::kMaxReports);
   ASSERT_TRUE(box.NoteMatch(12, {{"kills", 12}}).Ok());

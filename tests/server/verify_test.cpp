@@ -149,6 +149,27 @@ TEST_F(VerifiedScores, BadReplaysGetA400AndNothingIsStored) {
   EXPECT_TRUE(json::parse(c->Get(("/v1/leaderboards/" + kBoard).c_str())->body)["entries"].empty());
 }
 
+TEST_F(VerifiedScores, AReplayLeftPendingByAKillIsCheckedAfterTheRestart) {
+  const std::string stuck = scratch_ / "stuck-replayer.sh";
+  testsupport::WriteFile(stuck, "#!/bin/sh\nexec sleep 300\n");
+  fs::permissions(stuck, fs::perms::owner_all);
+  ServerProcess& s = Start(stuck, {"--replay-build", "0.1.0"});
+  auto c = s.Client();
+  Player p = NewPlayer(*c, "Patient");
+  int status = 0;
+  ReportWith(*c, p, summary_["score_best"], "wait", replay_, &status);
+  ASSERT_EQ(status, 200);
+  s.Kill(SIGKILL);
+  // The same database, now with a replayer that works.
+  auto again = std::make_unique<ServerProcess>(scratch_ / "board.sqlite", scratch_.path(),
+                                               std::vector<std::string>{"--replayer", BinaryDir() + "/tallowmoor"});
+  if (kSanitized) again->extra.insert(again->extra.end(), {"--replay-memory-mb", "0"});
+  ASSERT_TRUE(again->Start());
+  auto c2 = again->Client();
+  EXPECT_EQ(WaitForVerdict(*c2, p, "wait"), "verified") << testsupport::ReadFile(again->err);
+  EXPECT_NE(testsupport::ReadFile(again->err).find("replays_requeued"), std::string::npos);
+}
+
 TEST_F(VerifiedScores, AReplayPastItsBudgetIsKilledAndTheServerKeepsServing) {
   const std::string slow = scratch_ / "slow-replayer.sh";
   testsupport::WriteFile(slow, "#!/bin/sh\nexec sleep 300\n");
