@@ -212,6 +212,19 @@ async function main() {
       check(loosed.player_arrow_speed > 10, `the arrow flies (${(loosed.player_arrow_speed || 0).toFixed(1)} units/s)`);
     }
 
+    // --- the browser's back is the game's back key ------------------------------------
+    // The match has started with that shot: back pauses it, "resume" goes on.
+    check(!(await locate(page, 'panelPause')), 'not paused while playing');
+    await page.evaluate(() => history.back());
+    await sleep(600);
+    await shot(page, '05b-back-pauses.png');
+    check(!!(await locate(page, 'panelPause')), "the browser's back pauses the match, as a phone's back key does");
+    check(new URL(page.url()).pathname === '/', 'and the page stays where it is');
+    const resume = await locate(page, 'resumeButton');
+    if (resume) await tap(cdp, resume);
+    await sleep(600);
+    check(!(await locate(page, 'panelPause')), 'a tap on "resume" plays on');
+
     // --- coins survive a reload -----------------------------------------------------
     // The built-in archer earns them, saving to the real data folder; then a reload
     // about a second after the coin showed, as a closed tab would be.

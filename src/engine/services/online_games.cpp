@@ -33,7 +33,7 @@ bool IsHex(const std::string& s, size_t n) {
 
 OnlineGamesClient& OnlineGames() { return World::Current().GetOrCreateModule<OnlineGamesClient>(); }
 
-OnlineGamesClient::OnlineGamesClient() : api_(Config::Get(kUrlSetting)) {
+OnlineGamesClient::OnlineGamesClient() : api_(Config::Get(kUrlSetting)), world_(&World::Current()) {
   if (!api_.valid())
     Log("Games: the games_service_url setting is not an http:// or https:// address of a plain host; "
         "the scores stay on this device.");
@@ -56,7 +56,6 @@ OnlineGamesClient::~OnlineGamesClient() {
 
 void OnlineGamesClient::Initialize(const GamesClientConfig& config) {
   LocalGames().Initialize(config);
-  world_ = &World::Current();
   if (initialized_) return;
   initialized_ = true;
   // Reports left from an earlier run go out as soon as there is a session.
@@ -134,7 +133,6 @@ void OnlineGamesClient::Authenticate(Done done) {
   if (signingIn_) return;
   signingIn_ = true;
   signInBusy_ = true;
-  world_ = &World::Current();
   LocalGames().Authenticate([this](bool localOk) {
     LocalGamesClient& local = LocalGames();
     {
@@ -178,7 +176,6 @@ void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboar
     if (done) World::Current().Post([done = std::move(done)] { done(false); });
     return;
   }
-  world_ = &World::Current();
   PendingReport report{NewReportId(), leaderboardId, score, {}};
   if (done) reportDone_[report.id] = std::move(done);
   auto outbox = outbox_;
@@ -290,7 +287,6 @@ void OnlineGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
   // Opens at once with what this device knows; the service's answer replaces it.
   local.FillScreen(leaderboardId, "Loading the online leaderboard...");
   local.screen().Show(IsHeadless() ? local.headlessCloseSeconds : 0.f);
-  world_ = &World::Current();
   FetchBoard(leaderboardId, ++boardRequest_);
   // With no display nobody watches the frames, and a headless run is over in a
   // blink: there the answer is awaited, so a screenshot shows what a player would.
