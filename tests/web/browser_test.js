@@ -173,6 +173,8 @@ async function main() {
       check(!!(await locate(page, 'helpText')) === shown, 'a second tap brings it back as it was');
     }
     results.audioAfterTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+    // Headless Chromium lets audio start on its own (even with a gesture-only autoplay
+    // policy), so only "running after a touch" can be checked here.
     check(results.audioAfterTouch === 'running', `sound runs after the first touch (was ${results.audioBeforeTouch})`);
     const sound = await locate(page, 'soundButton');
     if (check(!!sound, 'the sound button is on screen')) {
