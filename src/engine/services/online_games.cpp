@@ -22,6 +22,25 @@ std::string NewReportId() {
   return id;
 }
 
+std::string Base64(const std::string& in) {
+  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : in) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out += t[(acc >> bits) & 63];
+    }
+  }
+  if (bits > 0) out += t[(acc << (6 - bits)) & 63];
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
 bool IsHex(const std::string& s, size_t n) {
   if (s.size() != n) return false;
   for (char c : s)
@@ -164,9 +183,11 @@ void OnlineGamesClient::Authenticate(Done done) {
   });
 }
 
-void OnlineGamesClient::NoteMatch(int64_t score, const MatchEvidence& evidence) {
+void OnlineGamesClient::NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay) {
   auto outbox = outbox_;
-  net_.Submit([outbox, score, evidence](const std::function<bool(float)>&) { outbox->NoteMatch(score, evidence); });
+  net_.Submit([outbox, score, evidence, replay = std::move(replay)](const std::function<bool(float)>&) {
+    outbox->NoteMatch(score, evidence, replay);
+  });
 }
 
 void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboardId, Done done) {
@@ -182,6 +203,7 @@ void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboar
   // Same thread as NoteMatch, so the evidence is that of matches before this call.
   net_.Submit([this, outbox, report](const std::function<bool(float)>&) mutable {
     report.evidence = outbox->EvidenceFor(report.score);
+    report.withReplay = report.score > 0 && !outbox->ReplayFor(report.score).empty();
     FileResult w = outbox->Add(report);
     StartSender();
     if (!w.Ok())
@@ -223,7 +245,17 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
       for (const PendingReport& r : pending) {
         json body = {{"score", r.score}, {"report_id", r.id}};
         for (const auto& [k, v] : r.evidence) body[k] = v;
-        HttpAnswer a = api_.Post("/v1/leaderboards/" + r.board + "/scores", body, token);
+        const std::string path = "/v1/leaderboards/" + r.board + "/scores";
+        const std::string replay = r.withReplay ? outbox_->ReplayFor(r.score) : std::string();
+        HttpAnswer a;
+        if (!replay.empty()) {
+          json withReplay = body;
+          withReplay["replay"] = Base64(replay);
+          a = api_.Post(path, withReplay, token);
+          // A service that cannot check this recording still takes the score.
+          if (a.status == 400 && (a.error == "bad_replay" || a.error == "replays_not_accepted")) a = HttpAnswer{};
+        }
+        if (a.status == 0 && a.error.empty()) a = api_.Post(path, body, token);
         const bool done = a.Ok() || a.Final();
         if (done) {
           outbox_->Remove(r.id);
@@ -344,8 +376,20 @@ GamesClient& Games::Client() {
   return online;
 }
 
+namespace {
+std::function<std::string()>& RunRecording() {
+  static std::function<std::string()> recording;
+  return recording;
+}
+}  // namespace
+
+void Games::SetRunRecording(std::function<std::string()> recording) { RunRecording() = std::move(recording); }
+
 void Games::NoteMatch(int64_t score, const std::map<std::string, int64_t>& evidence) {
-  if (auto* online = World::Current().GetModule<OnlineGamesClient>()) online->NoteMatch(score, evidence);
+  auto* online = World::Current().GetModule<OnlineGamesClient>();
+  if (!online) return;
+  const auto& recording = RunRecording();
+  online->NoteMatch(score, evidence, recording ? recording() : std::string());
 }
 
 }  // namespace eng

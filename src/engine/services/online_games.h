@@ -46,7 +46,7 @@ class OnlineGamesClient : public Module, public GamesClient {
   void Authenticate(Done done) override;
   void ReportScore(int64_t score, const std::string& leaderboardId, Done done) override;
   void ShowLeaderboardUI(const std::string& leaderboardId) override;
-  void NoteMatch(int64_t score, const MatchEvidence& evidence);
+  void NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay = "");
 
   bool signedIn() const { return signedIn_; }
   ScoreOutbox& outbox() { return *outbox_; }
