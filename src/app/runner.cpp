@@ -23,6 +23,7 @@
 #include "engine/input/input_module.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_module.h"
+#include "engine/services/games.h"
 #include "engine/services/screen_overlay.h"
 #include "engine/storage/config.h"
 #include "engine/storage/settings.h"
@@ -137,7 +138,7 @@ bool Runner::BuildWorld() {
   input.SetScript(std::move(script_));
   input.SetEventHook(OnSdlEvent);
   if (replaying_) world.GetOrCreateModule<ReplayPlayer>(replay_.events);
-  if (!options_.recordFile.empty()) {
+  if (!options_.recordFile.empty() || recordForService_) {
     recorder_ = &world.GetOrCreateModule<ReplayRecorder>();
     recording_.screenWidth = ro.width;
     recording_.screenHeight = ro.height;
@@ -194,7 +195,10 @@ bool Runner::Start() {
     summary_.seed = replay_.seed;
   else
     summary_.seed = options_.seedGiven ? options_.seed : std::random_device{}();
-  if (!options_.recordFile.empty()) {
+  // With an online games service the run is recorded too, so a best score can
+  // travel with the replay that made it and be checked by the service.
+  recordForService_ = !replaying_ && !eng::Config::Get("games_service_url").empty();
+  if (!options_.recordFile.empty() || recordForService_) {
     recording_.build = TALLOW_VERSION;
     recording_.seed = summary_.seed;
     recording_.scene = options_.scene;
@@ -205,6 +209,14 @@ bool Runner::Start() {
   eng::SetHeadless(options_.headless);
 
   if (!BuildWorld()) return false;
+  if (recordForService_)
+    eng::Games::SetRunRecording([this] {
+      if (!recorder_) return std::string();
+      Replay sofar = recording_;
+      sofar.frames = frame_ + 1;  // through the frame under way
+      sofar.events = recorder_->events();
+      return EncodeReplay(sofar);
+    });
   ForHooks([&](RunHooks& h) { if (h.afterStart) h.afterStart(*world_); });
   lastCounter_ = SDL_GetPerformanceCounter();
   running_ = true;
@@ -256,7 +268,8 @@ int Runner::Finish() {
         Say(options_.replayFile + ": this run ended with fingerprint " + summary_.fingerprint + ", the recording with " +
             replay_.fingerprint + ": it went differently");
     }
-    if (recorder_) SaveRecording();
+    eng::Games::SetRunRecording(nullptr);
+    if (recorder_ && !options_.recordFile.empty()) SaveRecording();
     running_ = false;
   }
   render_ = nullptr;

@@ -104,6 +104,7 @@ class Runner {
   // --record: what the run started from, and the recorder module of the world.
   Replay recording_;
   ReplayRecorder* recorder_ = nullptr;
+  bool recordForService_ = false;  // recorded for the online games service, not for --record
   double dtCarry_ = 0;  // a window's frame time left over from rounding to tenths of a millisecond
   int status_ = 0;
   bool started_ = false;       // Start was called

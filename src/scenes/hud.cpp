@@ -28,6 +28,7 @@ using eng::Vec2;
 
 const Color kPanelFill{0.08f, 0.07f, 0.1f, 0.72f};
 const Color kCardFill{0.08f, 0.07f, 0.1f, 0.92f};
+const Color kAskFill{0.1f, 0.09f, 0.13f, 1};
 const Color kBarBack{0.06f, 0.05f, 0.08f, 0.85f};
 const Color kHealth{0.88f, 0.24f, 0.2f, 1};
 constexpr int kStaminaSlots = 25;  // the quiver at its last shop level: 5 + 20
@@ -200,15 +201,17 @@ void BuildPausePanel(Hud& h, game::Manager* manager) {
   MakeButton(h.pausePanel, "quitButton",
              {.caption = "quit", .at = {.pos = {110, -20}, .size = {180, 80}, .order = 1}, .sprite = button},
              confirm, &game::QuitConfirm::Ask);
-  GameObject* ask = Element(h.pausePanel, "quitAsk", {.pos = {0, -20}, .size = {520, 230}, .order = 5});
-  Fill(ask, kCardFill, Art().panel, true);
-  Text(Element(ask, "quitAskText", {.pos = {0, 56}, .size = {480, 90}}), "Quit the game?\nYour progress is saved.",
+  // The question covers the two buttons (opaque: they must not show through) and
+  // leaves the title above it.
+  GameObject* ask = Element(h.pausePanel, "quitAsk", {.pos = {0, -45}, .size = {560, 210}, .order = 5});
+  Fill(ask, kAskFill, Art().panel, true);
+  Text(Element(ask, "quitAskText", {.pos = {0, 48}, .size = {520, 80}}), "Quit the game?\nYour progress is saved.",
        {.fontSize = 28});
   MakeButton(ask, "quitYesButton",
-             {.caption = "quit", .at = {.pos = {-110, -60}, .size = {180, 80}, .order = 1}, .sprite = button},
+             {.caption = "quit", .at = {.pos = {-110, -48}, .size = {180, 80}, .order = 1}, .sprite = button},
              confirm, &game::QuitConfirm::Yes);
   MakeButton(ask, "quitNoButton",
-             {.caption = "stay", .at = {.pos = {110, -60}, .size = {180, 80}, .order = 1}, .sprite = button},
+             {.caption = "stay", .at = {.pos = {110, -48}, .size = {180, 80}, .order = 1}, .sprite = button},
              confirm, &game::QuitConfirm::No);
   confirm->ask = ask;
   ask->SetActive(false);

@@ -89,6 +89,33 @@ TEST_F(GameAgainstServer, AutoplayedGamePostsItsBestAtGameOver) {
   EXPECT_EQ(log.find(profile.substr(profile.find("secret=") + 7, 64)), std::string::npos);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs no heap limit on the replayer
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST_F(GameAgainstServer, TheBestTravelsWithItsReplayAndIsVerified) {
+  server_->extra.insert(server_->extra.end(), {"--replayer", BinaryDir() + "/tallowmoor"});
+  if (kSanitized) server_->extra.insert(server_->extra.end(), {"--replay-memory-mb", "0"});
+  ASSERT_TRUE(server_->Start(port_));
+  json first = Play(4800);
+  const int best = first["score_best"];
+  ASSERT_GT(best, 0);
+  EXPECT_TRUE(fs::exists(data_ + "/best-match.rep"));
+  Play(4800);  // its game over reports the first run's best, with that run's recording
+  json verified;
+  for (int i = 0; i < 600; ++i) {
+    auto c = server_->Client();
+    auto r = c->Get(("/v1/leaderboards/" + kBoard + "?verified=1").c_str());
+    verified = json::parse(r->body);
+    if (!verified["entries"].empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(verified["entries"].size(), 1u) << testsupport::ReadFile(server_->err);
+  EXPECT_EQ(verified["entries"][0]["score"], best);
+}
+
 TEST_F(GameAgainstServer, ReportWaitsInTheOutboxWhileTheServerIsDown) {
   json first = Play(4800);  // nobody listens on the port
   ASSERT_GE(first["player_deaths"].get<int>(), 1);

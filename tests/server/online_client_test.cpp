@@ -167,7 +167,8 @@ TEST_F(OnlineClient, AReportTheServiceRefusesForGoodLeavesTheOutbox) {
 }
 
 TEST(ScoreOutboxText, RoundTripsAndSkipsDamagedLines) {
-  std::vector<PendingReport> reports = {{"a1", kBoard, 5, {{"kills", 5}, {"match_seconds", 61}}}, {"b2", kBoard, 0, {}}};
+  std::vector<PendingReport> reports = {{"a1", kBoard, 5, {{"kills", 5}, {"match_seconds", 61}}, true},
+                                        {"b2", kBoard, 0, {}, false}};
   const std::string text = ScoreOutbox::Format(reports, 7, {{"kills", 7}});
   ScoreOutbox::Parsed back = ScoreOutbox::Parse(text);
   EXPECT_EQ(back.reports, reports);
@@ -191,16 +192,18 @@ TEST(ScoreOutboxFile, KeepsAtMostItsCapDroppingTheLowestAndReloads) {
   ScoreOutbox box;
   EXPECT_EQ(box.Load(dir.path()), "");
   for (size_t i = 0; i < ScoreOutbox::kMaxReports + 5; ++i)
-    ASSERT_TRUE(box.Add({std::string("r") + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 90), {}}).Ok());
+    ASSERT_TRUE(box.Add({std::string("r") + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 90), {}, false}).Ok());
   std::vector<PendingReport> kept = box.Pending();
   EXPECT_EQ(kept.size(), ScoreOutbox::kMaxReports);
-  ASSERT_TRUE(box.NoteMatch(12, {{"kills", 12}}).Ok());
-  EXPECT_TRUE(box.NoteMatch(3, {{"kills", 3}}).Ok());  // a worse match changes nothing
+  ASSERT_TRUE(box.NoteMatch(12, {{"kills", 12}}, "recording of twelve").Ok());
+  EXPECT_TRUE(box.NoteMatch(3, {{"kills", 3}}, "recording of three").Ok());  // a worse match changes nothing
   ScoreOutbox again;
   EXPECT_EQ(again.Load(dir.path()), "");
   EXPECT_EQ(again.Pending(), kept);
   EXPECT_EQ(again.EvidenceFor(12), (MatchEvidence{{"kills", 12}}));
   EXPECT_TRUE(again.EvidenceFor(13).empty());
+  EXPECT_EQ(again.ReplayFor(12), "recording of twelve");
+  EXPECT_EQ(again.ReplayFor(11), "");  // only for the score that match made
   EXPECT_EQ(fs::status(dir / "outbox.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   // A damaged file is kept beside and its good lines survive.

@@ -36,9 +36,12 @@ async function waitFor(page, fn, arg, timeout, what) {
   }
 }
 
+// A copy of the site, so the test can publish a "next build" of it.
+const SITE = path.join(OUT, 'site');
+
 function startServer() {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(ROOT, 'web/serve.js'), path.join(ROOT, 'build/web'), '0'],
+    const child = spawn(process.execPath, [path.join(ROOT, 'web/serve.js'), SITE, '0'],
       { stdio: ['ignore', 'pipe', 'inherit'] });
     child.stdout.on('data', (d) => {
       const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(d));
@@ -95,6 +98,7 @@ async function gameUp(page, what) {
 async function main() {
   fs.rmSync(OUT, { recursive: true, force: true });
   fs.mkdirSync(OUT, { recursive: true });
+  fs.cpSync(path.join(ROOT, 'build/web'), SITE, { recursive: true });
   const server = await startServer();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'tallowmoor-chromium-'));
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
@@ -169,6 +173,8 @@ async function main() {
       check(!!(await locate(page, 'helpText')) === shown, 'a second tap brings it back as it was');
     }
     results.audioAfterTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
+    // Headless Chromium lets audio start on its own (even with a gesture-only autoplay
+    // policy), so only "running after a touch" can be checked here.
     check(results.audioAfterTouch === 'running', `sound runs after the first touch (was ${results.audioBeforeTouch})`);
     const sound = await locate(page, 'soundButton');
     if (check(!!sound, 'the sound button is on screen')) {
@@ -211,6 +217,19 @@ async function main() {
       // Faster than any fizzle (those stay under the bow's FizzleSpeed of 10): a real shot.
       check(loosed.player_arrow_speed > 10, `the arrow flies (${(loosed.player_arrow_speed || 0).toFixed(1)} units/s)`);
     }
+
+    // --- the browser's back is the game's back key ------------------------------------
+    // The match has started with that shot: back pauses it, "resume" goes on.
+    check(!(await locate(page, 'panelPause')), 'not paused while playing');
+    await page.evaluate(() => history.back());
+    await sleep(600);
+    await shot(page, '05b-back-pauses.png');
+    check(!!(await locate(page, 'panelPause')), "the browser's back pauses the match, as a phone's back key does");
+    check(new URL(page.url()).pathname === '/', 'and the page stays where it is');
+    const resume = await locate(page, 'resumeButton');
+    if (resume) await tap(cdp, resume);
+    await sleep(600);
+    check(!(await locate(page, 'panelPause')), 'a tap on "resume" plays on');
 
     // --- coins survive a reload -----------------------------------------------------
     // The built-in archer earns them, saving to the real data folder; then a reload
@@ -257,6 +276,28 @@ async function main() {
     }
     await page3.close();
 
+    // --- no storage (a private mode that refuses IndexedDB) ------------------------
+    // One line says so and the game plays from memory.
+    const privateCtx = await browser.createBrowserContext();
+    const page4 = await privateCtx.newPage();
+    await page4.setViewport(LANDSCAPE);
+    const privateLog = [], privateErrors = [];
+    page4.on('console', (m) => { privateLog.push(`${m.type()}: ${m.text()}`); if (m.type() === 'error') privateErrors.push(m.text()); });
+    page4.on('pageerror', (e) => privateErrors.push(e.message));
+    await page4.evaluateOnNewDocument(() => {
+      IDBFactory.prototype.open = function () { throw new DOMException('refused by the test', 'SecurityError'); };
+    });
+    await page4.goto(server.url, { waitUntil: 'load' });
+    if (await gameUp(page4, 'the game starts with no storage at all')) {
+      const lines = privateLog.filter((t) => /Tallowmoor: .*(progress|storage)/.test(t));
+      check(lines.length === 1, `one console line says progress is not kept (${lines.length}: ${lines.join(' | ')})`);
+      const z = await locate(page4, 'drawStartZone');
+      check(!!z, 'and the duel is there to play');
+      check(privateErrors.length === 0, 'with no console error' + (privateErrors.length ? ': ' + privateErrors.join(' | ') : ''));
+      await shot(page4, '08b-no-storage.png');
+    }
+    await privateCtx.close();
+
     // --- portrait -------------------------------------------------------------------
     await page2.setViewport(PORTRAIT);
     await sleep(600);
@@ -265,6 +306,34 @@ async function main() {
       'portrait shows the "turn your phone" hint');
     await page2.setViewport(LANDSCAPE);
     await sleep(300);
+
+    // --- a new build is served ------------------------------------------------------
+    // The page offers it; a tap restarts into it and the old build's cache is gone.
+    await page2.evaluate(() => navigator.serviceWorker.ready);
+    const oldCaches = await page2.evaluate(() => caches.keys());
+    const sw = fs.readFileSync(path.join(SITE, 'sw.js'), 'utf8');
+    const build = /const BUILD = '([0-9a-f]+)'/.exec(sw)[1];
+    fs.writeFileSync(path.join(SITE, 'sw.js'), sw.replace(build, build + 'next'));
+    fs.appendFileSync(path.join(SITE, 'page.js'), '\n// the next build\n');
+    await page2.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+    const offered = await waitFor(page2, () => !document.getElementById('update').classList.contains('hidden'),
+      null, 30000, 'the page offers the new build');
+    await shot(page2, '09b-update-offered.png');
+    if (offered) {
+      const box = await page2.evaluate(() => {
+        const r = document.getElementById('update').getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      });
+      const reloaded = page2.waitForNavigation({ waitUntil: 'load', timeout: 30000 }).catch(() => null);
+      await page2.touchscreen.tap(box.x, box.y);
+      check(!!(await reloaded), 'a tap on it restarts the page');
+      await gameUp(page2, 'the new build starts');
+      const now = await page2.evaluate(() => caches.keys());
+      check(now.length === 1 && now[0] === 'tallowmoor-' + build + 'next' && oldCaches.includes('tallowmoor-' + build),
+        `only the new build's cache is left (${oldCaches.join(',')} -> ${now.join(',')})`);
+      const served = await page2.evaluate(() => fetch('page.js').then((r) => r.text()));
+      check(served.includes('the next build'), 'and its files are the ones served');
+    }
 
     // --- offline ----------------------------------------------------------------------
     await page2.evaluate(() => navigator.serviceWorker.ready);

@@ -22,6 +22,25 @@ std::string NewReportId() {
   return id;
 }
 
+std::string Base64(const std::string& in) {
+  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : in) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) {
+      bits -= 6;
+      out += t[(acc >> bits) & 63];
+    }
+  }
+  if (bits > 0) out += t[(acc << (6 - bits)) & 63];
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
 bool IsHex(const std::string& s, size_t n) {
   if (s.size() != n) return false;
   for (char c : s)
@@ -33,7 +52,7 @@ bool IsHex(const std::string& s, size_t n) {
 
 OnlineGamesClient& OnlineGames() { return World::Current().GetOrCreateModule<OnlineGamesClient>(); }
 
-OnlineGamesClient::OnlineGamesClient() : api_(Config::Get(kUrlSetting)) {
+OnlineGamesClient::OnlineGamesClient() : api_(Config::Get(kUrlSetting)), world_(&World::Current()) {
   if (!api_.valid())
     Log("Games: the games_service_url setting is not an http:// or https:// address of a plain host; "
         "the scores stay on this device.");
@@ -56,7 +75,6 @@ OnlineGamesClient::~OnlineGamesClient() {
 
 void OnlineGamesClient::Initialize(const GamesClientConfig& config) {
   LocalGames().Initialize(config);
-  world_ = &World::Current();
   if (initialized_) return;
   initialized_ = true;
   // Reports left from an earlier run go out as soon as there is a session.
@@ -134,7 +152,6 @@ void OnlineGamesClient::Authenticate(Done done) {
   if (signingIn_) return;
   signingIn_ = true;
   signInBusy_ = true;
-  world_ = &World::Current();
   LocalGames().Authenticate([this](bool localOk) {
     LocalGamesClient& local = LocalGames();
     {
@@ -166,9 +183,11 @@ void OnlineGamesClient::Authenticate(Done done) {
   });
 }
 
-void OnlineGamesClient::NoteMatch(int64_t score, const MatchEvidence& evidence) {
+void OnlineGamesClient::NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay) {
   auto outbox = outbox_;
-  net_.Submit([outbox, score, evidence](const std::function<bool(float)>&) { outbox->NoteMatch(score, evidence); });
+  net_.Submit([outbox, score, evidence, replay = std::move(replay)](const std::function<bool(float)>&) {
+    outbox->NoteMatch(score, evidence, replay);
+  });
 }
 
 void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboardId, Done done) {
@@ -178,13 +197,13 @@ void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboar
     if (done) World::Current().Post([done = std::move(done)] { done(false); });
     return;
   }
-  world_ = &World::Current();
   PendingReport report{NewReportId(), leaderboardId, score, {}};
   if (done) reportDone_[report.id] = std::move(done);
   auto outbox = outbox_;
   // Same thread as NoteMatch, so the evidence is that of matches before this call.
   net_.Submit([this, outbox, report](const std::function<bool(float)>&) mutable {
     report.evidence = outbox->EvidenceFor(report.score);
+    report.withReplay = report.score > 0 && !outbox->ReplayFor(report.score).empty();
     FileResult w = outbox->Add(report);
     StartSender();
     if (!w.Ok())
@@ -226,7 +245,17 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
       for (const PendingReport& r : pending) {
         json body = {{"score", r.score}, {"report_id", r.id}};
         for (const auto& [k, v] : r.evidence) body[k] = v;
-        HttpAnswer a = api_.Post("/v1/leaderboards/" + r.board + "/scores", body, token);
+        const std::string path = "/v1/leaderboards/" + r.board + "/scores";
+        const std::string replay = r.withReplay ? outbox_->ReplayFor(r.score) : std::string();
+        HttpAnswer a;
+        if (!replay.empty()) {
+          json withReplay = body;
+          withReplay["replay"] = Base64(replay);
+          a = api_.Post(path, withReplay, token);
+          // A service that cannot check this recording still takes the score.
+          if (a.status == 400 && (a.error == "bad_replay" || a.error == "replays_not_accepted")) a = HttpAnswer{};
+        }
+        if (a.status == 0 && a.error.empty()) a = api_.Post(path, body, token);
         const bool done = a.Ok() || a.Final();
         if (done) {
           outbox_->Remove(r.id);
@@ -290,7 +319,6 @@ void OnlineGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
   // Opens at once with what this device knows; the service's answer replaces it.
   local.FillScreen(leaderboardId, "Loading the online leaderboard...");
   local.screen().Show(IsHeadless() ? local.headlessCloseSeconds : 0.f);
-  world_ = &World::Current();
   FetchBoard(leaderboardId, ++boardRequest_);
   // With no display nobody watches the frames, and a headless run is over in a
   // blink: there the answer is awaited, so a screenshot shows what a player would.
@@ -348,8 +376,20 @@ GamesClient& Games::Client() {
   return online;
 }
 
+namespace {
+std::function<std::string()>& RunRecording() {
+  static std::function<std::string()> recording;
+  return recording;
+}
+}  // namespace
+
+void Games::SetRunRecording(std::function<std::string()> recording) { RunRecording() = std::move(recording); }
+
 void Games::NoteMatch(int64_t score, const std::map<std::string, int64_t>& evidence) {
-  if (auto* online = World::Current().GetModule<OnlineGamesClient>()) online->NoteMatch(score, evidence);
+  auto* online = World::Current().GetModule<OnlineGamesClient>();
+  if (!online) return;
+  const auto& recording = RunRecording();
+  online->NoteMatch(score, evidence, recording ? recording() : std::string());
 }
 
 }  // namespace eng

@@ -46,7 +46,7 @@ class OnlineGamesClient : public Module, public GamesClient {
   void Authenticate(Done done) override;
   void ReportScore(int64_t score, const std::string& leaderboardId, Done done) override;
   void ShowLeaderboardUI(const std::string& leaderboardId) override;
-  void NoteMatch(int64_t score, const MatchEvidence& evidence);
+  void NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay = "");
 
   bool signedIn() const { return signedIn_; }
   ScoreOutbox& outbox() { return *outbox_; }
@@ -87,7 +87,7 @@ class OnlineGamesClient : public Module, public GamesClient {
   std::atomic<bool> signInBusy_{false};     // a sign-in is under way
   int boardRequest_ = 0;
   int delivered_ = 0;
-  World* world_ = nullptr;
+  World* const world_;  // the world this module belongs to; results are posted to it
   Worker net_;     // sign-in and board reads
   Worker sender_;  // the outbox; last: joins first
 };

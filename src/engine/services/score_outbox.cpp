@@ -27,8 +27,12 @@ bool ParseInt(const std::string& s, int64_t& out) {
   return true;
 }
 
-bool ParseEvidence(std::istringstream& in, MatchEvidence& out) {
+bool ParseEvidence(std::istringstream& in, MatchEvidence& out, bool* replay = nullptr) {
   for (std::string word; in >> word;) {
+    if (replay && word == "replay") {
+      *replay = true;
+      continue;
+    }
     const size_t eq = word.find('=');
     int64_t v;
     if (eq == std::string::npos || !IsEvidenceKey(word.substr(0, eq)) || !ParseInt(word.substr(eq + 1), v))
@@ -51,7 +55,8 @@ std::string ScoreOutbox::Format(const std::vector<PendingReport>& reports, int64
                                 const MatchEvidence& best) {
   std::string text = "# Score reports waiting for the games service\n";
   for (const PendingReport& r : reports)
-    text += "report " + r.id + " " + r.board + " " + std::to_string(r.score) + EvidenceText(r.evidence) + "\n";
+    text += "report " + r.id + " " + r.board + " " + std::to_string(r.score) + EvidenceText(r.evidence) +
+            (r.withReplay ? " replay" : "") + "\n";
   if (bestScore >= 0) text += "best " + std::to_string(bestScore) + EvidenceText(best) + "\n";
   return text;
 }
@@ -68,7 +73,7 @@ ScoreOutbox::Parsed ScoreOutbox::Parse(const std::string& text) {
       PendingReport r;
       std::string score;
       if (in >> r.id >> r.board >> score && IsValidServiceId(r.id) && IsValidServiceId(r.board) &&
-          ParseInt(score, r.score) && r.score >= 0 && ParseEvidence(in, r.evidence) &&
+          ParseInt(score, r.score) && r.score >= 0 && ParseEvidence(in, r.evidence, &r.withReplay) &&
           out.reports.size() < kMaxReports) {
         out.reports.push_back(std::move(r));
         continue;
@@ -94,6 +99,7 @@ std::string ScoreOutbox::Load(const std::string& dir) {
   reports_.clear();
   bestScore_ = -1;
   best_.clear();
+  bestReplay_.clear();
   writable_ = true;
   if (dir.empty()) return "";
   RemoveStaleTemps(dir, kFile);
@@ -109,6 +115,11 @@ std::string ScoreOutbox::Load(const std::string& dir) {
   reports_ = std::move(parsed.reports);
   bestScore_ = parsed.bestScore;
   best_ = std::move(parsed.best);
+  std::string replay;
+  ReadOutcome replayRead;
+  if (ReadSmallFile(JoinPath(dir, kReplayFile), kMaxReplayBytes, replay, replayRead).Ok() && replayRead.exists &&
+      !replayRead.tooLarge)
+    bestReplay_ = std::move(replay);
   if (parsed.badLines == 0 && !read.tooLarge) return "";
   std::string kept;
   KeepDamagedCopy(path, kept);
@@ -153,12 +164,23 @@ bool ScoreOutbox::empty() const {
   return reports_.empty();
 }
 
-FileResult ScoreOutbox::NoteMatch(int64_t score, const MatchEvidence& evidence) {
+FileResult ScoreOutbox::NoteMatch(int64_t score, const MatchEvidence& evidence, const std::string& replay) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (score <= bestScore_) return {};
   bestScore_ = score;
   best_ = evidence;
+  bestReplay_ = replay.size() <= kMaxReplayBytes ? replay : "";
+  if (dir_.empty() || !writable_) return {};
+  // The recording first: the outbox line that names its score comes after it.
+  FileResult r = MakeFolders(dir_);
+  if (r.Ok()) r = WriteFileAtomically(dir_, JoinPath(dir_, kReplayFile), bestReplay_);  // empty: none
+  if (!r.Ok()) return r;
   return SaveLocked();
+}
+
+std::string ScoreOutbox::ReplayFor(int64_t score) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bestScore_ == score ? bestReplay_ : std::string();
 }
 
 MatchEvidence ScoreOutbox::EvidenceFor(int64_t score) const {

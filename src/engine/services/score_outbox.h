@@ -23,6 +23,7 @@ struct PendingReport {
   std::string board;
   int64_t score = 0;
   MatchEvidence evidence;
+  bool withReplay = false;  // send the best match's recording (the `replay` word in the file)
   bool operator==(const PendingReport&) const = default;
 };
 
@@ -30,6 +31,8 @@ class ScoreOutbox {
  public:
   static constexpr const char* kFile = "outbox.ini";
   static constexpr size_t kMaxReports = 64;  // when full, the lowest score goes
+  static constexpr const char* kReplayFile = "best-match.rep";  // the best match's run, for verification
+  static constexpr size_t kMaxReplayBytes = 192 * 1024;  // a longer run is not kept (the service would refuse it)
 
   // Reads dir/outbox.ini (an empty dir keeps everything in memory). Returns a
   // log line when the file was damaged or unreadable, else "".
@@ -40,10 +43,13 @@ class ScoreOutbox {
   std::vector<PendingReport> Pending() const;
   bool empty() const;
 
-  // Keeps the evidence of the best match so far (by its score).
-  FileResult NoteMatch(int64_t score, const MatchEvidence& evidence);
+  // Keeps the evidence of the best match so far (by its score), and the
+  // recording of its run when there is one.
+  FileResult NoteMatch(int64_t score, const MatchEvidence& evidence, const std::string& replay = "");
   // The evidence of the best match if it reached at least `score`.
   MatchEvidence EvidenceFor(int64_t score) const;
+  // The recording of the best match when its score is exactly `score`, else "".
+  std::string ReplayFor(int64_t score) const;
 
   // Text form: a comment, then `report ID BOARD SCORE key=value...` lines and one
   // `best SCORE key=value...` line.
@@ -63,6 +69,7 @@ class ScoreOutbox {
   std::vector<PendingReport> reports_;
   int64_t bestScore_ = -1;
   MatchEvidence best_;
+  std::string bestReplay_;
   bool writable_ = true;
 };
 
