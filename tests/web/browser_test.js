@@ -121,9 +121,24 @@ async function main() {
 
   try {
     // --- first visit --------------------------------------------------------------
-    const t0 = Date.now();
-    await page.goto(server.url, { waitUntil: 'load' });
+    // A slow phone line for the first visit, so the loading screen can be seen.
+    await page.emulateNetworkConditions({ download: 1.5e6, upload: 5e5, latency: 40 });  // bytes/s
+    await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    const loading = await waitFor(page, () => {
+      const fill = parseFloat(document.getElementById('fill').style.width) || 0;
+      return fill > 0 && fill < 100 && getComputedStyle(document.getElementById('loading')).display !== 'none';
+    }, null, 30000, 'a loading screen with progress shows while the game downloads');
+    if (loading) {
+      await shot(page, '00-loading.png');
+      check(/of [0-9.]+ MB/.test(await page.evaluate(() => document.getElementById('status').textContent)),
+        'the loading screen counts the download');
+    }
+    await page.emulateNetworkConditions(null);
     if (!(await gameUp(page, 'the game starts'))) throw new Error('no game');
+    // First frame and load time on an unthrottled second load (the service worker serves it).
+    const t0 = Date.now();
+    await page.reload({ waitUntil: 'load' });
+    if (!(await gameUp(page, 'the game starts again'))) throw new Error('no game');
     results.firstFrameMs = Math.round(await page.evaluate(() => Module.tallowFirstFrameMs));
     results.loadWallMs = Date.now() - t0;
     await sleep(1000);
