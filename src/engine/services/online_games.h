@@ -36,6 +36,8 @@ namespace eng {
 class OnlineGamesClient : public Module, public GamesClient {
  public:
   static constexpr const char* kUrlSetting = "games_service_url";
+  // "1": the screen ranks scores the service verified by replay, and no others.
+  static constexpr const char* kVerifiedOnlySetting = "games_verified_only";
 
   OnlineGamesClient();  // reads the address setting
   ~OnlineGamesClient() override;
