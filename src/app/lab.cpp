@@ -33,6 +33,7 @@
 #include "game/player/player_arrow_set.h"
 #include "game/shop/shop.h"
 #include "scenes/scenes.h"
+#include "scenes/sounds.h"
 
 #ifndef TALLOW_VERSION
 #define TALLOW_VERSION "dev"
@@ -786,6 +787,10 @@ int Main(int argc, char** argv) {
     return report ? MakeReport(out, script) : 0;
   }
 
+  // The game's synthesised sounds are made once per process, on first use, from
+  // generators of their own (no game random numbers). Made here, every worker
+  // inherits them instead of synthesising them again for each match.
+  scenes::Sounds();
   const int units = b.Units();
   const int from = shard.First(units), to = shard.Last(units);
   std::vector<Row> rows;

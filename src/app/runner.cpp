@@ -268,7 +268,7 @@ int Runner::Finish() {
         Say(options_.replayFile + ": this run ended with fingerprint " + summary_.fingerprint + ", the recording with " +
             replay_.fingerprint + ": it went differently");
     }
-    eng::Games::SetRunRecording(nullptr);
+    if (recordForService_) eng::Games::SetRunRecording(nullptr);
     if (recorder_ && !options_.recordFile.empty()) SaveRecording();
     running_ = false;
   }

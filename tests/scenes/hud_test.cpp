@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/render/view.h"
 #include "engine/storage/settings.h"
+#include "engine/ui/canvas.h"
 #include "engine/ui/ui.h"
 #include "game/archery/body_hit_color.h"
 #include "game/archery/bow_script.h"
@@ -311,6 +313,29 @@ TEST_F(Hud, AHeadShotCallsItselfOut) {
   b->hp -= 0.01f;
   Run(kFrame);
   EXPECT_EQ(Rect("headShotText")->alpha, 0.f);
+}
+
+TEST_F(Hud, AHeadShotKillHighUpKeepsItsCalloutsApartAndUnderTheScore) {
+  Load();
+  Run(0.5f);
+  game::BotStats* b = bot();
+  ASSERT_NE(b, nullptr);
+  // The head right under the top edge, where the callouts would climb into the score.
+  const Vec2 top = eng::Camera::main()->ScreenToWorld({eng::Screen::width() * 0.6f, 8});
+  b->head->SetPosition({top, 0});
+  b->head->AddComponent<game::BodyHitColor>();
+  b->hp = 0;
+  Run(kFrame);
+  Run(kFrame);
+  ASSERT_GT(Rect("headShotText")->alpha, 0.5f);
+  ASSERT_GT(Rect("coinPop")->alpha, 0.5f);
+  const float ceiling = eng::CanvasSize().y - game::BotHud::kTopBand;
+  for (int i = 0; i < 60; ++i) {
+    const float callout = Rect("headShotText")->anchoredPosition.y, pop = Rect("coinPop")->anchoredPosition.y;
+    EXPECT_LE(callout, ceiling) << "frame " << i;
+    EXPECT_GE(callout - pop, game::BotHud::kCalloutGap - 0.01f) << "frame " << i;
+    Run(kFrame);
+  }
 }
 
 }  // namespace

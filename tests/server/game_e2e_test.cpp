@@ -89,7 +89,7 @@ TEST_F(GameAgainstServer, AutoplayedGamePostsItsBestAtGameOver) {
   EXPECT_EQ(log.find(profile.substr(profile.find("secret=") + 7, 64)), std::string::npos);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs no heap limit on the replayer
 #else
 constexpr bool kSanitized = false;

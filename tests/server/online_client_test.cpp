@@ -120,6 +120,26 @@ TEST_F(OnlineClient, ScreenShowsTheOnlineTopTenWithOwnRank) {
   EXPECT_EQ(Text("leaderboardOwn"), "Your rank: 9  (best 9)");
 }
 
+TEST_F(OnlineClient, TheScreenCanRankVerifiedScoresOnly) {
+  ASSERT_TRUE(server_->Start(port_));
+  Config::Set(OnlineGamesClient::kVerifiedOnlySetting, "1");
+  OnlineGamesClient& games = Game();
+  int signedIn = -1;
+  Social::AuthenticateLocalUser([&](bool ok) { signedIn = ok; });
+  ASSERT_TRUE(Until([&] { return signedIn == 1; }));
+  Games::NoteMatch(6, {{"kills", 6}, {"match_seconds", 60}});
+  Social::ReportScore(6, kBoard, nullptr);  // no recording behind it: stored, never verified
+  ASSERT_TRUE(Until([&] { return games.delivered() == 1; }));
+  games.ShowLeaderboardUI(kBoard);
+  ASSERT_TRUE(Until([&] { return Text("leaderboardStatus") == "No scores yet. Play a match!"; }))
+      << Text("leaderboardStatus");
+  EXPECT_EQ(Text("leaderboardScore1"), "");
+  Config::Set(OnlineGamesClient::kVerifiedOnlySetting, "0");
+  games.ShowLeaderboardUI(kBoard);
+  ASSERT_TRUE(Until([&] { return Text("leaderboardStatus") == "Online leaderboard"; })) << Text("leaderboardStatus");
+  EXPECT_EQ(Text("leaderboardScore1"), "6");
+}
+
 TEST_F(OnlineClient, OfflineTheScreenShowsThisDevicesBoardAndTheReportWaits) {
   OnlineGamesClient& games = Game();  // nothing listens yet
   int signedIn = -1, reported = -1;

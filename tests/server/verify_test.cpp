@@ -28,7 +28,7 @@ std::string Base64(const std::string& in) {
   return out;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs no address-space limit
 #else
 constexpr bool kSanitized = false;

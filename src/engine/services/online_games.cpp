@@ -331,18 +331,21 @@ void OnlineGamesClient::FetchBoard(const std::string& board, int request) {
     return;
   }
   auto session = session_;
-  net_.Submit([this, session, board, request](const std::function<bool(float)>&) {
+  const bool verifiedOnly = Config::Get(kVerifiedOnlySetting) == "1";
+  net_.Submit([this, session, board, request, verifiedOnly](const std::function<bool(float)>&) {
     std::string why;
     const std::string token = Token(api_, *session, why);  // without one, the public board
-    HttpAnswer a = api_.Get("/v1/leaderboards/" + board + "?limit=" + std::to_string(LeaderboardScreen::kRows), token);
+    const std::string path = "/v1/leaderboards/" + board + "?limit=" + std::to_string(LeaderboardScreen::kRows) +
+                             (verifiedOnly ? "&verified=1" : "");
+    HttpAnswer a = api_.Get(path, token);
     if (a.status == 401) {
       {
         std::lock_guard<std::mutex> lock(session->mutex);
         session->token.clear();
       }
-      a = api_.Get("/v1/leaderboards/" + board + "?limit=" + std::to_string(LeaderboardScreen::kRows));
+      a = api_.Get(path);
     }
-    world_->Post([this, a, board, request] {
+    world_->Post([this, a, board, request, verifiedOnly] {
       LocalGamesClient& local = LocalGames();
       if (request != boardRequest_ || !local.showing()) return;  // an older request, or closed meanwhile
       if (!a.Ok() || !a.body.is_object() || !a.body["entries"].is_array()) {
@@ -362,7 +365,8 @@ void OnlineGamesClient::FetchBoard(const std::string& board, int request) {
       std::string own;
       if (myRank > 0) own = "Your rank: " + std::to_string(myRank) + "  (best " + std::to_string(me["score"].get<int64_t>()) + ")";
       else if (signedIn_) own = "No online score yet";
-      local.screen().Fill(rows.empty() ? "No scores yet. Play a match!" : "Online leaderboard", rows, own);
+      const std::string title = verifiedOnly ? "Online leaderboard (verified scores)" : "Online leaderboard";
+      local.screen().Fill(rows.empty() ? "No scores yet. Play a match!" : title, rows, own);
     });
   });
 }

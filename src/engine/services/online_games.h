@@ -36,6 +36,8 @@ namespace eng {
 class OnlineGamesClient : public Module, public GamesClient {
  public:
   static constexpr const char* kUrlSetting = "games_service_url";
+  // "1": the screen ranks scores the service verified by replay, and no others.
+  static constexpr const char* kVerifiedOnlySetting = "games_verified_only";
 
   OnlineGamesClient();  // reads the address setting
   ~OnlineGamesClient() override;
@@ -88,8 +90,8 @@ class OnlineGamesClient : public Module, public GamesClient {
   int boardRequest_ = 0;
   int delivered_ = 0;
   World* const world_;  // the world this module belongs to; results are posted to it
-  Worker net_;     // sign-in and board reads
-  Worker sender_;  // the outbox; last: joins first
+  Worker sender_;  // the outbox
+  Worker net_;     // sign-in, board reads, outbox writes; last, so it joins first: its jobs start the sender
 };
 
 // The online client of the current world (created on first use).

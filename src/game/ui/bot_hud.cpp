@@ -48,6 +48,10 @@ eng::Vec2 BotHud::ShakeOffset(float amplitude, float left, float total) {
   return {k * std::sin(t * 97.f), k * std::cos(t * 71.f)};
 }
 
+eng::Vec2 BotHud::BelowCeiling(eng::Vec2 at, float rise, float ceiling) {
+  return {at.x, std::min(at.y, ceiling - rise)};
+}
+
 void BotHud::OnStart() {
   if (auto* m = Manager.get()) lastCoin = m->coin;
   for (eng::Label* l : {coinPop.get(), headShot.get()})
@@ -119,7 +123,7 @@ void BotHud::OnFrame() {
   } else if (bot && bot->head.get()) {
     const bool struck = bot->hp < lastHp - kHeadShotDrop;
     if (NewHeadFlash(bot->head.get()) && struck) {
-      calloutAt = CanvasPoint(bot->head->position().xy()) + eng::Vec2{0, 70};
+      calloutAt = CanvasPoint(bot->head->position().xy()) + eng::Vec2{0, 110};
       calloutLeft = kPopSeconds;
       Shake(kHeadShotShake, kHeadShotShakeSeconds);
     }
@@ -134,8 +138,14 @@ void BotHud::OnFrame() {
 
   popLeft = std::max(0.f, popLeft - dt);
   calloutLeft = std::max(0.f, calloutLeft - dt);
-  Show(coinPop.get(), popAt, 60, popLeft);
-  Show(headShot.get(), calloutAt, 40, calloutLeft);
+  // A head-shot kill shows both at once: the callout stays a line above the coins, and
+  // both stay under the score and the bars along the top edge.
+  const float ceiling = eng::CanvasSize().y - kTopBand;
+  const eng::Vec2 callout = BelowCeiling(calloutAt, 40, ceiling);
+  eng::Vec2 pop = BelowCeiling(popAt, 60, ceiling);
+  if (calloutLeft > 0 && popLeft > 0) pop = BelowCeiling(pop, 60, callout.y - kCalloutGap);
+  Show(coinPop.get(), pop, 60, popLeft);
+  Show(headShot.get(), callout, 40, calloutLeft);
 
   if (fadeLeft > 0) {
     fadeLeft = std::max(0.f, fadeLeft - dt);

@@ -24,6 +24,8 @@ class BotHud : public eng::Behaviour<BotHud> {
   static constexpr float kPopSeconds = 1.1f;       // coin pop and callout rise and fade over this
   static constexpr float kEntranceSeconds = 0.45f; // a new bot fades in over this
   static constexpr float kHeadShotDrop = 0.25f;    // hp lost in one frame that counts as a hit, not burning
+  static constexpr float kTopBand = 120;           // canvas pixels under the top edge kept for score and bars
+  static constexpr float kCalloutGap = 56;         // the callout rides this far above the coin pop at least
 
   eng::Ref<game::Manager> Manager;
   eng::Ref<eng::UIRect> healthBar;    // hidden while no bot stands
@@ -52,6 +54,9 @@ class BotHud : public eng::Behaviour<BotHud> {
   // A jolt of `amplitude` world units, `left` seconds of `total` to go: it fades
   // out and never repeats the same offset twice in a row.
   static eng::Vec2 ShakeOffset(float amplitude, float left, float total);
+  // Where a label starting at `at` and rising `rise` starts, so that it never climbs above
+  // `ceiling` (canvas y, up from the bottom): a bot standing high would push it into the score.
+  static eng::Vec2 BelowCeiling(eng::Vec2 at, float rise, float ceiling);
 
   // run-time state
   eng::Ref<game::BotStats> current;
