@@ -355,7 +355,7 @@ async function main() {
     const controlled = await page2.evaluate(() => !!navigator.serviceWorker.controller);
     check(controlled, 'the service worker controls the page');
     server.child.kill();
-    await page2.setOfflineMode(true);
+    await page2.setOfflineMode(true);  // and the server is gone too
     const errorsBefore = errors.length;
     await page2.reload({ waitUntil: 'load' });
     const offline = await gameUp(page2, 'with the network gone the game starts from the service worker');
@@ -364,6 +364,35 @@ async function main() {
     if (offline) check(((await report(page2)).coins || 0) >= coins, 'offline, the saved coins are there too');
     check(errors.length === errorsBefore, 'no console error offline' +
       (errors.length > errorsBefore ? ': ' + errors.slice(errorsBefore).join(' | ') : ''));
+    // --- quitting from the pause menu ------------------------------------------------
+    // The frame loop stops cleanly (progress flushed, threads joined) and the page says so.
+    await page2.setOfflineMode(false);
+    const cdp2 = await page2.createCDPSession();
+    const zone2 = await locate(page2, 'drawStartZone');
+    if (zone2) {  // a draw starts the match, so back can pause it
+      await touch(cdp2, 'touchStart', [zone2]);
+      await touch(cdp2, 'touchMove', [{ x: zone2.x - 30, y: zone2.y + 8 }]);
+      await sleep(100);
+      await touch(cdp2, 'touchEnd', []);
+    }
+    await sleep(300);
+    await page2.evaluate(() => history.back());
+    await sleep(500);
+    for (const name of ['quitButton', 'quitYesButton']) {
+      const at = await locate(page2, name);
+      if (!check(!!at, `"${name}" is on screen`)) break;
+      await tap(cdp2, at);
+      await sleep(500);
+    }
+    const ended = await waitFor(page2, () => /ended/.test(document.getElementById('status').textContent) &&
+      getComputedStyle(document.getElementById('loading')).display !== 'none', null, 10000,
+      'quitting ends the game and the page says so');
+    await shot(page2, '11-quit.png');
+    if (ended) {
+      const frames = await page2.evaluate(() => Module.tallowFrames);
+      await sleep(500);
+      check(await page2.evaluate((f) => Module.tallowFrames === f, frames), 'no frame runs after the quit');
+    }
     check(errors.length === 0, 'no console error at all' + (errors.length ? ': ' + errors.join(' | ') : ''));
   } catch (e) {
     check(false, 'the test ran to its end: ' + e.message);
