@@ -1,8 +1,9 @@
 #pragma once
 // What differs between the desktop program and the web page, behind one small
 // interface: who drives the frames, whether the display paces them, how the data
-// folder becomes durable, what runs when the program may be about to go away, and
-// fullscreen. desktop.cpp and web.cpp implement it; the build picks one.
+// folder becomes durable and who else may hold it, what runs when the program may
+// be about to go away, HTTP, fullscreen, and what the page may ask the game.
+// desktop.cpp and web.cpp implement it (leaving.cpp is shared); the build picks one.
 #include <functional>
 #include <string>
 #include <utility>
@@ -14,8 +15,9 @@ namespace eng::platform {
 
 // Runs `frame` once per displayed frame until it returns false, then `done` once.
 // The desktop loops right here and returns after `done`. The web hands the loop to
-// the browser (one call per animation frame) and returns at once, never unwinding
-// the caller's stack: whatever `frame` uses must live on the heap.
+// the browser (one call per animation frame) and never returns: the runtime drops
+// the caller's stack without running its destructors, so whatever `frame` and
+// `done` use must live on the heap.
 void RunFrames(std::function<bool()> frame, std::function<void()> done);
 
 // True when the display paces frames (a browser): a sleep to hold the frame rate
