@@ -80,8 +80,7 @@ void ArcingArrows(eng::World& w, const std::vector<const eng::GameObject*>& kind
 // ground and the fallen bodies while the benchmark runs, the rest keep falling.
 void RainingArrows(eng::World& w, const std::vector<const eng::GameObject*>& kinds, int count, std::mt19937& rng) {
   std::uniform_real_distribution<float> x(ts::kGroundLeft, 13.f), y(12.f, 150.f), vx(-3, 3), vy(-14, -4);
-  for (int i = 0; i < count; ++i)
-    LaunchArrow(w, kinds[i % kinds.size()], {x(rng), y(rng)}, {vx(rng), vy(rng)});
+  for (int i = 0; i < count; ++i) LaunchArrow(w, kinds[i % kinds.size()], {x(rng), y(rng)}, {vx(rng), vy(rng)});
 }
 
 }  // namespace
@@ -167,8 +166,7 @@ void Duel::PlaceLoad(Load load) {
   if (const eng::GameObject* bot = BotTemplate(w)) {
     // Five go down near the ground and lie there; five drop from high up onto them.
     const float xs[5] = {-16.f, -14.4f, -12.8f, -11.2f, -4.6f};
-    for (int i = 0; i < 10; ++i)
-      DropDeadBot(w, bot, {xs[i % 5], i < 5 ? 0.5f : 25.f + 8.f * (i - 5)});
+    for (int i = 0; i < 10; ++i) DropDeadBot(w, bot, {xs[i % 5], i < 5 ? 0.5f : 25.f + 8.f * (i - 5)});
   }
   StuckArrows(w, kinds, 100, rng);
   ArcingArrows(w, kinds, 40, rng);

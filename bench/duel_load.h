@@ -40,7 +40,7 @@ class Duel {
   eng::World& world() { return *world_; }
   void Frames(int n);
 
-  int arrows() const;       // live arrow roots (launched clones)
+  int arrows() const;  // live arrow roots (launched clones)
   int deadRagdolls() const;
 
  private:
@@ -50,8 +50,7 @@ class Duel {
 
 // Looses one clone of `arrowTemplate` from `at` with velocity `velocity`: the
 // three pieces turn dynamic, head and shaft get the velocity, ArrowLaunch runs.
-eng::GameObject* LaunchArrow(eng::World& world, const eng::GameObject* arrowTemplate, eng::Vec2 at,
-                             eng::Vec2 velocity);
+eng::GameObject* LaunchArrow(eng::World& world, const eng::GameObject* arrowTemplate, eng::Vec2 at, eng::Vec2 velocity);
 
 // A clone of the bot template at `at`, activated, with no match around it (no
 // score, no successor), its hit points at zero so it dies in its first frame.

@@ -28,7 +28,8 @@ void DuelFrame(benchmark::State& state, Load load) {
   const int loads0 = w.sceneLoads();
   for (auto _ : state) w.Frame(kFrame);
   state.counters["scene_loads"] = w.sceneLoads() - loads0;
-  if (w.sceneLoads() != loads0) state.SkipWithError("the duel reloaded during the timed frames: its load was swept away");
+  if (w.sceneLoads() != loads0)
+    state.SkipWithError("the duel reloaded during the timed frames: its load was swept away");
   state.counters["objects"] = static_cast<double>(w.ObjectCount());
   state.counters["arrows"] = duel.arrows();
   state.counters["dead_ragdolls"] = duel.deadRagdolls();

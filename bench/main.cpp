@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr double kMaxOverhead = 1.3;      // engine / raw Box2D, physics step
-constexpr double kFrameBudgetUs = 1000;   // a normal-load duel frame stays far under this
+constexpr double kMaxOverhead = 1.3;     // engine / raw Box2D, physics step
+constexpr double kFrameBudgetUs = 1000;  // a normal-load duel frame stays far under this
 
 struct Figure {
   double timeUs = 0;  // real time per iteration

@@ -85,8 +85,14 @@ void PhysicsStep(benchmark::State& state, Load load) {
   state.counters["contacts_raw"] = contactsRaw / n;
 }
 
-BENCHMARK_CAPTURE(PhysicsStep, normal, Load::Normal)->UseManualTime()->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(PhysicsStep, stress, Load::Stress)->UseManualTime()->Iterations(kSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PhysicsStep, normal, Load::Normal)
+    ->UseManualTime()
+    ->Iterations(kSteps)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PhysicsStep, stress, Load::Stress)
+    ->UseManualTime()
+    ->Iterations(kSteps)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bench

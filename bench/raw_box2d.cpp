@@ -107,8 +107,7 @@ void CopyJoint(b2World& dst, b2Joint* j, const std::map<b2Body*, b2Body*>& map) 
       dst.CreateJoint(&def);
       break;
     }
-    default:
-      break;  // the engine makes only hinges and welds
+    default: break;  // the engine makes only hinges and welds
   }
 }
 

@@ -37,9 +37,26 @@ void Run(const std::string& input) {
 
 // Words of the corpus (split at blanks, '=' and line ends) and bytes that break parsers.
 std::vector<std::string> Tokens(const std::vector<std::string>& corpus) {
-  std::set<std::string> words = {"\n", "\r\n", "\f", "\v", "\t", " ", "=", "#", std::string(1, '\0'), "\x1b[2J",
-                                 "\xef\xbb\xbf", "\xc3\xa9", "\xe5\xbc\x93", "\xff", "\xc2\x9b", "-1",
-                                 "2147483648", "99999999999999999999", "1e308", "nan"};
+  std::set<std::string> words = {"\n",
+                                 "\r\n",
+                                 "\f",
+                                 "\v",
+                                 "\t",
+                                 " ",
+                                 "=",
+                                 "#",
+                                 std::string(1, '\0'),
+                                 "\x1b[2J",
+                                 "\xef\xbb\xbf",
+                                 "\xc3\xa9",
+                                 "\xe5\xbc\x93",
+                                 "\xff",
+                                 "\xc2\x9b",
+                                 "-1",
+                                 "2147483648",
+                                 "99999999999999999999",
+                                 "1e308",
+                                 "nan"};
   for (const std::string& text : corpus) {
     size_t start = 0;
     for (size_t k = 0; k <= text.size(); ++k) {

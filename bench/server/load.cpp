@@ -45,13 +45,20 @@ int main(int argc, char** argv) {
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
-    if (a == "--port") port = std::atoi(v.c_str());
-    else if (a == "--host") host = v;
-    else if (a == "--threads") threads = std::max(1, std::atoi(v.c_str()));
-    else if (a == "--seconds") seconds = std::max(0.2, std::atof(v.c_str()));
-    else if (a == "--board") board = v;
-    else if (a == "--label") label = v;
-    else if (a == "--players-per-thread") playersPerThread = std::max(1, std::atoi(v.c_str()));
+    if (a == "--port")
+      port = std::atoi(v.c_str());
+    else if (a == "--host")
+      host = v;
+    else if (a == "--threads")
+      threads = std::max(1, std::atoi(v.c_str()));
+    else if (a == "--seconds")
+      seconds = std::max(0.2, std::atof(v.c_str()));
+    else if (a == "--board")
+      board = v;
+    else if (a == "--label")
+      label = v;
+    else if (a == "--players-per-thread")
+      playersPerThread = std::max(1, std::atoi(v.c_str()));
     else {
       std::fprintf(stderr, "usage: %s [--port N] [--threads N] [--seconds S] [--label TEXT]\n", argv[0]);
       return 2;
@@ -70,7 +77,10 @@ int main(int argc, char** argv) {
         c.set_tcp_nodelay(true);
         for (int k = 0; k < playersPerThread; ++k) {
           auto r = c.Post("/v1/players", "", "application/json");
-          if (!r || r->status != 201) { ++bad; continue; }
+          if (!r || r->status != 201) {
+            ++bad;
+            continue;
+          }
           json j = json::parse(r->body);
           players[static_cast<size_t>(t)].push_back({j["player_id"], j["secret"], ""});
         }
@@ -137,14 +147,16 @@ int main(int argc, char** argv) {
   failed += run("score report", [&](httplib::Client& c, std::vector<Player>& ps, uint64_t n, std::mt19937& rng) {
     Player& p = ps[n % ps.size()];
     const int kills = static_cast<int>(rng() % 200);
-    json body = {{"score", kills}, {"report_id", "b" + std::to_string(n) + "x" + std::to_string(rng())},
-                 {"kills", kills}, {"match_seconds", 400}};
+    json body = {{"score", kills},
+                 {"report_id", "b" + std::to_string(n) + "x" + std::to_string(rng())},
+                 {"kills", kills},
+                 {"match_seconds", 400}};
     httplib::Headers h = {{"Authorization", "Bearer " + p.token}};
     auto r = c.Post(scorePath.c_str(), h, body.dump(), "application/json");
     if (r && r->status != 200 && !reported.exchange(true))
       std::fprintf(stderr, "bench: a score report got %d: %s\n", r->status, r->body.c_str());
-    if (!r && !reported.exchange(true)) std::fprintf(stderr, "bench: a score report got no answer (%s)\n",
-                                                     httplib::to_string(r.error()).c_str());
+    if (!r && !reported.exchange(true))
+      std::fprintf(stderr, "bench: a score report got no answer (%s)\n", httplib::to_string(r.error()).c_str());
     return r && r->status == 200;
   });
   const std::string readPath = "/v1/leaderboards/" + board + "?limit=10";

@@ -138,9 +138,7 @@ void Autoplayer::BeginFrame() {
   if (!bow) return;
   const float dt = FrameSeconds(w);
   switch (phase_) {
-    case Phase::Waiting:
-      Wait(w, *bow);
-      break;
+    case Phase::Waiting: Wait(w, *bow); break;
     case Phase::Pulling: {
       timer_ -= dt;
       const float k = settings_.dragSeconds > 0 ? 1 - eng::Clamp01(timer_ / settings_.dragSeconds) : 1.f;

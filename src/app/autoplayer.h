@@ -22,12 +22,12 @@ class BowScript;
 namespace app {
 
 struct AutoplayerSettings {
-  float aimErrorDeg = 2.5f;               // spread of the elevation error, either way
-  float pullShare = 1.15f;                // draw length as a share of the full draw (1.2 is the most that counts)
+  float aimErrorDeg = 2.5f;  // spread of the elevation error, either way
+  float pullShare = 1.15f;   // draw length as a share of the full draw (1.2 is the most that counts)
   float reactionMin = 0.35f, reactionMax = 0.9f;  // pause before each draw, seconds
-  float dragSeconds = 0.3f;               // time to pull from the string to the aim point
-  float holdSeconds = 0.12f;              // steady at full draw before letting go
-  uint64_t seed = 0;                      // of the archer's own generator (the runner passes the run's seed)
+  float dragSeconds = 0.3f;                       // time to pull from the string to the aim point
+  float holdSeconds = 0.12f;                      // steady at full draw before letting go
+  uint64_t seed = 0;                              // of the archer's own generator (the runner passes the run's seed)
 };
 
 class Autoplayer : public eng::Module {
@@ -54,10 +54,10 @@ class Autoplayer : public eng::Module {
   AutoplayerSettings settings_;
   eng::InputModule* input_ = nullptr;
   Phase phase_ = Phase::Waiting;
-  float timer_ = 0;         // seconds left in the current phase (real frame time)
-  float readyFor_ = 0;      // how long the bow has been ready
-  float reaction_ = 0;      // pause drawn for this shot
-  eng::Vec2 start_, aim_;   // world points: the string's rest point, the planned draw point
+  float timer_ = 0;        // seconds left in the current phase (real frame time)
+  float readyFor_ = 0;     // how long the bow has been ready
+  float reaction_ = 0;     // pause drawn for this shot
+  eng::Vec2 start_, aim_;  // world points: the string's rest point, the planned draw point
   int sceneLoad_ = -1;
   int shots_ = 0;
   uint64_t rng_ = 0;

@@ -64,7 +64,8 @@ void GameStats::EndFrame() {
     if (p->deadBool && m && m->score > notedScore_) {
       notedScore_ = m->score;
       const double seconds = matchStart_ < 0 ? 0 : w.time().time - matchStart_;
-      eng::Games::NoteMatch(m->score, {{"kills", m->score}, {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}});
+      eng::Games::NoteMatch(m->score,
+                            {{"kills", m->score}, {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}});
     }
   }
   counts_.objects_end = static_cast<int64_t>(w.ObjectCount());

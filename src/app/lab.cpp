@@ -121,9 +121,10 @@ std::string Fixed(double v, int digits) {
 }  // namespace
 
 const std::vector<std::pair<std::string, Strategy>>& Strategies() {
-  static const std::vector<std::pair<std::string, Strategy>> all = {
-      {"none", Strategy::None}, {"cheapest", Strategy::Cheapest}, {"hp", Strategy::HpFirst},
-      {"balanced", Strategy::Balanced}};
+  static const std::vector<std::pair<std::string, Strategy>> all = {{"none", Strategy::None},
+                                                                    {"cheapest", Strategy::Cheapest},
+                                                                    {"hp", Strategy::HpFirst},
+                                                                    {"balanced", Strategy::Balanced}};
   return all;
 }
 
@@ -148,8 +149,8 @@ std::string ToCsv(const Row& r) {
   std::ostringstream s;
   s << r.id << ',' << r.player << ',' << r.match << ',' << r.seed << ',' << r.arrow_kind << ',' << r.score << ','
     << r.kills << ',' << r.coins_earned << ',' << r.coins_after << ',' << r.score_best_after << ','
-    << Fixed(r.seconds, 4) << ',' << r.frames << ',' << r.player_arrows << ',' << r.bot_arrows << ','
-    << r.bots_spawned << ',' << r.cause << ',' << Fixed(r.bot_hp, 3) << ',' << r.bots_alive;
+    << Fixed(r.seconds, 4) << ',' << r.frames << ',' << r.player_arrows << ',' << r.bot_arrows << ',' << r.bots_spawned
+    << ',' << r.cause << ',' << Fixed(r.bot_hp, 3) << ',' << r.bots_alive;
   for (int l : r.lvl) s << ',' << l;
   s << ',' << Fixed(r.journey_seconds, 4);
   return s.str();
@@ -783,7 +784,8 @@ int Main(int argc, char** argv) {
       Say(error);
       return 1;
     }
-    std::fprintf(stderr, "%zu matches from %d shards in %s\n", rows.size(), count, (fs::path(out) / "matches.csv").c_str());
+    std::fprintf(stderr, "%zu matches from %d shards in %s\n", rows.size(), count,
+                 (fs::path(out) / "matches.csv").c_str());
     return report ? MakeReport(out, script) : 0;
   }
 

@@ -25,8 +25,8 @@ std::string NameOf(Strategy s);
 
 struct Batch {
   uint64_t seed = 1;
-  int matches = 100;        // plain: matches; progression: matches per journey
-  int players = 4;          // progression: journeys
+  int matches = 100;  // plain: matches; progression: matches per journey
+  int players = 4;    // progression: journeys
   bool progression = false;
   Strategy strategy = Strategy::None;
   ArrowChoice arrows = ArrowChoice::Newest;
@@ -45,7 +45,7 @@ struct Shard {
 };
 
 struct Row {
-  int64_t id = 0;      // player * matches + match (plain: the match number)
+  int64_t id = 0;  // player * matches + match (plain: the match number)
   int player = 0, match = 0;
   uint64_t seed = 0;
   int arrow_kind = 0;
@@ -54,8 +54,8 @@ struct Row {
   double seconds = 0;  // simulated, from the duel's start to the death
   uint64_t frames = 0;
   int player_arrows = 0, bot_arrows = 0, bots_spawned = 0;
-  std::string cause;   // shot, fell, timeout
-  double bot_hp = 0;   // the strongest living bot's hit points at the death
+  std::string cause;  // shot, fell, timeout
+  double bot_hp = 0;  // the strongest living bot's hit points at the death
   int bots_alive = 0;
   // Upgrade levels the match was played with: hp, stamina, staminaRe, damage, mass, helmet.
   int lvl[6] = {};

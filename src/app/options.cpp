@@ -117,7 +117,8 @@ std::vector<Flag> MakeFlags() {
        "play a replay (add --headless to play it without a window); its seed, scene, settings and input are used, "
        "nothing is saved, and it runs the recorded frames unless --frames says fewer",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.replayFile = a[0], "a file", e); }},
-      {"--version", "", "print the version and exit", [](Options& o, const auto&, std::string*) { return o.version = true; }},
+      {"--version", "", "print the version and exit",
+       [](Options& o, const auto&, std::string*) { return o.version = true; }},
       {"--help", "", "print this help and exit", [](Options& o, const auto&, std::string*) { return o.help = true; }},
   };
 }
@@ -176,8 +177,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options* out, std::strin
     }
   }
   if (!o.replayFile.empty() && (o.autoplay || !o.inputFile.empty() || o.seedGiven || o.sceneGiven)) {
-    *error = "--replay plays the recorded seed, scene and input; it cannot be combined with --autoplay, --input, "
-             "--seed or --scene";
+    *error =
+        "--replay plays the recorded seed, scene and input; it cannot be combined with --autoplay, --input, "
+        "--seed or --scene";
     return false;
   }
   *out = o;

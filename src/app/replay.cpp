@@ -17,7 +17,16 @@ constexpr const char* kMagic = "tallowmoor-replay";
 constexpr size_t kMaxFileBytes = 64u << 20;  // far beyond any match; a bigger file is not ours
 
 // Kinds in the block. Raw forms carry a position that is not a whole sixteenth.
-enum Op : uint8_t { kDown = 0, kMove = 1, kUp = 2, kKey = 3, kFrameTime = 4, kDownRaw = 5, kMoveRaw = 6, kFocusLost = 7 };
+enum Op : uint8_t {
+  kDown = 0,
+  kMove = 1,
+  kUp = 2,
+  kKey = 3,
+  kFrameTime = 4,
+  kDownRaw = 5,
+  kMoveRaw = 6,
+  kFocusLost = 7
+};
 
 uint32_t Crc32(const std::string& data, size_t from, size_t n) {
   static const std::array<uint32_t, 256> table = [] {
@@ -151,9 +160,7 @@ bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<R
         e.kind = op == kUp ? ReplayEvent::Kind::Up : ReplayEvent::Kind::Down;
         break;
       case kMove:
-      case kMoveRaw:
-        e.kind = ReplayEvent::Kind::Move;
-        break;
+      case kMoveRaw: e.kind = ReplayEvent::Kind::Move; break;
       case kKey:
         if (!r.Varint(&v) || std::llabs(Unzigzag(v)) > INT32_MAX) return bad("a bad key");
         e.kind = ReplayEvent::Kind::Key;
@@ -166,11 +173,8 @@ bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<R
         e.kind = ReplayEvent::Kind::FrameTime;
         e.value = static_cast<int>(units);
         break;
-      case kFocusLost:
-        e.kind = ReplayEvent::Kind::FocusLost;
-        break;
-      default:
-        return bad("an unknown event kind");
+      case kFocusLost: e.kind = ReplayEvent::Kind::FocusLost; break;
+      default: return bad("an unknown event kind");
     }
     if (op == kDown || op == kMove) {
       uint64_t dx = 0, dy = 0;
@@ -237,7 +241,8 @@ bool DecodeReplay(const std::string& bytes, Replay* out, std::string* error) {
   bool sawBuild = false, sawSeed = false, sawScene = false, sawFrames = false;
   while (true) {
     const size_t nl = bytes.find('\n', at);
-    if (nl == std::string::npos || nl - at > 4096) return fail(lineNo == 0 ? "not a replay" : "cut off before its events");
+    if (nl == std::string::npos || nl - at > 4096)
+      return fail(lineNo == 0 ? "not a replay" : "cut off before its events");
     const std::string line = bytes.substr(at, nl - at);
     at = nl + 1;
     ++lineNo;
@@ -265,7 +270,8 @@ bool DecodeReplay(const std::string& bytes, Replay* out, std::string* error) {
       r.screenWidth = w, r.screenHeight = h;
     } else if (key == "frames" && WholeNumber(value, &n) && n <= 1000000000ull) {
       r.frames = n, sawFrames = true;
-    } else if (key == "fingerprint" && value.size() == 16 && value.find_first_not_of("0123456789abcdef") == std::string::npos) {
+    } else if (key == "fingerprint" && value.size() == 16 &&
+               value.find_first_not_of("0123456789abcdef") == std::string::npos) {
       r.fingerprint = value;
     } else if (key == "setting" || key == "config") {
       const size_t eq = value.find('=');
@@ -284,7 +290,8 @@ bool DecodeReplay(const std::string& bytes, Replay* out, std::string* error) {
       unsigned int crc = 0;
       char tail = 0;
       if (std::sscanf(value.c_str(), "%llu crc %8x%c", &size, &crc, &tail) != 2) return fail("a bad events line");
-      if (!sawBuild || !sawSeed || !sawScene || !sawFrames) return fail("the header misses build, seed, scene or frames");
+      if (!sawBuild || !sawSeed || !sawScene || !sawFrames)
+        return fail("the header misses build, seed, scene or frames");
       if (bytes.size() - at != size)
         return fail("the events are " + std::to_string(bytes.size() - at) + " bytes, the header says " +
                     std::to_string(size) + " (cut off or joined to something)");

@@ -45,7 +45,7 @@ struct ReplayEvent {
 struct Replay {
   static constexpr int kFormatVersion = 1;
   int formatVersion = kFormatVersion;
-  std::string build;        // version of the recording program
+  std::string build;  // version of the recording program
   uint64_t seed = 0;
   std::string scene;
   int screenWidth = 1280, screenHeight = 720;

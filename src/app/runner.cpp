@@ -122,7 +122,8 @@ bool Runner::BuildWorld() {
     ro.width = replay_.screenWidth;
     ro.height = replay_.screenHeight;
   }
-  const bool draw = !(drawNothing_ && options_.headless && options_.screenshot.empty() && options_.screenshotEvery == 0);
+  const bool draw =
+      !(drawNothing_ && options_.headless && options_.screenshot.empty() && options_.screenshotEvery == 0);
   if (draw) render_ = &world.GetOrCreateModule<eng::RenderModule>(ro);
   if (render_ && !render_->Start(&why)) {
     if (options_.headless) {
@@ -217,22 +218,25 @@ bool Runner::Start() {
       sofar.events = recorder_->events();
       return EncodeReplay(sofar);
     });
-  ForHooks([&](RunHooks& h) { if (h.afterStart) h.afterStart(*world_); });
+  ForHooks([&](RunHooks& h) {
+    if (h.afterStart) h.afterStart(*world_);
+  });
   lastCounter_ = SDL_GetPerformanceCounter();
   running_ = true;
   return !Over();
 }
 
 bool Runner::Over() const {
-  return !running_ || world_->quitRequested() ||
-         (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
+  return !running_ || world_->quitRequested() || (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
 }
 
 bool Runner::Frame() {
   if (Over()) return false;
   eng::World& world = *world_;
   const uint64_t n = frame_;
-  ForHooks([&](RunHooks& h) { if (h.beforeFrame) h.beforeFrame(world, n); });
+  ForHooks([&](RunHooks& h) {
+    if (h.beforeFrame) h.beforeFrame(world, n);
+  });
   if (render_ && options_.screenshotEvery > 0 && (n + 1) % uint64_t(options_.screenshotEvery) == 0)
     render_->RequestScreenshot(ShotName(options_.screenshotDir, n + 1));
   const float dt = NextFrameSeconds(n);
@@ -241,7 +245,9 @@ bool Runner::Frame() {
   summary_.frames = frame_;
   summary_.sim_seconds += dt;
   fingerprint_.AfterFrame(world, frame_);
-  ForHooks([&](RunHooks& h) { if (h.afterFrame) h.afterFrame(world, n); });
+  ForHooks([&](RunHooks& h) {
+    if (h.afterFrame) h.afterFrame(world, n);
+  });
   if (render_ && !render_->lastScreenshotError().empty()) status_ = 1;
   return !Over();
 }
@@ -258,15 +264,17 @@ int Runner::Finish() {
     }
     fingerprint_.AtExit(world, frame_);
     summary_.fingerprint = fingerprint_.Hex();
-    ForHooks([&](RunHooks& h) { if (h.beforeExit) h.beforeExit(world); });
+    ForHooks([&](RunHooks& h) {
+      if (h.beforeExit) h.beforeExit(world);
+    });
     summary_.scene_loads = world.sceneLoads();
     summary_.scene = world.activeScene().name;
     if (replaying_ && !replay_.fingerprint.empty() && frame_ == replay_.frames) {
       const bool same = replay_.fingerprint == summary_.fingerprint;
       summary_.counters["replay_match"] = same ? 1 : 0;
       if (!same)
-        Say(options_.replayFile + ": this run ended with fingerprint " + summary_.fingerprint + ", the recording with " +
-            replay_.fingerprint + ": it went differently");
+        Say(options_.replayFile + ": this run ended with fingerprint " + summary_.fingerprint +
+            ", the recording with " + replay_.fingerprint + ": it went differently");
     }
     if (recordForService_) eng::Games::SetRunRecording(nullptr);
     if (recorder_ && !options_.recordFile.empty()) SaveRecording();
@@ -350,8 +358,7 @@ void Runner::SaveRecording() {
 
 int Runner::Run() {
   if (Start())
-    while (Frame()) {
-    }
+    while (Frame()) {}
   return Finish();
 }
 

@@ -22,17 +22,17 @@
 namespace eng {
 class World;
 class RenderModule;
-}
+}  // namespace eng
 
 namespace app {
 
 // Extension points for code that drives a run (an autoplayer, a soak test). Each
 // is optional; all run on the main thread.
 struct RunHooks {
-  std::function<void(eng::World&)> afterStart;                    // first scene built, before frame 0
-  std::function<void(eng::World&, uint64_t frame)> beforeFrame;   // frame counts from 0
+  std::function<void(eng::World&)> afterStart;                   // first scene built, before frame 0
+  std::function<void(eng::World&, uint64_t frame)> beforeFrame;  // frame counts from 0
   std::function<void(eng::World&, uint64_t frame)> afterFrame;
-  std::function<void(eng::World&)> beforeExit;                    // fill counters here
+  std::function<void(eng::World&)> beforeExit;  // fill counters here
 };
 
 class Runner {
@@ -105,13 +105,13 @@ class Runner {
   Replay recording_;
   ReplayRecorder* recorder_ = nullptr;
   bool recordForService_ = false;  // recorded for the online games service, not for --record
-  double dtCarry_ = 0;  // a window's frame time left over from rounding to tenths of a millisecond
+  double dtCarry_ = 0;             // a window's frame time left over from rounding to tenths of a millisecond
   int status_ = 0;
   bool started_ = false;       // Start was called
   bool settingsOpen_ = false;  // the settings store is open: Finish closes it and writes the summary
   bool running_ = false;       // the first scene is built and frames may run
   bool finished_ = false;
-  uint64_t frame_ = 0;     // frames run so far
+  uint64_t frame_ = 0;  // frames run so far
   uint64_t lastCounter_ = 0;
   double wallStart_ = 0;
 };

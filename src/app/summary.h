@@ -14,16 +14,16 @@ class World;
 namespace app {
 
 struct RunSummary {
-  uint64_t frames = 0;         // frames run
-  double sim_seconds = 0;      // frame time handed to the game (unscaled), summed
-  double wall_seconds = 0;     // real time from start to exit
+  uint64_t frames = 0;      // frames run
+  double sim_seconds = 0;   // frame time handed to the game (unscaled), summed
+  double wall_seconds = 0;  // real time from start to exit
   // sim_speed = sim_seconds / wall_seconds (0 before any wall time) is written
   // after wall_seconds: how many times faster than real time the run went.
   double SimSpeed() const { return wall_seconds > 0 ? sim_seconds / wall_seconds : 0; }
-  int scene_loads = 0;         // scenes built, the first one included
-  uint64_t seed = 0;           // the random seed of the run
-  std::string scene;           // the scene active at exit
-  std::string fingerprint;     // the state fingerprint (16 hex digits), written after scene when set
+  int scene_loads = 0;                     // scenes built, the first one included
+  uint64_t seed = 0;                       // the random seed of the run
+  std::string scene;                       // the scene active at exit
+  std::string fingerprint;                 // the state fingerprint (16 hex digits), written after scene when set
   std::map<std::string, double> counters;  // named counts of game events
 
   void Count(const std::string& name, double by = 1) { counters[name] += by; }

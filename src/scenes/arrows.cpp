@@ -39,8 +39,8 @@ eng::SpriteRenderer* Picture(GameObject* o, const eng::Sprite& sprite, eng::Vec2
 }
 
 // Head or tail: a small ball at one end of the shaft, welded to it.
-GameObject* EndPiece(eng::World& w, const char* name, GameObject* root, eng::Rigidbody2D* rootBody, float x,
-                     float mass, float fixBreak, int layer) {
+GameObject* EndPiece(eng::World& w, const char* name, GameObject* root, eng::Rigidbody2D* rootBody, float x, float mass,
+                     float fixBreak, int layer) {
   GameObject* o = w.CreateObject(name, root);
   o->SetLocalPosition({x, 0, 0});
   o->SetLayer(layer);
@@ -102,11 +102,11 @@ ArrowPieces BuildPieces(eng::World& w, const ArrowDef& def, GameObject* parent, 
 
   // Children 0 and 1 by order: the bow gives the head, then the root, its velocity.
   // The root sits at the nock, so a drawn arrow reaches from the string to the bow.
-  p.head = EndPiece(w, game::Names::kArrowHead, p.root, rootBody, -len, t::kHeadMass * def.massScale, fixBreak,
-                    def.layer);
+  p.head =
+      EndPiece(w, game::Names::kArrowHead, p.root, rootBody, -len, t::kHeadMass * def.massScale, fixBreak, def.layer);
   p.head->GetComponent<eng::Rigidbody2D>()->SetBullet(true);  // fast heads would tunnel through a torso
-  p.tail = EndPiece(w, game::Names::kArrowTail, p.root, rootBody, -0.08f, t::kTailMass * def.massScale, fixBreak,
-                    def.layer);
+  p.tail =
+      EndPiece(w, game::Names::kArrowTail, p.root, rootBody, -0.08f, t::kTailMass * def.massScale, fixBreak, def.layer);
   auto* feathers = p.tail->AddComponent<Fletching>();  // drag behind the centre of mass: flies nose-first
   feathers->body = p.tail->GetComponent<eng::Rigidbody2D>();
   feathers->drag = t::kFletchingDrag;

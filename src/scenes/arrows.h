@@ -16,9 +16,9 @@ struct ArrowDef {
   std::string name{};
   int layer = game::kLayerPlayerArrowOnBow;  // or kLayerBotArrowOnBow
   float damage = 1;
-  bool fire = false;      // kindles after launch and sets bots alight
-  bool scatter = false;   // bursts and throws the struck part, never stays
-  float massScale = 1;    // heavy arrows: more momentum, stronger joints
+  bool fire = false;     // kindles after launch and sets bots alight
+  bool scatter = false;  // bursts and throws the struck part, never stays
+  float massScale = 1;   // heavy arrows: more momentum, stronger joints
   eng::Sprite headSprite{};
 };
 

@@ -18,9 +18,7 @@ using eng::Sprite;
 // over what is already there. y grows downward, as in the texture.
 class Canvas {
  public:
-  Canvas(uint8_t* px, int w, int h) : px_(px), w_(w), h_(h) {
-    std::fill(px_, px_ + 4 * w * h, uint8_t{0});
-  }
+  Canvas(uint8_t* px, int w, int h) : px_(px), w_(w), h_(h) { std::fill(px_, px_ + 4 * w * h, uint8_t{0}); }
   int w() const { return w_; }
   int h() const { return h_; }
 
@@ -119,7 +117,7 @@ FigureArt PlayerArt() {
     c.Circle(32, 32, 31.5f, kHalo);
     c.Circle(32, 32, 29, kOutline);
     c.Circle(32, 32, 26, hood);
-    c.Circle(41, 35, 17, skin);                  // face toward +x: the player looks right
+    c.Circle(41, 35, 17, skin);  // face toward +x: the player looks right
     c.Circle(49, 31, 3, kOutline);
   });
   a.torso = Paint("player torso", 64, 48, [=](Canvas& c) {
@@ -150,7 +148,7 @@ FigureArt BotArt() {
     c.Triangle(56, 14, 60, 2, 44, 10, kOutline);
     c.Box(4, 7, 60, 61, 12, kOutline);
     c.Box(8, 11, 56, 57, 9, wax);
-    c.Box(9, 26, 29, 34, 3, eye);            // eyes toward -x: bots look left
+    c.Box(9, 26, 29, 34, 3, eye);  // eyes toward -x: bots look left
     c.Box(9, 44, 30, 48, 2, dark);
   });
   a.torso = Paint("bot torso", 64, 48, [=](Canvas& c) {
@@ -222,9 +220,11 @@ Sprite Background(const Sky& sky) {
       const float along = (worldX(x) + 17.4f) * (320 / 34.8f);
       return pixelY(10 - (base + wave(along)) * (20 / 180.f));
     };
-    c.Shape([=](float x, float y) {
-      return band(x, 118, [](float a) { return 10 * std::sin(a * 0.03f) + 6 * std::sin(a * 0.071f + 1); }) - y;
-    }, Shade(sky.hills, 1.25f));
+    c.Shape(
+        [=](float x, float y) {
+          return band(x, 118, [](float a) { return 10 * std::sin(a * 0.03f) + 6 * std::sin(a * 0.071f + 1); }) - y;
+        },
+        Shade(sky.hills, 1.25f));
     c.Shape([=](float x, float y) { return band(x, 140, [](float a) { return 8 * std::sin(a * 0.045f + 2); }) - y; },
             sky.hills);
   });
@@ -340,14 +340,34 @@ ArtSet Build() {
 // every screen shape.
 const std::vector<Sky>& Skies() {
   static const std::vector<Sky> skies = {
-      {"dusk", {0.16f, 0.14f, 0.3f, 1}, {0.75f, 0.45f, 0.4f, 1}, {0.18f, 0.2f, 0.16f, 1}, {1.f, 0.92f, 0.7f, 1},
-       {9.8f, 5.3f}, 1.74f},
-      {"night", {0.03f, 0.05f, 0.12f, 1}, {0.2f, 0.25f, 0.35f, 1}, {0.1f, 0.12f, 0.14f, 1}, {0.9f, 0.93f, 1.f, 1},
-       {-9.8f, 5.3f}, 1.74f},
-      {"sunrise", {0.45f, 0.6f, 0.8f, 1}, {0.98f, 0.8f, 0.55f, 1}, {0.3f, 0.36f, 0.22f, 1}, {1.f, 0.98f, 0.85f, 1},
-       {12.2f, 5.3f}, 1.74f},
-      {"storm", {0.2f, 0.22f, 0.25f, 1}, {0.42f, 0.44f, 0.46f, 1}, {0.2f, 0.22f, 0.2f, 1}, {0.7f, 0.7f, 0.7f, 1},
-       {13.f, 5.3f}, 1.74f},
+      {"dusk",
+       {0.16f, 0.14f, 0.3f, 1},
+       {0.75f, 0.45f, 0.4f, 1},
+       {0.18f, 0.2f, 0.16f, 1},
+       {1.f, 0.92f, 0.7f, 1},
+       {9.8f, 5.3f},
+       1.74f},
+      {"night",
+       {0.03f, 0.05f, 0.12f, 1},
+       {0.2f, 0.25f, 0.35f, 1},
+       {0.1f, 0.12f, 0.14f, 1},
+       {0.9f, 0.93f, 1.f, 1},
+       {-9.8f, 5.3f},
+       1.74f},
+      {"sunrise",
+       {0.45f, 0.6f, 0.8f, 1},
+       {0.98f, 0.8f, 0.55f, 1},
+       {0.3f, 0.36f, 0.22f, 1},
+       {1.f, 0.98f, 0.85f, 1},
+       {12.2f, 5.3f},
+       1.74f},
+      {"storm",
+       {0.2f, 0.22f, 0.25f, 1},
+       {0.42f, 0.44f, 0.46f, 1},
+       {0.2f, 0.22f, 0.2f, 1},
+       {0.7f, 0.7f, 0.7f, 1},
+       {13.f, 5.3f},
+       1.74f},
   };
   return skies;
 }

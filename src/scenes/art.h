@@ -21,8 +21,8 @@ struct Sky {
   const char* name;
   eng::Color top, low, hills;  // gradient from the view's top to its bottom, then the moor
   eng::Color sun;
-  eng::Vec2 sunAt;             // world units from the view's centre
-  float sunRadius;             // world units
+  eng::Vec2 sunAt;  // world units from the view's centre
+  float sunRadius;  // world units
 };
 // In the order of ArtSet::backgrounds.
 const std::vector<Sky>& Skies();

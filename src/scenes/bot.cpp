@@ -70,8 +70,12 @@ void AddLimbs(const Figure& f, game::BotStats* stats) {
 // The bow in the left fist, shooting left; its arrow template is its child.
 BowParts BuildBotBow(eng::World& w, const Figure& f, game::BotStats* stats) {
   BowParts bow = BuildBow(w, f.fistLeft,
-                          {.at = {-BowGrip().x, 0}, .shaftRotation = 0, .picture = Art().botBow,
-                           .tip = tb::kBowTip, .minDrawX = tb::kMinDrawX, .maxDrawX = tb::kMaxDrawX,
+                          {.at = {-BowGrip().x, 0},
+                           .shaftRotation = 0,
+                           .picture = Art().botBow,
+                           .tip = tb::kBowTip,
+                           .minDrawX = tb::kMinDrawX,
+                           .maxDrawX = tb::kMaxDrawX,
                            .stringSorting = {}});
   bow.bow->name = game::Names::kBow0;
   GameObject* arrow = BuildArrowTemplate(w, BotArrowDef(), bow.bow);
@@ -153,7 +157,8 @@ GameObject* PlaceBot(eng::World& w, const BotTemplates& t, Vec2 spot) {
   GameObject* bot = w.Instantiate(t.bot, {spot, 0}, 0);
   bot->name = game::Names::kBot;
   bot->SetActive(true);
-  GameObject* block = w.Instantiate(t.block, {spot.x, spot.y - game::BotSpawn::kBlockBelow, game::BotSpawn::kBlockDepth}, 0);
+  GameObject* block =
+      w.Instantiate(t.block, {spot.x, spot.y - game::BotSpawn::kBlockBelow, game::BotSpawn::kBlockDepth}, 0);
   block->SetActive(true);
   block->GetComponent<game::BlockBot>()->BotStats = bot->GetComponent<game::BotStats>();
   return bot;

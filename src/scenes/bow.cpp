@@ -1,8 +1,8 @@
 #include "scenes/bow.h"
 
 #include "engine/audio/audio.h"
-#include "engine/render/components.h"
 #include "engine/physics/physics.h"
+#include "engine/render/components.h"
 #include "game/archery/bow_mechanics.h"
 #include "game/player/hand_left0.h"
 #include "scenes/sounds.h"

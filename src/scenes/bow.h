@@ -18,10 +18,10 @@ struct BowDef {
   eng::Vec2 at{};             // in the parent's frame
   float shaftRotation = 180;  // 180 shoots right (the player), 0 left (bots)
   eng::Sprite picture{};
-  float tip = 0.95f;          // half the bow's height: where the string ends
-  float minDrawX = 0.15f;     // the string's rest point, shaft-local
-  float maxDrawX = 1.f;       // the full-draw anchor, shaft-local
-  int sorting = 18;           // the bow picture
+  float tip = 0.95f;                 // half the bow's height: where the string ends
+  float minDrawX = 0.15f;            // the string's rest point, shaft-local
+  float maxDrawX = 1.f;              // the full-draw anchor, shaft-local
+  int sorting = 18;                  // the bow picture
   std::optional<int> stringSorting;  // none: one above the picture
 };
 

@@ -81,8 +81,8 @@ struct FigureBuilder {
     const FigureDef& def = b.def;
     for (int i = 3; i >= 0; --i) {
       float y = t::kNeckY - (3.5f - i) * t::kTorsoSegment;
-      f.torso[i] = b.Box(Numbered("torso", i), {0, y}, 0, {t::kTorsoWidth, t::kTorsoSegment + 0.02f},
-                         t::kTorsoMass, art.torso, 2);
+      f.torso[i] = b.Box(Numbered("torso", i), {0, y}, 0, {t::kTorsoWidth, t::kTorsoSegment + 0.02f}, t::kTorsoMass,
+                         art.torso, 2);
       if (i < 3) {
         float joint = y + t::kTorsoSegment / 2;
         float brk = (i == 0 || i == 2) ? def.mainBreak : def.limbBreak;
@@ -104,8 +104,8 @@ struct FigureBuilder {
       float x = (side == 0 ? 1.f : -1.f) * dir * t::kLegSpread;
       int order = side == 0 ? 1 : -1;  // the far leg behind the body
       float upperY = t::kHipY - t::kUpperLeg / 2, kneeY = t::kHipY - t::kUpperLeg;
-      leg[0] = b.Box(Numbered(name, 0), {x, upperY}, -90, {t::kUpperLeg, t::kLegWidth}, t::kUpperLegMass,
-                     art.upperLimb, order);
+      leg[0] = b.Box(Numbered(name, 0), {x, upperY}, -90, {t::kUpperLeg, t::kLegWidth}, t::kUpperLegMass, art.upperLimb,
+                     order);
       b.Hinge(leg[0], Body(f.torso[0]), {x, t::kHipY}, t::kHipLimit, def.mainBreak);
       leg[1] = b.Box(Numbered(name, 1), {x, kneeY - t::kLowerLeg / 2}, -90, {t::kLowerLeg, t::kLegWidth},
                      def.lowerLegMass, art.lowerLimb, order);
@@ -140,8 +140,8 @@ struct FigureBuilder {
       b.Hinge(arm[1], Body(arm[0]), elbow, t::kElbowLimit, def.limbBreak);
       if (left) {
         Vec2 wrist = elbow + along * t::kForeArm;
-        f.fistLeft = b.Ball(game::Names::kFistLeft, wrist + along * t::kFistRadius, t::kFistRadius,
-                            t::kFistMass, art.fist, order + 1);
+        f.fistLeft = b.Ball(game::Names::kFistLeft, wrist + along * t::kFistRadius, t::kFistRadius, t::kFistMass,
+                            art.fist, order + 1);
         b.Hinge(f.fistLeft, Body(arm[1]), wrist, t::kElbowLimit, def.limbBreak);
       }
     }

@@ -13,10 +13,10 @@ namespace scenes {
 
 struct FigureDef {
   const FigureArt* art = nullptr;
-  int facing = -1;                       // +1 looks right (the player), -1 left (bots)
-  float mainBreak = 1e9f;                // torso (0), torso (2), handRight (0), both thighs
+  int facing = -1;         // +1 looks right (the player), -1 left (bots)
+  float mainBreak = 1e9f;  // torso (0), torso (2), handRight (0), both thighs
   float neckBreak = 1e9f;
-  float limbBreak = 1e9f;                // every other hinge
+  float limbBreak = 1e9f;  // every other hinge
   float lowerLegMass = tuning::figure::kLowerLegMass;
   // Where the upper arms hang; null: on the chest (bots). The player's hang on
   // shoulder bodies that ShoulderControl eases after the chest.

@@ -9,8 +9,8 @@ namespace scenes {
 
 class Fletching : public eng::Behaviour<Fletching> {
  public:
-  float drag = 10;                     // per second: share of the sideways speed taken per second
-  eng::Ref<eng::Rigidbody2D> body;     // the tail's body
+  float drag = 10;                  // per second: share of the sideways speed taken per second
+  eng::Ref<eng::Rigidbody2D> body;  // the tail's body
 
   // Force across the shaft for a tail of `mass` moving at `velocity`, the shaft
   // pointing along `axisDeg`.

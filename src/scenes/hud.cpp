@@ -3,16 +3,16 @@
 #include <string>
 
 #include "game/match/manager.h"
+#include "game/ui/bot_hud.h"
 #include "game/ui/button_panel.h"
 #include "game/ui/fps_display.h"
 #include "game/ui/help_ui.h"
 #include "game/ui/leaderboard_ui.h"
 #include "game/ui/play_tap.h"
 #include "game/ui/player_hud.h"
-#include "game/ui/bot_hud.h"
 #include "game/ui/quit_confirm.h"
-#include "game/ui/result_card.h"
 #include "game/ui/rate_ui.h"
+#include "game/ui/result_card.h"
 #include "game/ui/sound_ui.h"
 #include "scenes/art.h"
 #include "scenes/effects.h"
@@ -43,8 +43,8 @@ TextStyle Over(TextStyle s) {
 eng::UIRect* Bar(GameObject* parent, const std::string& name, const Place& at, Color fill) {
   GameObject* back = Element(parent, name, at);
   Fill(back, kBarBack, Art().panel, false);
-  GameObject* bar = Element(back, name + "Fill", {.anchor = {0, 0.5f}, .pos = {3, 0}, .size = {at.size.x - 6,
-                                                                                              at.size.y - 6}});
+  GameObject* bar =
+      Element(back, name + "Fill", {.anchor = {0, 0.5f}, .pos = {3, 0}, .size = {at.size.x - 6, at.size.y - 6}});
   Fill(bar, fill, nullptr, false);
   return bar->GetComponent<eng::UIRect>();
 }
@@ -72,7 +72,6 @@ void BuildScores(Hud& h) {
        Over({.fontSize = 76, .color = kGold, .bold = true}));
   h.logo = logoBox->AddComponent<eng::Animator>();
   h.logo->tweens.push_back({"isLogo", {0, 200}, {0, -40}, 0, 1, 4});
-
 }
 
 // Bottom left, the player's vitals: health, then stamina as arrows and in words.
@@ -84,12 +83,12 @@ void BuildVitals(eng::World& w, Hud& h, game::Manager* manager) {
   player->healthFill = Bar(h.canvas, "hpBar", {.anchor = {0, 0}, .pos = {68, 92}, .size = {232, 22}}, kHealth);
   player->healthWidth = player->healthFill->size.x;
   for (int i = 0; i < kStaminaSlots; ++i) {
-    GameObject* icon = Element(h.canvas, "staminaIcon", {.anchor = {0, 0}, .pos = {22.f + 13 * i, 48},
-                                                         .size = {15, 40}});
+    GameObject* icon =
+        Element(h.canvas, "staminaIcon", {.anchor = {0, 0}, .pos = {22.f + 13 * i, 48}, .size = {15, 40}});
     player->staminaIcons.emplace_back(Fill(icon, {1, 1, 1, 1}, Art().arrowIcon, false));
   }
-  h.stamina = Text(Element(h.canvas, "staminaText", {.anchor = {0, 0}, .pos = {24, 12}, .size = {300, 36}}),
-                   "5 arrows", Over({.fontSize = 26, .align = TextAlign::MiddleLeft}));
+  h.stamina = Text(Element(h.canvas, "staminaText", {.anchor = {0, 0}, .pos = {24, 12}, .size = {300, 36}}), "5 arrows",
+                   Over({.fontSize = 26, .align = TextAlign::MiddleLeft}));
   GameObject* flash = Element(h.canvas, "hitFlash", {.order = 15});
   flash->GetComponent<eng::UIRect>()->stretch = true;
   flash->GetComponent<eng::UIRect>()->alpha = 0;
@@ -127,8 +126,8 @@ game::ResultCard* BuildResultCard(Hud& h, game::Manager* manager) {
   Text(Element(card, "resultTitle", {.pos = {0, 82}, .size = {420, 40}}), "you fell", {.fontSize = 28});
   result->scoreText = Text(Element(card, "resultScore", {.pos = {0, 28}, .size = {420, 64}}), "score 0",
                            {.fontSize = 52, .color = kGold, .bold = true});
-  result->bestText = Text(Element(card, "resultBest", {.pos = {0, -32}, .size = {420, 40}}), "best 0",
-                          {.fontSize = 30});
+  result->bestText =
+      Text(Element(card, "resultBest", {.pos = {0, -32}, .size = {420, 40}}), "best 0", {.fontSize = 30});
   result->coinsText = Text(Element(card, "resultCoins", {.pos = {0, -80}, .size = {420, 40}}), "+0 coins",
                            {.fontSize = 30, .color = kGold});
   result->card = card;
@@ -153,8 +152,8 @@ void BuildPrompts(Hud& h) {
 // of the arrows' lane; shown before the match (if switched on), gone with the
 // menu at the first draw.
 void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
-  GameObject* panel = Element(h.canvas, "buttonPanel", {.anchor = {0.5f, 0}, .pos = {0, -120}, .size = {520, 104},
-                                                        .order = 5});
+  GameObject* panel =
+      Element(h.canvas, "buttonPanel", {.anchor = {0.5f, 0}, .pos = {0, -120}, .size = {520, 104}, .order = 5});
   panel->GetComponent<eng::UIRect>()->pivot = {0.5f, 0.5f};
   Fill(panel, kPanelFill, Art().panel, true);
   h.buttonPanel = panel->AddComponent<game::ButtonPanel>();
@@ -199,8 +198,8 @@ void BuildPausePanel(Hud& h, game::Manager* manager) {
   auto* confirm = h.pausePanel->AddComponent<game::QuitConfirm>();
   confirm->Manager = manager;
   MakeButton(h.pausePanel, "quitButton",
-             {.caption = "quit", .at = {.pos = {110, -20}, .size = {180, 80}, .order = 1}, .sprite = button},
-             confirm, &game::QuitConfirm::Ask);
+             {.caption = "quit", .at = {.pos = {110, -20}, .size = {180, 80}, .order = 1}, .sprite = button}, confirm,
+             &game::QuitConfirm::Ask);
   // The question covers the two buttons (opaque: they must not show through) and
   // leaves the title above it.
   GameObject* ask = Element(h.pausePanel, "quitAsk", {.pos = {0, -45}, .size = {560, 210}, .order = 5});
@@ -208,11 +207,11 @@ void BuildPausePanel(Hud& h, game::Manager* manager) {
   Text(Element(ask, "quitAskText", {.pos = {0, 48}, .size = {520, 80}}), "Quit the game?\nYour progress is saved.",
        {.fontSize = 28});
   MakeButton(ask, "quitYesButton",
-             {.caption = "quit", .at = {.pos = {-110, -48}, .size = {180, 80}, .order = 1}, .sprite = button},
-             confirm, &game::QuitConfirm::Yes);
+             {.caption = "quit", .at = {.pos = {-110, -48}, .size = {180, 80}, .order = 1}, .sprite = button}, confirm,
+             &game::QuitConfirm::Yes);
   MakeButton(ask, "quitNoButton",
-             {.caption = "stay", .at = {.pos = {110, -48}, .size = {180, 80}, .order = 1}, .sprite = button},
-             confirm, &game::QuitConfirm::No);
+             {.caption = "stay", .at = {.pos = {110, -48}, .size = {180, 80}, .order = 1}, .sprite = button}, confirm,
+             &game::QuitConfirm::No);
   confirm->ask = ask;
   ask->SetActive(false);
   h.pausePanel->SetActive(false);

@@ -18,10 +18,10 @@ namespace scenes {
 
 struct Hud {
   eng::GameObject* canvas = nullptr;
-  eng::Label* score = nullptr;      // "score N"
-  eng::Label* bestScore = nullptr;  // "best score N"
-  eng::Label* stamina = nullptr;    // "N arrows"
-  eng::Animator* logo = nullptr;    // flag "isLogo"
+  eng::Label* score = nullptr;            // "score N"
+  eng::Label* bestScore = nullptr;        // "best score N"
+  eng::Label* stamina = nullptr;          // "N arrows"
+  eng::Animator* logo = nullptr;          // flag "isLogo"
   eng::Animator* scoreDisplay = nullptr;  // flag "isScore"
   eng::GameObject* pausePanel = nullptr;
   eng::GameObject* playTap = nullptr;  // the cycling prompt

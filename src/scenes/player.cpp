@@ -182,11 +182,16 @@ PlayerRig BuildPlayer(eng::World& w, Vec2 rootPos) {
   // The grip lies on the bow's belly, on the target's side of the shaft's centre.
   const float reach = tf::kUpperArm + tf::kForeArm + tf::kFistRadius;
   const Vec2 bowAt = shoulderAt + Vec2{reach + BowGrip().x, 0};
-  rig.bow = BuildBow(w, root, {.at = bowAt, .shaftRotation = 180, .picture = art.bow, .tip = tp::kBowTip,
-                               .minDrawX = tp::kMinDrawX, .maxDrawX = 1.f,
-                               // Behind the archer's head and chest: a long draw passes
-                               // behind the face instead of cutting across it.
-                               .stringSorting = FigureDef{}.sortingBase + 1});
+  rig.bow = BuildBow(w, root,
+                     {.at = bowAt,
+                      .shaftRotation = 180,
+                      .picture = art.bow,
+                      .tip = tp::kBowTip,
+                      .minDrawX = tp::kMinDrawX,
+                      .maxDrawX = 1.f,
+                      // Behind the archer's head and chest: a long draw passes
+                      // behind the face instead of cutting across it.
+                      .stringSorting = FigureDef{}.sortingBase + 1});
   eng::HingeJoint2D* grip = GripBow(rig.bow, f.fistLeft);
 
   // Draw zones around the string's rest point; point tests only.

@@ -29,8 +29,8 @@ struct PlayerRig {
 
 // A helmet that cradles a head: a cap on top and a rim circle either side, all on
 // the helmet's own object so an arrow striking any of them finds the Helmet.
-eng::GameObject* BuildHelmet(eng::World& world, const std::string& name, eng::GameObject* parent,
-                             eng::Vec2 localPos, float mass);
+eng::GameObject* BuildHelmet(eng::World& world, const std::string& name, eng::GameObject* parent, eng::Vec2 localPos,
+                             float mass);
 
 // Builds the archer with its root at `rootPos`. Links to the manager, labels and
 // the menu are left for the scene to set.

@@ -95,10 +95,10 @@ void BuildUpgrades(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
     Plate(row, kRowFill);
     shop->*line.levelLabel = Caption(row, prefix + "PointText", "", {.pos = {-160, 0}, .size = {300, 50}},
                                      {.fontSize = 28, .align = TextAlign::MiddleLeft});
-    eng::Label* caption = MakeButton(row, line.buttonName,
-                                     {.caption = "Buy", .at = {.pos = {262, 0}, .size = {120, 48}, .order = 2},
-                                      .fill = kBuyFill, .fontSize = 26},
-                                     shop, line.buy);
+    eng::Label* caption = MakeButton(
+        row, line.buttonName,
+        {.caption = "Buy", .at = {.pos = {262, 0}, .size = {120, 48}, .order = 2}, .fill = kBuyFill, .fontSize = 26},
+        shop, line.buy);
     GameObject* button = row->FindChild(line.buttonName);
     shop->*line.button = button;
     // The price rides on the button, so a line at its top level shows no price.
@@ -106,8 +106,10 @@ void BuildUpgrades(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
                                      {.fontSize = 28, .color = kGold, .align = TextAlign::MiddleRight});
     GameObject* coin = Element(button, prefix + "PriceCoin", {.pos = {-94, 0}, .size = {26, 26}, .order = 1});
     Fill(coin, kGold, eng::Art::Circle(32, Color{}, Color{0.55f, 0.4f, 0.1f, 1}, 3), false);
-    look->upgrades.push_back({.fill = button->GetComponent<eng::Image>(), .caption = caption,
-                              .price = (shop->*line.priceLabel).get(), .level = line.level,
+    look->upgrades.push_back({.fill = button->GetComponent<eng::Image>(),
+                              .caption = caption,
+                              .price = (shop->*line.priceLabel).get(),
+                              .level = line.level,
                               .basePrice = line.basePrice});
   }
 }
@@ -130,25 +132,29 @@ constexpr ArrowLine kArrowLines[] = {
 };
 
 void BuildArrowChoices(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
-  Caption(canvas, "arrowsHeading", "Arrows", {.pos = {400, 240}, .size = {340, 40}},
-          {.fontSize = 28, .color = kDim});
+  Caption(canvas, "arrowsHeading", "Arrows", {.pos = {400, 240}, .size = {340, 40}}, {.fontSize = 28, .color = kDim});
   for (int k = 0; k < 4; ++k) {
     const ArrowLine& line = kArrowLines[k];
     const Vec2 at{400, 180.f - 74 * k};
     GameObject* mark = Element(canvas, std::string(line.button) + "Chosen", {.pos = at, .size = {352, 70}, .order = 1});
     Fill(mark, kGold, eng::Art::RoundedBox(352, 70, 15), false);
-    eng::Label* name = MakeButton(canvas, line.button,
-                                  {.caption = line.title, .at = {.pos = at, .size = {340, 62}, .order = 2},
-                                   .fill = kArrowFill, .fontSize = 25},
-                                  shop, line.set);
+    eng::Label* name = MakeButton(
+        canvas, line.button,
+        {.caption = line.title, .at = {.pos = at, .size = {340, 62}, .order = 2}, .fill = kArrowFill, .fontSize = 25},
+        shop, line.set);
     GameObject* button = canvas->FindChild(line.button);
     name->gameObject()->GetComponent<eng::UIRect>()->anchoredPosition = {0, 12};
     name->gameObject()->GetComponent<eng::UIRect>()->size = {330, 32};
     name->bold = true;
     eng::Label* detail = Caption(button, std::string(line.button) + "Detail", line.effect,
                                  {.pos = {0, -14}, .size = {330, 26}}, {.fontSize = 17});
-    look->arrows.push_back({.fill = button->GetComponent<eng::Image>(), .name = name, .detail = detail,
-                            .chosenMark = mark, .kind = k, .bestNeeded = line.bestNeeded, .title = line.title,
+    look->arrows.push_back({.fill = button->GetComponent<eng::Image>(),
+                            .name = name,
+                            .detail = detail,
+                            .chosenMark = mark,
+                            .kind = k,
+                            .bestNeeded = line.bestNeeded,
+                            .title = line.title,
                             .effect = line.effect});
   }
   Caption(canvas, "arrowsNote", "Choosing an arrow starts the duel", {.pos = {400, -120}, .size = {340, 30}},
@@ -194,8 +200,10 @@ void BuildSettingScreen(eng::World& world) {
   BuildArrowChoices(canvas, shop, look);
 
   MakeButton(canvas, "backButt",
-             {.caption = "Back to the duel", .at = {.pos = {400, -250}, .size = {340, 66}, .order = 2},
-              .fill = kBackFill, .fontSize = 30},
+             {.caption = "Back to the duel",
+              .at = {.pos = {400, -250}, .size = {340, 66}, .order = 2},
+              .fill = kBackFill,
+              .fontSize = 30},
              manager, &game::Manager::Restart);
 }
 

@@ -24,17 +24,19 @@ eng::AudioClip Thwack(const std::string& n, float centre, float knock) {
 // A groan that falls away, with breath in the upper band so a phone carries it.
 eng::AudioClip Groan(const std::string& n, float from, float to, float seconds) {
   return Mix(n, {Sweep(n + " voice", from, to, seconds, 0.1f), Sweep(n + " overtone", from * 2, to * 2, seconds, 0.22f),
-                 Sweep(n + " third", from * 3, to * 3, seconds, 0.12f), Band(n + " breath", 2200, 1600, seconds, 4, 0.3f),
-                 Tone(n + " low", to / 3, seconds, 12, 0.05f)});
+                 Sweep(n + " third", from * 3, to * 3, seconds, 0.12f),
+                 Band(n + " breath", 2200, 1600, seconds, 4, 0.3f), Tone(n + " low", to / 3, seconds, 12, 0.05f)});
 }
 
 SoundSet Build() {
   SoundSet s;
-  s.knock = {Mix("knock a", {Band("knock a1", 2600, 1400, 0.04f, 90, 0.45f), Tone("knock a2", 1850, 0.04f, 80, 0.25f)}),
-             Mix("knock b", {Band("knock b1", 2300, 1400, 0.04f, 90, 0.45f), Tone("knock b2", 1650, 0.04f, 80, 0.25f)})};
+  s.knock = {
+      Mix("knock a", {Band("knock a1", 2600, 1400, 0.04f, 90, 0.45f), Tone("knock a2", 1850, 0.04f, 80, 0.25f)}),
+      Mix("knock b", {Band("knock b1", 2300, 1400, 0.04f, 90, 0.45f), Tone("knock b2", 1650, 0.04f, 80, 0.25f)})};
   s.release = {Twang("twang a", 660), Twang("twang b", 588)};
-  s.kindle = {Mix("kindle a", {Band("kindle a1", 3400, 2400, 0.45f, 4, 0.35f), Sweep("kindle a2", 900, 1800, 0.3f, 0.12f),
-                               Noise("kindle a3", 0.45f, 0.05f, 5, 0.08f)})};
+  s.kindle = {
+      Mix("kindle a", {Band("kindle a1", 3400, 2400, 0.45f, 4, 0.35f), Sweep("kindle a2", 900, 1800, 0.3f, 0.12f),
+                       Noise("kindle a3", 0.45f, 0.05f, 5, 0.08f)})};
   s.bodyHit = {Thwack("hit a", 1700, 1150), Thwack("hit b", 1500, 1000), Thwack("hit c", 1900, 1300)};
   s.armorHit = {Mix("armor a", {Tone("armor a1", 1480, 0.35f, 9, 0.3f), Tone("armor a2", 2210, 0.25f, 12, 0.2f),
                                 Band("armor a3", 3500, 2000, 0.03f, 100, 0.3f)}),
@@ -49,8 +51,8 @@ SoundSet Build() {
   const float pitches[] = {1318.5f, 1108.7f, 880.f};
   for (int i = 0; i < 3; ++i) {
     const std::string n = "game over " + std::to_string(i);
-    const eng::AudioClip note =
-        Mix(n, {Pluck(n + " ring", pitches[i], 0.5f + 0.3f * i, 0.7f, 0.35f), Tone(n + " octave", 2 * pitches[i], 0.4f, 8, 0.1f)});
+    const eng::AudioClip note = Mix(n, {Pluck(n + " ring", pitches[i], 0.5f + 0.3f * i, 0.7f, 0.35f),
+                                        Tone(n + " octave", 2 * pitches[i], 0.4f, 8, 0.1f)});
     // Each note starts 0.22 s after the one before.
     auto delayed = std::make_shared<eng::AudioClipData>(*note);
     delayed->samples.insert(delayed->samples.begin(), static_cast<size_t>(0.22f * 44100 * i), 0);

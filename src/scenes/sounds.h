@@ -10,16 +10,16 @@
 namespace scenes {
 
 struct SoundSet {
-  std::vector<eng::AudioClip> knock;    // arrow nocked on the string
-  std::vector<eng::AudioClip> release;  // the string's twang
-  std::vector<eng::AudioClip> kindle;   // a fire arrow catches
-  std::vector<eng::AudioClip> bodyHit;  // the thwack of a head sinking into a body part
-  std::vector<eng::AudioClip> armorHit; // a head rings off a helmet
-  std::vector<eng::AudioClip> tear;     // a limb torn off
-  std::vector<eng::AudioClip> botDeath; // a bot's last groan
-  eng::AudioClip click;                 // a button tapped
-  eng::AudioClip gameOver;              // the player falls
-  eng::AudioClip ambience;              // wind and a far bird, looped under the duel
+  std::vector<eng::AudioClip> knock;     // arrow nocked on the string
+  std::vector<eng::AudioClip> release;   // the string's twang
+  std::vector<eng::AudioClip> kindle;    // a fire arrow catches
+  std::vector<eng::AudioClip> bodyHit;   // the thwack of a head sinking into a body part
+  std::vector<eng::AudioClip> armorHit;  // a head rings off a helmet
+  std::vector<eng::AudioClip> tear;      // a limb torn off
+  std::vector<eng::AudioClip> botDeath;  // a bot's last groan
+  eng::AudioClip click;                  // a button tapped
+  eng::AudioClip gameOver;               // the player falls
+  eng::AudioClip ambience;               // wind and a far bird, looped under the duel
 };
 
 const SoundSet& Sounds();

@@ -40,9 +40,9 @@ namespace detail {
 eng::GameObject* ButtonBody(eng::GameObject* parent, const std::string& name, const ButtonDef& def) {
   eng::GameObject* o = Element(parent, name, def.at);
   // Painted at the button's own size, so the corners stay round.
-  const eng::Sprite sprite = def.sprite ? def.sprite
-                                        : eng::Art::RoundedBox(static_cast<int>(def.at.size.x),
-                                                               static_cast<int>(def.at.size.y), 12);
+  const eng::Sprite sprite =
+      def.sprite ? def.sprite
+                 : eng::Art::RoundedBox(static_cast<int>(def.at.size.x), static_cast<int>(def.at.size.y), 12);
   Fill(o, def.fill, sprite, true);
   return o;
 }

@@ -17,9 +17,9 @@ inline constexpr eng::Color kPale{0.93f, 0.93f, 0.95f, 1};
 // of the parent (so {1, 1} hangs it from the parent's top right corner).
 struct Place {
   eng::Vec2 anchor{0.5f, 0.5f};
-  eng::Vec2 pos{};            // reference pixels from the anchor, y up
+  eng::Vec2 pos{};  // reference pixels from the anchor, y up
   eng::Vec2 size{100, 40};
-  int order = 0;              // among siblings; higher on top
+  int order = 0;  // among siblings; higher on top
 };
 
 // Dark edge for text over the duel: it reads on the palest sky and the sun.
@@ -37,7 +37,7 @@ struct ButtonDef {
   std::string caption{};
   Place at{};
   eng::Color fill{0.3f, 0.33f, 0.46f, 1};
-  eng::Sprite sprite{};       // null: a rounded box painted at the button's size
+  eng::Sprite sprite{};  // null: a rounded box painted at the button's size
   int fontSize = 22;
 };
 

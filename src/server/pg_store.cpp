@@ -115,8 +115,8 @@ class PgStore : public Store {
                         rep.score == ToInt(PQgetvalue(old.get(), 0, 1));
       out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
       if (same) {
-        Result best = Run("best_of", "SELECT score FROM scores WHERE board = $1 AND player_id = $2",
-                          {rep.board, rep.playerId});
+        Result best =
+            Run("best_of", "SELECT score FROM scores WHERE board = $1 AND player_id = $2", {rep.board, rep.playerId});
         out.best = PQntuples(best.get()) ? ToInt(PQgetvalue(best.get(), 0, 0)) : 0;
       }
     }
@@ -126,10 +126,11 @@ class PgStore : public Store {
 
   void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) override {
     Tx tx(*this);
-    Result r = Run("mark_report",
-                   "UPDATE reports SET verify = $3, replay = NULL WHERE player_id = $1 AND report_id = $2 AND verify = 'pending' "
-                   "RETURNING board, score",
-                   {playerId, reportId, ok ? "verified" : "rejected"});
+    Result r = Run(
+        "mark_report",
+        "UPDATE reports SET verify = $3, replay = NULL WHERE player_id = $1 AND report_id = $2 AND verify = 'pending' "
+        "RETURNING board, score",
+        {playerId, reportId, ok ? "verified" : "rejected"});
     if (ok && PQntuples(r.get()) == 1)
       Run("mark_score",
           "UPDATE scores SET verified = GREATEST(COALESCE(verified, -1), $3) WHERE player_id = $1 AND board = $2",
@@ -138,8 +139,8 @@ class PgStore : public Store {
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
-    Result r = Run("report_state", "SELECT verify FROM reports WHERE player_id = $1 AND report_id = $2",
-                   {playerId, reportId});
+    Result r =
+        Run("report_state", "SELECT verify FROM reports WHERE player_id = $1 AND report_id = $2", {playerId, reportId});
     return PQntuples(r.get()) ? std::string(PQgetvalue(r.get(), 0, 0)) : std::string();
   }
 
@@ -162,15 +163,17 @@ class PgStore : public Store {
                          "WHERE s.board = $1 AND s.verified IS NOT NULL ORDER BY s.verified DESC, s.player_id "
                          "LIMIT $2",
                          {board, std::to_string(limit)})
-                   : Run("top", "SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-                                "WHERE s.board = $1 ORDER BY s.score DESC, s.player_id LIMIT $2",
+                   : Run("top",
+                         "SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
+                         "WHERE s.board = $1 ORDER BY s.score DESC, s.player_id LIMIT $2",
                          {board, std::to_string(limit)});
     return Entries(r.get(), 1, 1);
   }
 
   std::optional<BoardEntry> Own(const std::string& board, const std::string& playerId, bool verifiedOnly) override {
-    Result r = Run("own", "SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
-                          "WHERE s.board = $1 AND s.player_id = $2",
+    Result r = Run("own",
+                   "SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
+                   "WHERE s.board = $1 AND s.player_id = $2",
                    {board, playerId});
     if (PQntuples(r.get()) == 0 || (verifiedOnly && PQgetisnull(r.get(), 0, 1))) return std::nullopt;
     BoardEntry e;
@@ -181,8 +184,9 @@ class PgStore : public Store {
                                   "SELECT COUNT(*) FROM scores WHERE board = $1 AND verified IS NOT NULL AND "
                                   "(verified > $2 OR (verified = $2 AND player_id < $3))",
                                   {board, std::to_string(e.score), playerId})
-                            : Run("rank", "SELECT COUNT(*) FROM scores WHERE board = $1 AND "
-                                          "(score > $2 OR (score = $2 AND player_id < $3))",
+                            : Run("rank",
+                                  "SELECT COUNT(*) FROM scores WHERE board = $1 AND "
+                                  "(score > $2 OR (score = $2 AND player_id < $3))",
                                   {board, std::to_string(e.score), playerId});
     e.rank = ToInt(PQgetvalue(c.get(), 0, 0)) + 1;
     return e;
@@ -195,20 +199,24 @@ class PgStore : public Store {
                    ? Run("above_verified",
                          "SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
                          "WHERE s.board = $1 AND s.verified IS NOT NULL AND (s.verified > $2 OR (s.verified = $2 AND "
-                         "s.player_id < $3)) ORDER BY s.verified ASC, s.player_id DESC LIMIT $4", p)
+                         "s.player_id < $3)) ORDER BY s.verified ASC, s.player_id DESC LIMIT $4",
+                         p)
                    : Run("above",
                          "SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
                          "WHERE s.board = $1 AND (s.score > $2 OR (s.score = $2 AND s.player_id < $3)) "
-                         "ORDER BY s.score ASC, s.player_id DESC LIMIT $4", p);
+                         "ORDER BY s.score ASC, s.player_id DESC LIMIT $4",
+                         p);
     Result b = verifiedOnly
                    ? Run("below_verified",
                          "SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
                          "WHERE s.board = $1 AND s.verified IS NOT NULL AND (s.verified < $2 OR (s.verified = $2 AND "
-                         "s.player_id > $3)) ORDER BY s.verified DESC, s.player_id ASC LIMIT $4", p)
+                         "s.player_id > $3)) ORDER BY s.verified DESC, s.player_id ASC LIMIT $4",
+                         p)
                    : Run("below",
                          "SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
                          "WHERE s.board = $1 AND (s.score < $2 OR (s.score = $2 AND s.player_id > $3)) "
-                         "ORDER BY s.score DESC, s.player_id ASC LIMIT $4", p);
+                         "ORDER BY s.score DESC, s.player_id ASC LIMIT $4",
+                         p);
     std::vector<BoardEntry> above = Entries(a.get(), own.rank - 1, -1), below = Entries(b.get(), own.rank + 1, 1);
     std::vector<BoardEntry> out(above.rbegin(), above.rend());
     out.push_back(own);

@@ -33,8 +33,10 @@ int RateLimiter::TakeAt(const std::string& key, double now) {
 
 void RateLimiter::Sweep(double now) {
   for (auto it = buckets_.begin(); it != buckets_.end();) {
-    if (it->second.tokens + (now - it->second.last) * rate_ >= burst_) it = buckets_.erase(it);
-    else ++it;
+    if (it->second.tokens + (now - it->second.last) * rate_ >= burst_)
+      it = buckets_.erase(it);
+    else
+      ++it;
   }
   // Still full of busy keys: start over rather than grow; a few clients get a fresh bucket.
   if (buckets_.size() >= maxKeys_) buckets_.clear();

@@ -101,11 +101,16 @@ bool IsDisplayName(const std::string& name) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
     uint32_t cp;
     size_t len;
-    if (c < 0x80) cp = c, len = 1;
-    else if ((c & 0xE0) == 0xC0) cp = c & 0x1F, len = 2;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, len = 3;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, len = 4;
-    else return false;
+    if (c < 0x80)
+      cp = c, len = 1;
+    else if ((c & 0xE0) == 0xC0)
+      cp = c & 0x1F, len = 2;
+    else if ((c & 0xF0) == 0xE0)
+      cp = c & 0x0F, len = 3;
+    else if ((c & 0xF8) == 0xF0)
+      cp = c & 0x07, len = 4;
+    else
+      return false;
     if (i + len > name.size()) return false;
     for (size_t k = 1; k < len; ++k) {
       const unsigned char cc = static_cast<unsigned char>(name[i + k]);
@@ -165,8 +170,8 @@ Store& Service::Db() {
 
 void Service::Routes() {
   httplib::Server& s = *http_;
-  const int threads = options_.threads > 0 ? options_.threads
-                                           : static_cast<int>(std::max(8u, std::thread::hardware_concurrency()));
+  const int threads =
+      options_.threads > 0 ? options_.threads : static_cast<int>(std::max(8u, std::thread::hardware_concurrency()));
   s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   // Room for a replay; every other route checks the few-KB limit itself.
   s.set_payload_max_length(std::max(options_.maxBodyBytes, options_.maxReplayBytes * 2 + 4096));
@@ -192,8 +197,10 @@ void Service::Routes() {
   });
   s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;
-    const char* code = res.status == 404 ? "not_found" : res.status == 413 ? "too_large"
-                     : res.status == 405 ? "method_not_allowed" : "bad_request";
+    const char* code = res.status == 404   ? "not_found"
+                       : res.status == 413 ? "too_large"
+                       : res.status == 405 ? "method_not_allowed"
+                                           : "bad_request";
     Error(res, res.status, code, "the request was refused (HTTP " + std::to_string(res.status) + ")");
   });
   s.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
@@ -202,15 +209,17 @@ void Service::Routes() {
       std::rethrow_exception(ep);
     } catch (const std::exception& e) {
       what = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     LogEvent("error", {{"event", "request_failed"}, {"path", req.path}, {"error", what}});
     res.set_header("Retry-After", "1");
     Error(res, 503, "unavailable", "the service could not complete the request; try again");
   });
   if (options_.accessLog)
     s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      LogEvent("info", {{"event", "request"}, {"method", req.method}, {"path", req.path}, {"status", res.status},
+      LogEvent("info", {{"event", "request"},
+                        {"method", req.method},
+                        {"path", req.path},
+                        {"status", res.status},
                         {"ip", req.remote_addr}});
     });
 
@@ -238,8 +247,9 @@ static void WidenBacklog(int port) {
     sockaddr_storage addr{};
     socklen_t alen = sizeof addr;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
-    const int p = addr.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
-                  : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port) : -1;
+    const int p = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                  : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                               : -1;
     if (p == port) ::listen(fd, SOMAXCONN);
   }
 }
@@ -254,8 +264,12 @@ bool Service::Run() {
   }
   port_ = bound;
   WidenBacklog(bound);
-  LogEvent("info", {{"event", "listening"}, {"host", options_.host}, {"port", bound}, {"db", factory_->kind()},
-                    {"tls", !options_.cert.empty()}, {"verify", verifier_ != nullptr}});
+  LogEvent("info", {{"event", "listening"},
+                    {"host", options_.host},
+                    {"port", bound},
+                    {"db", factory_->kind()},
+                    {"tls", !options_.cert.empty()},
+                    {"verify", verifier_ != nullptr}});
   if (!options_.portFile.empty()) {
     // Written whole and renamed, so a reader never sees a half-written number.
     const std::string tmp = options_.portFile + ".part";
@@ -368,8 +382,8 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   if (!StringField(body, "report_id", reportId) || !IsReportId(reportId))
     return Error(res, 400, "bad_request", "report_id must be 1 to 64 of A-Z a-z 0-9 _ -");
   const bool hasEvidence = body.contains("kills") || body.contains("match_seconds");
-  if (hasEvidence && (!IntField(body, "kills", 0, kMaxScore, kills) ||
-                      !IntField(body, "match_seconds", 0, 7 * 24 * 3600, seconds)))
+  if (hasEvidence &&
+      (!IntField(body, "kills", 0, kMaxScore, kills) || !IntField(body, "match_seconds", 0, 7 * 24 * 3600, seconds)))
     return Error(res, 400, "bad_request", "kills and match_seconds must be whole numbers");
   std::string replay, replayText;
   const bool hasReplay = body.contains("replay");
@@ -381,8 +395,13 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   // the game can spawn bots.
   const double reachable = static_cast<double>(options_.killsSlack) + options_.killsPerMinute * seconds / 60.0;
   if (score > 0 && (!hasEvidence || score > kills || static_cast<double>(kills) > reachable)) {
-    LogEvent("warn", {{"event", "implausible_score"}, {"player", player}, {"board", board}, {"score", score},
-                      {"kills", kills}, {"match_seconds", seconds}, {"evidence", hasEvidence}});
+    LogEvent("warn", {{"event", "implausible_score"},
+                      {"player", player},
+                      {"board", board},
+                      {"score", score},
+                      {"kills", kills},
+                      {"match_seconds", seconds},
+                      {"evidence", hasEvidence}});
     return Error(res, 422, "implausible", "the score is more than the reported match could reach");
   }
   if (hasReplay) {

@@ -34,9 +34,9 @@ struct ServiceOptions {
   bool accessLog = true;
   bool sqliteFullSync = false;
   int tokenSeconds = 3600;
-  double ipRate = 100, ipBurst = 200;         // requests per second per address
-  double playerRate = 2, playerBurst = 20;    // writes per second per player
-  double killsPerMinute = 60;                 // plausibility: the fastest a match can score
+  double ipRate = 100, ipBurst = 200;       // requests per second per address
+  double playerRate = 2, playerBurst = 20;  // writes per second per player
+  double killsPerMinute = 60;               // plausibility: the fastest a match can score
   int64_t killsSlack = 3;
   size_t maxBodyBytes = 4096;
   // Verified scores: the game program that replays a match, the build versions

@@ -9,13 +9,13 @@
 // (--sqlite-sync full) also survives a power cut, at one fsync per write.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
-#include <chrono>
 #include <map>
-#include <thread>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "server/store.h"
@@ -68,8 +68,7 @@ class Stmt {
     throw StoreError("sqlite step: " + msg);
   }
   void Run() {
-    while (Step()) {
-    }
+    while (Step()) {}
     Reset();
   }
   int64_t Int(int col) const { return sqlite3_column_int64(s_, col); }
@@ -182,7 +181,11 @@ class SqliteStore : public Store {
                     int64_t now) override {
     group_.Run(*this, [&](SqliteStore& db) {
       db.S("INSERT INTO players(id, secret_hash, name, created) VALUES(?1, ?2, ?3, ?4)")
-          .Bind(1, id).Bind(2, secretHash).Bind(3, name).Bind(4, now).Run();
+          .Bind(1, id)
+          .Bind(2, secretHash)
+          .Bind(3, name)
+          .Bind(4, now)
+          .Run();
     });
   }
 
@@ -197,9 +200,14 @@ class SqliteStore : public Store {
   void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires) override {
     group_.Run(*this, [&](SqliteStore& db) {
       db.S("DELETE FROM sessions WHERE player_id = ?1 AND expires < ?2")
-          .Bind(1, playerId).Bind(2, expires - 7200).Run();
+          .Bind(1, playerId)
+          .Bind(2, expires - 7200)
+          .Run();
       db.S("INSERT INTO sessions(token_hash, player_id, expires) VALUES(?1, ?2, ?3)")
-          .Bind(1, tokenHash).Bind(2, playerId).Bind(3, expires).Run();
+          .Bind(1, tokenHash)
+          .Bind(2, playerId)
+          .Bind(3, expires)
+          .Run();
     });
   }
 
@@ -235,14 +243,20 @@ class SqliteStore : public Store {
       }
     }
     if (out.kind == ReportOutcome::Kind::kStored) {
-      Stmt& ins = S("INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
-                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-      ins.Bind(1, r.playerId).Bind(2, r.reportId).Bind(3, r.board).Bind(4, r.score).Bind(5, r.now)
+      Stmt& ins =
+          S("INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
+            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+      ins.Bind(1, r.playerId)
+          .Bind(2, r.reportId)
+          .Bind(3, r.board)
+          .Bind(4, r.score)
+          .Bind(5, r.now)
           .Bind(6, std::string(r.withReplay ? "pending" : "none"));
       if (r.withReplay) ins.Bind(7, r.replay);
       ins.Run();
-      Stmt& up = S("INSERT INTO scores(board, player_id, score) VALUES(?1, ?2, ?3) "
-                   "ON CONFLICT(board, player_id) DO UPDATE SET score = MAX(score, excluded.score) RETURNING score");
+      Stmt& up =
+          S("INSERT INTO scores(board, player_id, score) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(board, player_id) DO UPDATE SET score = MAX(score, excluded.score) RETURNING score");
       Using u(up);
       up.Bind(1, r.board).Bind(2, r.playerId).Bind(3, r.score);
       if (up.Step()) out.best = up.Int(0);
@@ -258,12 +272,17 @@ class SqliteStore : public Store {
 
   void MarkInBatch(const std::string& playerId, const std::string& reportId, bool ok) {
     S("UPDATE reports SET verify = ?3, replay = NULL WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending'")
-        .Bind(1, playerId).Bind(2, reportId).Bind(3, std::string(ok ? "verified" : "rejected")).Run();
+        .Bind(1, playerId)
+        .Bind(2, reportId)
+        .Bind(3, std::string(ok ? "verified" : "rejected"))
+        .Run();
     if (ok && sqlite3_changes(db_) > 0)
       S("UPDATE scores SET verified = MAX(COALESCE(verified, -1), "
         "(SELECT score FROM reports WHERE player_id = ?1 AND report_id = ?2)) "
         "WHERE player_id = ?1 AND board = (SELECT board FROM reports WHERE player_id = ?1 AND report_id = ?2)")
-          .Bind(1, playerId).Bind(2, reportId).Run();
+          .Bind(1, playerId)
+          .Bind(2, reportId)
+          .Run();
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
@@ -274,8 +293,9 @@ class SqliteStore : public Store {
   }
 
   std::vector<PendingReplay> PendingReplays(int limit) override {
-    Stmt& s = S("SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT NULL "
-                "ORDER BY created LIMIT ?1");
+    Stmt& s =
+        S("SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT NULL "
+          "ORDER BY created LIMIT ?1");
     Using u(s);
     s.Bind(1, static_cast<int64_t>(limit));
     std::vector<PendingReplay> out;
@@ -299,8 +319,9 @@ class SqliteStore : public Store {
   std::optional<BoardEntry> Own(const std::string& board, const std::string& playerId, bool verifiedOnly) override {
     BoardEntry e;
     {
-      Stmt& s = S("SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
-                  "WHERE s.board = ?1 AND s.player_id = ?2");
+      Stmt& s =
+          S("SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
+            "WHERE s.board = ?1 AND s.player_id = ?2");
       Using u(s);
       s.Bind(1, board).Bind(2, playerId);
       if (!s.Step() || (verifiedOnly && s.IsNull(1))) return std::nullopt;
@@ -332,7 +353,8 @@ class SqliteStore : public Store {
                         "ORDER BY s.score ASC, s.player_id DESC LIMIT ?4");
       Using u(s);
       s.Bind(1, board).Bind(2, own.score).Bind(3, own.playerId).Bind(4, static_cast<int64_t>(around));
-      while (s.Step()) above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2)});
+      while (s.Step())
+        above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2)});
     }
     {
       Stmt& s = verifiedOnly
@@ -344,7 +366,8 @@ class SqliteStore : public Store {
                         "ORDER BY s.score DESC, s.player_id ASC LIMIT ?4");
       Using u(s);
       s.Bind(1, board).Bind(2, own.score).Bind(3, own.playerId).Bind(4, static_cast<int64_t>(around));
-      while (s.Step()) below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2)});
+      while (s.Step())
+        below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2)});
     }
     std::vector<BoardEntry> out(above.rbegin(), above.rend());
     out.push_back(own);

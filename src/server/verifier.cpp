@@ -81,7 +81,8 @@ bool RunBounded(const std::vector<std::string>& argv, const std::string& workDir
   bool timedOut = false, tooMuch = false;
   char buf[4096];
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
@@ -116,18 +117,24 @@ bool RunBounded(const std::vector<std::string>& argv, const std::string& workDir
     usleep(5000);
   }
   kill(-pid, SIGKILL);  // anything it left behind in its group
-  if (timedOut) why = "ran past its " + std::to_string(seconds) + " s budget";
-  else if (tooMuch) why = "wrote more than " + std::to_string(maxOutput) + " bytes";
-  else if (WIFSIGNALED(status)) why = std::string("killed by signal ") + std::to_string(WTERMSIG(status));
-  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) why = "exit status " + std::to_string(WEXITSTATUS(status));
+  if (timedOut)
+    why = "ran past its " + std::to_string(seconds) + " s budget";
+  else if (tooMuch)
+    why = "wrote more than " + std::to_string(maxOutput) + " bytes";
+  else if (WIFSIGNALED(status))
+    why = std::string("killed by signal ") + std::to_string(WTERMSIG(status));
+  else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    why = "exit status " + std::to_string(WEXITSTATUS(status));
   return why.empty();
 }
 
 Verifier::Verifier(VerifierOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
   if (options_.builds.empty()) {
     std::string v = OwnVersion(options_.replayer);
-    if (!v.empty()) options_.builds.push_back(v);
-    else LogEvent("warn", {{"event", "replayer_unusable"}, {"replayer", options_.replayer}});
+    if (!v.empty())
+      options_.builds.push_back(v);
+    else
+      LogEvent("warn", {{"event", "replayer_unusable"}, {"replayer", options_.replayer}});
   }
   for (int i = 0; i < std::max(1, options_.workers); ++i) threads_.emplace_back([this] { Work(); });
 }
@@ -252,13 +259,14 @@ Verifier::Outcome Verifier::Replay(const VerifyJob& job) const {
   bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   if (fd >= 0) close(fd);
   std::string output;
-  if (!written) out.why = "cannot write the replay";
+  if (!written)
+    out.why = "cannot write the replay";
   else if (RunBounded({options_.replayer, "--headless", "--no-save", "--replay", file, "--summary", "-"}, base,
                       options_.seconds, options_.memoryMb, 1 << 20, output, out.why)) {
     // The summary is the last JSON object on stdout.
     const size_t start = output.rfind("\n{") == std::string::npos ? output.find('{') : output.rfind("\n{") + 1;
-    nlohmann::json summary = start == std::string::npos ? nlohmann::json()
-                                                        : nlohmann::json::parse(output.substr(start), nullptr, false);
+    nlohmann::json summary =
+        start == std::string::npos ? nlohmann::json() : nlohmann::json::parse(output.substr(start), nullptr, false);
     if (summary.is_object() && summary.contains("score_best") && summary["score_best"].is_number_integer()) {
       out.ran = true;
       out.score = summary["score_best"].get<int64_t>();
@@ -283,8 +291,12 @@ void Verifier::Work() {
     }
     Outcome o = Replay(job);
     const bool ok = o.ran && o.score == job.score;
-    LogEvent(ok ? "info" : "warn", {{"event", "replay_checked"}, {"player", job.player}, {"report", job.reportId},
-                                    {"score", job.score}, {"replayed", o.score}, {"verified", ok},
+    LogEvent(ok ? "info" : "warn", {{"event", "replay_checked"},
+                                    {"player", job.player},
+                                    {"report", job.reportId},
+                                    {"score", job.score},
+                                    {"replayed", o.score},
+                                    {"verified", ok},
                                     {"why", o.ran ? (ok ? "" : "the replay gives another score") : o.why}});
     try {
       done_(job.player, job.reportId, ok);

@@ -21,9 +21,9 @@ struct VerifierOptions {
   std::string replayer;             // the game program (absolute path, a server setting)
   std::vector<std::string> builds;  // accepted build versions; empty: the replayer's own
   size_t maxReplayBytes = 256 * 1024;
-  int64_t maxFrames = 108000;       // 30 minutes of play
+  int64_t maxFrames = 108000;  // 30 minutes of play
   int seconds = 30;
-  int memoryMb = 1024;              // heap (RLIMIT_DATA); 0: none (sanitizer builds map terabytes of shadow)
+  int memoryMb = 1024;  // heap (RLIMIT_DATA); 0: none (sanitizer builds map terabytes of shadow)
   int workers = 2;
   int queue = 64;
 };
@@ -56,9 +56,9 @@ class Verifier {
   void Stop();
 
   struct Outcome {
-    bool ran = false;       // the program finished in budget with a summary
-    int64_t score = -1;     // its score_best
-    std::string why;        // what went wrong otherwise
+    bool ran = false;    // the program finished in budget with a summary
+    int64_t score = -1;  // its score_best
+    std::string why;     // what went wrong otherwise
   };
   // Replays one job in this thread.
   Outcome Replay(const VerifyJob& job) const;

@@ -58,9 +58,9 @@ TEST(AutoplayRun, SummaryCountsAPlayedDuelAndReplaysBySeed) {
   const std::string args = "--headless --autoplay --frames 6000 --seed 1";
   const std::string json = RunSummary(args);
   auto n = Numbers(json);
-  for (const char* key : {"frames", "sim_seconds", "wall_seconds", "scene_loads", "kills", "player_deaths",
-                          "player_arrows", "bot_arrows", "bots_spawned", "score_best", "coins", "objects_peak",
-                          "objects_end"})
+  for (const char* key :
+       {"frames", "sim_seconds", "wall_seconds", "scene_loads", "kills", "player_deaths", "player_arrows", "bot_arrows",
+        "bots_spawned", "score_best", "coins", "objects_peak", "objects_end"})
     EXPECT_TRUE(n.count(key)) << key << " missing from " << json;
   EXPECT_EQ(n["frames"], 6000);
   EXPECT_NEAR(n["sim_seconds"], 100, 1e-3);
@@ -115,8 +115,8 @@ TEST(AutoplayRun, NoSaveNeitherReadsNorWritesTheDataFolder) {
   };
   const auto before = listing();
   std::string err;
-  const auto kept = Numbers(RunSummary("--headless --autoplay --frames 600 --seed 1 --no-save --data-dir " +
-                                           data.string(), &err));
+  const auto kept =
+      Numbers(RunSummary("--headless --autoplay --frames 600 --seed 1 --no-save --data-dir " + data.string(), &err));
   const auto fresh = Numbers(RunSummary("--headless --autoplay --frames 600 --seed 1 --no-save"));
   EXPECT_EQ(kept.at("coins"), fresh.at("coins")) << "the folder's coins were read";
   EXPECT_EQ(kept.at("score_best"), fresh.at("score_best"));

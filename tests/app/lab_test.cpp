@@ -55,9 +55,8 @@ TEST(Lab, SameRowsWhateverTheJobsAndShards) {
   std::string shards;
   for (int i = 0; i < 3; ++i) {
     const std::string out = dir / ("shard" + std::to_string(i));
-    ASSERT_EQ(launch::Run(lab, std::string(kBatch) + " --jobs 2 --shard " + std::to_string(i) + "/3 --out " + out)
-                  .status,
-              0);
+    ASSERT_EQ(
+        launch::Run(lab, std::string(kBatch) + " --jobs 2 --shard " + std::to_string(i) + "/3 --out " + out).status, 0);
     shards += " " + out;
   }
   launch::Result merged = launch::Run(lab, "--merge" + shards + " --out " + (dir / "merged") + " --no-report");
@@ -69,7 +68,8 @@ TEST(Lab, SameRowsWhateverTheJobsAndShards) {
       launch::Run(lab, "--merge " + (dir / "shard0") + " " + (dir / "shard2") + " --out " + (dir / "m2"));
   EXPECT_EQ(partial.status, 2);
   EXPECT_NE(partial.err.find("only 2 of 3 shards"), std::string::npos) << partial.err;
-  launch::Result mixed = launch::Run(lab, "--merge " + (dir / "shard0") + " " + (dir / "one") + " --out " + (dir / "m3"));
+  launch::Result mixed =
+      launch::Run(lab, "--merge " + (dir / "shard0") + " " + (dir / "one") + " --out " + (dir / "m3"));
   EXPECT_EQ(mixed.status, 2);
   EXPECT_EQ(launch::Lines(mixed.err), 1) << mixed.err;
 }
@@ -81,7 +81,8 @@ TEST(Lab, ProgressionSpendsCoinsAndTakesTheNewestArrow) {
   // buys levels and the heavy arrow is taken from the first match on.
   launch::Result r = launch::Run(launch::Program("tallowmoor-lab"),
                                  "--progression cheapest --players 2 --matches 2 --seed 5 --max-minutes 1 --jobs 2 "
-                                 "--set coin=400 --set scoreBest=40 --no-report --out " + dir.path());
+                                 "--set coin=400 --set scoreBest=40 --no-report --out " +
+                                     dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   const auto rows = Rows(ReadFile(dir / "matches.csv"));
   ASSERT_EQ(rows.size(), 4u);
@@ -102,9 +103,9 @@ TEST(Lab, ReportHasItsPlotsAndPage) {
   if (std::system("/usr/bin/python3 -c 'import matplotlib' > /dev/null 2>&1") != 0)
     GTEST_SKIP() << "Debian's python3-matplotlib is not installed (scripts/install-deps.sh installs it)";
   testsupport::ScratchDir dir;
-  launch::Result r = launch::Run(launch::Program("tallowmoor-lab"),
-                                 "--progression balanced --players 2 --matches 2 --seed 3 --max-minutes 1 --out " +
-                                     dir.path());
+  launch::Result r =
+      launch::Run(launch::Program("tallowmoor-lab"),
+                  "--progression balanced --players 2 --matches 2 --seed 3 --max-minutes 1 --out " + dir.path());
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string page = ReadFile(dir / "report/index.md");
   for (const char* png : {"score_by_match.png", "coins_by_match.png", "upgrades_by_match.png", "kills_by_kind.png",

@@ -27,10 +27,32 @@ TEST(Options, DefaultsOpenTheDuelInAWindowUntilClosed) {
 }
 
 TEST(Options, EveryFlagSetsItsOption) {
-  Options o = Parse({"--headless", "--frames", "120", "--seed", "18446744073709551615", "--data-dir", "/tmp/d",
-                     "--scene", "SettingScreen", "--input", "in.txt", "--screenshot", "last.png",
-                     "--screenshot-every", "30", "shots", "--summary", "-", "--autoplay", "--no-save",
-                     "--soak-report", "600", "soak.csv", "--size", "2400x1080", "--fps"});
+  Options o = Parse({"--headless",
+                     "--frames",
+                     "120",
+                     "--seed",
+                     "18446744073709551615",
+                     "--data-dir",
+                     "/tmp/d",
+                     "--scene",
+                     "SettingScreen",
+                     "--input",
+                     "in.txt",
+                     "--screenshot",
+                     "last.png",
+                     "--screenshot-every",
+                     "30",
+                     "shots",
+                     "--summary",
+                     "-",
+                     "--autoplay",
+                     "--no-save",
+                     "--soak-report",
+                     "600",
+                     "soak.csv",
+                     "--size",
+                     "2400x1080",
+                     "--fps"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 120);
   EXPECT_TRUE(o.seedGiven);
@@ -81,29 +103,26 @@ TEST_P(BadCommandLines, FailWithOneLineNamingTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadCommandLines,
-    ::testing::Values(Bad{{"--bogus"}, "unknown option '--bogus'"}, Bad{{"-x"}, "unknown option '-x'"},
-                      Bad{{"play"}, "unexpected argument 'play'"}, Bad{{"--frames"}, "--frames needs N"},
-                      Bad{{"--frames", "ten"}, "--frames expects a whole number"},
-                      Bad{{"--frames", "-1"}, "--frames expects a whole number"},
-                      Bad{{"--frames", "99999999999"}, "--frames expects a whole number"},
-                      Bad{{"--seed", "0x10"}, "--seed expects a whole number"},
-                      Bad{{"--seed", "99999999999999999999"}, "--seed expects a whole number"},
-                      Bad{{"--screenshot-every", "10"}, "--screenshot-every needs K DIR"},
-                      Bad{{"--screenshot-every", "0", "dir"}, "1 or more"},
-                      Bad{{"--screenshot-every=5"}, "as separate words"},
-                      Bad{{"--headless=yes"}, "--headless takes no value"},
-                      Bad{{"--scene", ""}, "--scene expects a scene name"},
-                      Bad{{"--data-dir="}, "--data-dir expects a folder"},
-                      Bad{{"--size", "2400"}, "--size expects WIDTHxHEIGHT"},
-                      Bad{{"--size", "2400x"}, "--size expects WIDTHxHEIGHT"},
-                      Bad{{"--size", "100x100"}, "160x90 to 8192x8192"},
-                      Bad{{"--size", "9000x1080"}, "--size expects WIDTHxHEIGHT"},
-                      Bad{{"--size", "-5x10"}, "--size expects WIDTHxHEIGHT"},
-                      Bad{{"--replay", "a.rep", "--autoplay"}, "cannot be combined with --autoplay"},
-                      Bad{{"--seed", "3", "--replay", "a.rep"}, "cannot be combined"},
-                      Bad{{"--replay", "a.rep", "--input", "s.txt"}, "cannot be combined"},
-                      Bad{{"--replay", "a.rep", "--scene", "MainScreen"}, "cannot be combined"},
-                      Bad{{"--record"}, "--record needs FILE"}));
+    ::testing::Values(
+        Bad{{"--bogus"}, "unknown option '--bogus'"}, Bad{{"-x"}, "unknown option '-x'"},
+        Bad{{"play"}, "unexpected argument 'play'"}, Bad{{"--frames"}, "--frames needs N"},
+        Bad{{"--frames", "ten"}, "--frames expects a whole number"},
+        Bad{{"--frames", "-1"}, "--frames expects a whole number"},
+        Bad{{"--frames", "99999999999"}, "--frames expects a whole number"},
+        Bad{{"--seed", "0x10"}, "--seed expects a whole number"},
+        Bad{{"--seed", "99999999999999999999"}, "--seed expects a whole number"},
+        Bad{{"--screenshot-every", "10"}, "--screenshot-every needs K DIR"},
+        Bad{{"--screenshot-every", "0", "dir"}, "1 or more"}, Bad{{"--screenshot-every=5"}, "as separate words"},
+        Bad{{"--headless=yes"}, "--headless takes no value"}, Bad{{"--scene", ""}, "--scene expects a scene name"},
+        Bad{{"--data-dir="}, "--data-dir expects a folder"}, Bad{{"--size", "2400"}, "--size expects WIDTHxHEIGHT"},
+        Bad{{"--size", "2400x"}, "--size expects WIDTHxHEIGHT"}, Bad{{"--size", "100x100"}, "160x90 to 8192x8192"},
+        Bad{{"--size", "9000x1080"}, "--size expects WIDTHxHEIGHT"},
+        Bad{{"--size", "-5x10"}, "--size expects WIDTHxHEIGHT"},
+        Bad{{"--replay", "a.rep", "--autoplay"}, "cannot be combined with --autoplay"},
+        Bad{{"--seed", "3", "--replay", "a.rep"}, "cannot be combined"},
+        Bad{{"--replay", "a.rep", "--input", "s.txt"}, "cannot be combined"},
+        Bad{{"--replay", "a.rep", "--scene", "MainScreen"}, "cannot be combined"},
+        Bad{{"--record"}, "--record needs FILE"}));
 
 TEST(Options, HelpListsEveryFlagWithItsArguments) {
   const std::string help = HelpText();

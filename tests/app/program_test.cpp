@@ -102,8 +102,8 @@ TEST(Program, WindowUnderXvfbSavesAScreenshot) {
   fs::create_directories(dir);
   // Mesa's threads in a real window can crash LeakSanitizer's exit scan under load; this checks
   // the window, not leaks (the headless runs do).
-  Result r = Launch("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a", "--frames 10 --seed 3 --data-dir " + dir.string() + " --screenshot " +
-                                    (dir / "window.png").string());
+  Result r = Launch("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a", "--frames 10 --seed 3 --data-dir " + dir.string() +
+                                                                   " --screenshot " + (dir / "window.png").string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(fs::exists(dir / "window.png") ? fs::file_size(dir / "window.png") : 0, 10000u) << r.err;
   fs::remove_all(dir);

@@ -59,8 +59,8 @@ TEST(ReplayRun, RecordedDuelReplaysBitForBitAndKeepsItsCheckedInFingerprint) {
   const std::string expected = CheckedInFingerprint(), now = fp.substr(1, 16);
   EXPECT_EQ(expected, now)
       << "The fixed-seed run `tallowmoor " << kFixedRun << "` no longer gives the checked-in fingerprint.\n"
-      << "If your change alters the game's results on purpose (tuning, physics, the autoplayer), put "
-      << now << " into tests/app/data/fixed_seed_fingerprint.txt and say why in the commit message.\n"
+      << "If your change alters the game's results on purpose (tuning, physics, the autoplayer), put " << now
+      << " into tests/app/data/fixed_seed_fingerprint.txt and say why in the commit message.\n"
       << "If it was not meant to change results, something became nondeterministic or changed behaviour.";
 }
 
@@ -134,9 +134,9 @@ TEST(ReplayRun, WindowRunReplaysHeadlessWithItsFrameTimes) {
   // In the sanitizer build, LeakSanitizer's exit-time tracer now and then crashes
   // (signal 11) in a windowed process on a loaded machine, failing a good run;
   // leaks are not what this checks, so it is off for the window run alone.
-  launch::Result rec = launch::Run("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a " + tm,
-                                   "--autoplay --frames 150 --seed 3 --data-dir " + dir.path() + " --record " +
-                                       (dir / "w.rep") + " --summary -");
+  launch::Result rec = launch::Run(
+      "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a " + tm,
+      "--autoplay --frames 150 --seed 3 --data-dir " + dir.path() + " --record " + (dir / "w.rep") + " --summary -");
   ASSERT_EQ(rec.status, 0) << rec.err;
   launch::Result play = launch::Run(tm, "--replay " + (dir / "w.rep") + " --headless --summary -");
   ASSERT_EQ(play.status, 0) << play.err;

@@ -39,13 +39,13 @@ Replay Sample() {
       {K::Move, 1, {640.5f, 360.25f}, 0},
       {K::Down, 1, {640.5f, 360.25f}, 0},
       {K::Move, 2, {600.0625f, 380.f}, 0},
-      {K::Move, 2, {0.1f, -3.3f}, 0},          // not a whole sixteenth: kept as raw floats
+      {K::Move, 2, {0.1f, -3.3f}, 0},  // not a whole sixteenth: kept as raw floats
       {K::Move, 3, {1279.9375f, 719.9375f}, 0},
       {K::Up, 3, {}, 0},
       {K::Key, 3, {}, 27},
       {K::FocusLost, 3, {}, 0},
       {K::FrameTime, 40, {}, 150},
-      {K::Down, 499, {-20.f, 5000.f}, 2},       // off screen, another button
+      {K::Down, 499, {-20.f, 5000.f}, 2},  // off screen, another button
       {K::Key, 499, {}, -5},
   };
   return r;
@@ -144,7 +144,8 @@ TEST(ReplayRunner, ScriptedTapsAndSettingsPlayBackFromTheRecording) {
   testsupport::ScratchDir dir;
   // The player's store already holds 4 visits; the recording starts from them.
   testsupport::WriteFile(dir / "settings.ini", "visits=4\n");
-  testsupport::WriteFile(dir / "taps.txt", "2 tap door\n6 move 10 10\n9 tap door\n12 key back\n13 down 5 5\n14 focus lost\n");
+  testsupport::WriteFile(dir / "taps.txt",
+                         "2 tap door\n6 move 10 10\n9 tap door\n12 key back\n13 down 5 5\n14 focus lost\n");
   app::Options o;
   o.headless = true;
   o.frames = 20;

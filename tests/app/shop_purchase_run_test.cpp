@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/storage/settings.h"
-#include "engine/ui/ui.h"
 #include "engine/storage/settings_text.h"
+#include "engine/ui/ui.h"
 #include "game/match/names.h"
 #include "scenes/scenes.h"
 #include "support/service_fixtures.h"
@@ -89,10 +89,10 @@ TEST(ShopPurchaseRun, TappingHpButtBuysOneLevelOnDisk) {
   const std::string script = data / "buy.input";
   service_test::WriteFile(script, "# buy one hit-point level\n10 tap hpButt\n");
   std::string output;
-  const int status = RunProgram(program,
-                                {"--headless", "--data-dir", data.path(), "--scene", "SettingScreen", "--input",
-                                 script, "--frames", "120"},
-                                &output);
+  const int status = RunProgram(
+      program,
+      {"--headless", "--data-dir", data.path(), "--scene", "SettingScreen", "--input", script, "--frames", "120"},
+      &output);
   ASSERT_EQ(status, 0) << output;
 
   const eng::ParsedSettings saved = eng::ParseSettingsText(service_test::ReadFile(data / "settings.ini"));

@@ -22,7 +22,8 @@ std::vector<Rgba> Painted(const eng::Sprite& s) {
   std::vector<uint8_t> px(static_cast<size_t>(4 * s->width * s->height));
   s->paint(px.data(), s->width, s->height);
   std::vector<Rgba> out;
-  for (size_t i = 0; i < px.size(); i += 4) out.push_back({px[i] / 255.f, px[i + 1] / 255.f, px[i + 2] / 255.f, px[i + 3] / 255.f});
+  for (size_t i = 0; i < px.size(); i += 4)
+    out.push_back({px[i] / 255.f, px[i + 1] / 255.f, px[i + 2] / 255.f, px[i + 3] / 255.f});
   return out;
 }
 
@@ -70,9 +71,9 @@ TEST(Art, FiguresAndArrowsStandThreeToOneApartFromEverySky) {
   std::vector<Piece> pieces;
   for (const auto* fig : {&art.player, &art.bot}) {
     const char* who = fig == &art.player ? "player " : "bot ";
-    for (auto [part, sprite] : {std::pair{"head", fig->head}, std::pair{"torso", fig->torso},
-                                std::pair{"upper limb", fig->upperLimb}, std::pair{"lower limb", fig->lowerLimb},
-                                std::pair{"fist", fig->fist}})
+    for (auto [part, sprite] :
+         {std::pair{"head", fig->head}, std::pair{"torso", fig->torso}, std::pair{"upper limb", fig->upperLimb},
+          std::pair{"lower limb", fig->lowerLimb}, std::pair{"fist", fig->fist}})
       pieces.push_back({std::string(who) + part, sprite});
   }
   for (const eng::Sprite& h : art.helmets) pieces.push_back({"helmet", h});

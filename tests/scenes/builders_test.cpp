@@ -17,11 +17,11 @@ using eng::GameObject;
 
 template <class Stats>
 void ExpectOwnParts(const Stats& s, GameObject* root) {
-  const eng::Ref<GameObject>* parts[] = {&s.head,   &s.handLeft0, &s.handLeft1, &s.handRight0, &s.handRight1,
-                                         &s.torso0, &s.torso1,    &s.torso2,    &s.torso3,     &s.legLeft0,
+  const eng::Ref<GameObject>* parts[] = {&s.head,     &s.handLeft0, &s.handLeft1, &s.handRight0, &s.handRight1,
+                                         &s.torso0,   &s.torso1,    &s.torso2,    &s.torso3,     &s.legLeft0,
                                          &s.legLeft1, &s.legRight0, &s.legRight1};
-  const char* names[] = {"head",      "handLeft (0)", "handLeft (1)", "handRight (0)", "handRight (1)",
-                         "torso (0)", "torso (1)",    "torso (2)",    "torso (3)",     "legLeft (0)",
+  const char* names[] = {"head",        "handLeft (0)", "handLeft (1)", "handRight (0)", "handRight (1)",
+                         "torso (0)",   "torso (1)",    "torso (2)",    "torso (3)",     "legLeft (0)",
                          "legLeft (1)", "legRight (0)", "legRight (1)"};
   std::set<GameObject*> seen;
   for (int i = 0; i < 13; ++i) {

@@ -61,8 +61,7 @@ TEST_F(DrawFeel, FullPowerTakesFifteenToTwentyMillimetresOfThumbOnA65InchPhone) 
       DragTo(rest + back * t);
       if (Release() >= 1.f) mm = (Screen(rest + back * t) - restPx).Length() * kMmPerReferencePixel;
     }
-    std::printf("kind %d: full draw %.2f units, full power after %.1f mm of thumb\n", kind, bow().FullDrawLength(),
-                mm);
+    std::printf("kind %d: full draw %.2f units, full power after %.1f mm of thumb\n", kind, bow().FullDrawLength(), mm);
     EXPECT_GE(mm, 14.5);
     EXPECT_LE(mm, 20.5);
     if (kind == 0) {

@@ -116,7 +116,7 @@ TEST_F(Hud, ResultCardInTheLastSecondThenThePromptCarriesItUntilTheFirstDraw) {
   EXPECT_EQ(Text("lastMatchText"), "") << "no match played yet";
   GameObject* card = world.Find("resultCard");
   ASSERT_EQ(card, nullptr) << "the card stays hidden while the match runs";
-  manager()->isGameStart = true;                        // the match runs
+  manager()->isGameStart = true;                       // the match runs
   for (int i = 0; i < 3; ++i) manager()->ScorePlus();  // three kills, a coin each
   player()->hp = 0;
   Run(2 * kFrame);
@@ -183,7 +183,7 @@ TEST_F(Hud, PauseQuitAsksBeforeClosing) {
 TEST_F(Hud, HelpBoxStaysClearOfTheLaneAndTheFigures) {
   eng::Settings::SetInt(game::Keys::kHelpOnOff, 0);
   Load();
-  const float margin = 20;  // part centres; a part reaches about this far beyond its centre
+  const float margin = 20;               // part centres; a part reaches about this far beyond its centre
   for (float t = 0; t < 3; t += 0.5f) {  // while the menu rises and once it is up
     Run(0.5f);
     eng::UIRect* help = Rect("helpSqure");
@@ -194,7 +194,8 @@ TEST_F(Hud, HelpBoxStaysClearOfTheLaneAndTheFigures) {
       ASSERT_NE(root, nullptr);
       float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
       std::vector<GameObject*> parts(root->children().begin(), root->children().end());
-      if (GameObject* fist = root->FindChild(game::Names::kFistLeft)) parts.push_back(fist->FindChild(game::Names::kBow0));
+      if (GameObject* fist = root->FindChild(game::Names::kFistLeft))
+        parts.push_back(fist->FindChild(game::Names::kBow0));
       for (GameObject* part : parts) {
         if (!part) continue;
         const Vec2 s = Screen(part->position().xy());
@@ -208,7 +209,8 @@ TEST_F(Hud, HelpBoxStaysClearOfTheLaneAndTheFigures) {
     }
     game::PlayerStats* p = player();
     const float playerBow = Screen(p->BowScript->BowShaft->position().xy()).y;
-    GameObject* botBow = world.Find(game::Names::kBot)->FindChild(game::Names::kFistLeft)->FindChild(game::Names::kBow0);
+    GameObject* botBow =
+        world.Find(game::Names::kBot)->FindChild(game::Names::kFistLeft)->FindChild(game::Names::kBow0);
     const float theirBow = Screen(botBow->position().xy()).y;
     EXPECT_GT(box.y, std::max(playerBow, theirBow) + 60) << "below both bows at " << t << " s";
   }

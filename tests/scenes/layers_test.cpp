@@ -49,10 +49,10 @@ TEST(Fletching, DragActsAcrossTheShaftOnly) {
     float axisDeg;
     eng::Vec2 force;
   } cases[] = {
-      {{-30, 0}, 0, {0, 0}},      // flying straight along the shaft: no drag at all
-      {{0, -10}, 0, {0, 10}},     // sideways: all of it, against the motion
-      {{-10, -10}, 0, {0, 10}},   // the part along the shaft is left alone
-      {{0, -10}, 90, {0, 0}},     // a shaft turned upright falling along itself
+      {{-30, 0}, 0, {0, 0}},     // flying straight along the shaft: no drag at all
+      {{0, -10}, 0, {0, 10}},    // sideways: all of it, against the motion
+      {{-10, -10}, 0, {0, 10}},  // the part along the shaft is left alone
+      {{0, -10}, 90, {0, 0}},    // a shaft turned upright falling along itself
       {{10, 0}, 90, {-10, 0}},
   };
   for (const Case& c : cases) {

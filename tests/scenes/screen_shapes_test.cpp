@@ -8,8 +8,8 @@
 #include "engine/render/render_module.h"
 #include "engine/render/view.h"
 #include "game/match/names.h"
-#include "scenes/art.h"
 #include "scene_fixture.h"
+#include "scenes/art.h"
 
 namespace scenetest {
 namespace {

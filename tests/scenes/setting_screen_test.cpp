@@ -81,7 +81,7 @@ TEST_F(SettingScreenTest, TopLevelsCostALongCareer) {
   Settings::SetInt(game::Keys::kHpPoint, 29);
   Settings::SetInt(game::Keys::kHelmetPoint, 5);
   Enter();
-  EXPECT_GE(std::stoi(Text("hpPriceText")), 60);  // the 30th level alone is many matches' pay
+  EXPECT_GE(std::stoi(Text("hpPriceText")), 60);      // the 30th level alone is many matches' pay
   EXPECT_EQ(world.Find("helmetPointButt"), nullptr);  // at the top: hidden
   EXPECT_EQ(Text("helmetPointText"), "Helmet +5");
 }

@@ -94,8 +94,8 @@ TEST(DuelSounds, EveryClipSoundsMostlyAboveOneKilohertzAndNeverReachesFullScale)
     const Spectrum s = Measure(n.clip);
     const float peak = Peak(n.clip);
     std::printf("%-10s %-14s energy above 1 kHz %3.0f %%, in 1-4 kHz %3.0f %%, peak %.3f (%.1f dBFS), %.2f s\n",
-                n.kind.c_str(), n.clip->name.c_str(), 100 * s.above1k, 100 * s.in1to4k, peak,
-                20 * std::log10(peak), n.clip->samples.size() / 44100.0);
+                n.kind.c_str(), n.clip->name.c_str(), 100 * s.above1k, 100 * s.in1to4k, peak, 20 * std::log10(peak),
+                n.clip->samples.size() / 44100.0);
     EXPECT_GE(s.above1k, 0.6) << n.clip->name;
     EXPECT_GE(s.in1to4k, 0.4) << n.clip->name << ": the speaker's loud band";
     EXPECT_LE(peak, eng::Synth::kPeakCeiling + 1e-4f) << n.clip->name;

@@ -111,8 +111,8 @@ TEST_P(ServerApi, StoredBestOnlyRisesAndRetriedReportsCountOnce) {
     int status;
     int64_t best;
   } steps[] = {
-      {5, "r1", 200, 5}, {3, "r2", 200, 5},  {5, "r1", 200, 5},   // lower changes nothing; a retry repeats
-      {8, "r3", 200, 8}, {8, "r3", 200, 8},  {9, "r1", 409, 0},   // same id, other score: refused
+      {5, "r1", 200, 5}, {3, "r2", 200, 5}, {5, "r1", 200, 5},  // lower changes nothing; a retry repeats
+      {8, "r3", 200, 8}, {8, "r3", 200, 8}, {9, "r1", 409, 0},  // same id, other score: refused
       {2, "r4", 200, 8},
   };
   for (const Step& st : steps) {
@@ -228,8 +228,10 @@ TEST_P(ServerApi, RateLimitsAnswer429WithRetryAfter) {
   std::string retry;
   for (int i = 0; i < 4; ++i) {
     auto r = c->Post(kScores.c_str(), a.Auth(), Report(i + 1, "a" + std::to_string(i)).dump(), "application/json");
-    if (r->status == 200) ++accepted;
-    else retry = r->get_header_value("Retry-After");
+    if (r->status == 200)
+      ++accepted;
+    else
+      retry = r->get_header_value("Retry-After");
   }
   EXPECT_EQ(accepted, 2);
   EXPECT_EQ(retry, "10");
@@ -245,12 +247,12 @@ TEST_P(ServerApi, ScoresAboveWhatTheMatchCouldReachAreRejected) {
     std::string body;
     int status;
   } cases[] = {
-      {R"({"score":0,"report_id":"z"})", 200},                                  // nothing to prove
-      {R"({"score":3,"report_id":"n"})", 422},                                  // no evidence
-      {R"({"score":10,"report_id":"a","kills":9,"match_seconds":600})", 422},   // more than its kills
-      {R"({"score":20,"report_id":"b","kills":20,"match_seconds":10})", 422},   // kills faster than bots come
+      {R"({"score":0,"report_id":"z"})", 200},                                 // nothing to prove
+      {R"({"score":3,"report_id":"n"})", 422},                                 // no evidence
+      {R"({"score":10,"report_id":"a","kills":9,"match_seconds":600})", 422},  // more than its kills
+      {R"({"score":20,"report_id":"b","kills":20,"match_seconds":10})", 422},  // kills faster than bots come
       {R"({"score":13,"report_id":"c","kills":13,"match_seconds":600})", 200},
-      {R"({"score":13,"report_id":"d","kills":13,"match_seconds":10})", 200},   // 3 + 10 s at 60 a minute
+      {R"({"score":13,"report_id":"d","kills":13,"match_seconds":10})", 200},  // 3 + 10 s at 60 a minute
       {R"({"score":14,"report_id":"e","kills":14,"match_seconds":10})", 422},
   };
   for (const Case& k : cases) {
@@ -303,11 +305,13 @@ TEST_P(ServerApi, SigtermFinishesRequestsInFlightAndExitsCleanly) {
     ts.emplace_back([&, t] {
       auto cl = s.Client();
       for (int k = 0; go; ++k) {
-        auto r = cl->Post(kScores.c_str(), players[t].Auth(), Report(k % 50, std::string("s") + std::to_string(k)).dump(),
-                          "application/json");
+        auto r = cl->Post(kScores.c_str(), players[t].Auth(),
+                          Report(k % 50, std::string("s") + std::to_string(k)).dump(), "application/json");
         if (!r) break;  // the listener is gone: fine
-        if (r->status == 200) ++acked;
-        else ++refusedMidRequest;
+        if (r->status == 200)
+          ++acked;
+        else
+          ++refusedMidRequest;
       }
     });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -344,7 +348,8 @@ TEST_P(ServerApi, AcknowledgedReportsSurviveKillNine) {
         while (go) {
           const int score = next[t];
           auto r = c->Post(kScores.c_str(), players[t].Auth(),
-                           Report(score, std::string("p") + std::to_string(score), score, 100000).dump(), "application/json");
+                           Report(score, std::string("p") + std::to_string(score), score, 100000).dump(),
+                           "application/json");
           std::lock_guard<std::mutex> lock(m);
           ++sent;
           if (r && r->status == 200) {

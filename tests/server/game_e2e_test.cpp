@@ -37,8 +37,9 @@ class GameAgainstServer : public ::testing::Test {
   // Plays headless with the built-in archer; the summary as JSON.
   json Play(int frames, const std::string& extra = "") {
     const std::string out = scratch_ / ("game-" + std::to_string(++runs_) + ".out");
-    std::vector<std::string> argv = {BinaryDir() + "/tallowmoor", "--headless", "--autoplay", "--seed", "7",
-                                     "--frames", std::to_string(frames), "--data-dir", data_, "--summary", out};
+    std::vector<std::string> argv = {
+        BinaryDir() + "/tallowmoor", "--headless", "--autoplay", "--seed",    "7", "--frames",
+        std::to_string(frames),      "--data-dir", data_,        "--summary", out};
     if (!extra.empty()) argv.push_back(extra);
     EXPECT_EQ(RunProgram(argv, scratch_ / "game.log"), 0) << testsupport::ReadFile(scratch_ / "game.log");
     return json::parse(testsupport::ReadFile(out), nullptr, false);
@@ -79,7 +80,8 @@ TEST_F(GameAgainstServer, AutoplayedGamePostsItsBestAtGameOver) {
   const std::string profile = testsupport::ReadFile(data_ + "/player.ini");
   EXPECT_NE(profile.find("player_id="), std::string::npos);
   EXPECT_NE(profile.find("secret="), std::string::npos);
-  EXPECT_EQ(fs::status(data_ + "/player.ini").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(data_ + "/player.ini").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(Reports(Outbox()), 0);
   // Sign-in registered once: one player on the server across both runs.
   const std::string log = testsupport::ReadFile(server_->err);

@@ -92,8 +92,9 @@ TEST_F(OnlineClient, ScreenShowsTheOnlineTopTenWithOwnRank) {
     for (int i = 1; i <= 12; ++i) {
       Player p = NewPlayer(*c, i == 12 ? std::string(24, 'W') : std::string("Rival ") + std::to_string(i));
       json body = {{"score", i * 2}, {"report_id", "r"}, {"kills", i * 2}, {"match_seconds", 600}};
-      ASSERT_EQ(c->Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), p.Auth(), body.dump(),
-                        "application/json")->status, 200);
+      ASSERT_EQ(c->Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), p.Auth(), body.dump(), "application/json")
+                    ->status,
+                200);
     }
   }
   OnlineGamesClient& games = Game();
@@ -114,8 +115,8 @@ TEST_F(OnlineClient, ScreenShowsTheOnlineTopTenWithOwnRank) {
   EXPECT_EQ(Text("leaderboardName1"), std::string(24, 'W'));
   EXPECT_EQ(Text("leaderboardScore1"), "24");
   EXPECT_EQ(Text("leaderboardRank10"), "10.");
-  EXPECT_EQ(Text("leaderboardScore8"), "10");   // 24, 22, ... 10 are the first eight
-  EXPECT_EQ(Text("leaderboardScore9"), "9");    // ours, in gold
+  EXPECT_EQ(Text("leaderboardScore8"), "10");  // 24, 22, ... 10 are the first eight
+  EXPECT_EQ(Text("leaderboardScore9"), "9");   // ours, in gold
   EXPECT_EQ(Text("leaderboardScore10"), "8");
   EXPECT_EQ(Text("leaderboardOwn"), "Your rank: 9  (best 9)");
 }
@@ -195,12 +196,12 @@ TEST(ScoreOutboxText, RoundTripsAndSkipsDamagedLines) {
   EXPECT_EQ(back.bestScore, 7);
   EXPECT_EQ(back.badLines, 0);
   const char* damaged[] = {
-      "report a1 board",                      // no score
-      "report a1 board -3",                   // negative
-      "report a1 board 12abc",                // not a number
-      "report a$ board 1",                    // id outside the allowed characters
-      "report a1 board 1 kills",              // evidence without a value
-      "report a1 board 1 Kills=2",            // evidence key of other characters
+      "report a1 board",            // no score
+      "report a1 board -3",         // negative
+      "report a1 board 12abc",      // not a number
+      "report a$ board 1",          // id outside the allowed characters
+      "report a1 board 1 kills",    // evidence without a value
+      "report a1 board 1 Kills=2",  // evidence key of other characters
       "best x",
       "something else",
   };
@@ -212,7 +213,9 @@ TEST(ScoreOutboxFile, KeepsAtMostItsCapDroppingTheLowestAndReloads) {
   ScoreOutbox box;
   EXPECT_EQ(box.Load(dir.path()), "");
   for (size_t i = 0; i < ScoreOutbox::kMaxReports + 5; ++i)
-    ASSERT_TRUE(box.Add({std::string("r") + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 90), {}, false}).Ok());
+    ASSERT_TRUE(
+        box.Add({std::string("r") + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 90), {}, false})
+            .Ok());
   std::vector<PendingReport> kept = box.Pending();
   EXPECT_EQ(kept.size(), ScoreOutbox::kMaxReports);
   ASSERT_TRUE(box.NoteMatch(12, {{"kills", 12}}, "recording of twelve").Ok());
@@ -232,7 +235,8 @@ TEST(ScoreOutboxFile, KeepsAtMostItsCapDroppingTheLowestAndReloads) {
   EXPECT_NE(third.Load(dir.path()).find("damaged"), std::string::npos);
   ASSERT_EQ(third.Pending().size(), 1u);
   bool copy = false;
-  for (auto& e : fs::directory_iterator(dir.path())) copy |= e.path().filename().string().find("outbox.ini.corrupt") == 0;
+  for (auto& e : fs::directory_iterator(dir.path()))
+    copy |= e.path().filename().string().find("outbox.ini.corrupt") == 0;
   EXPECT_TRUE(copy);
 }
 

@@ -37,12 +37,18 @@ TEST(ServerParts, DisplayNames) {
     std::string name;
     bool ok;
   } cases[] = {
-      {"Ann", true},          {"Zoë ✓", true},          {std::string(24, 'W'), true}, {std::string(25, 'W'), false},
-      {"", false},            {"tab\there", false},      {"esc\x1b[2J", false},        {"del\x7f", false},
+      {"Ann", true},
+      {"Zoë ✓", true},
+      {std::string(24, 'W'), true},
+      {std::string(25, 'W'), false},
+      {"", false},
+      {"tab\there", false},
+      {"esc\x1b[2J", false},
+      {"del\x7f", false},
       {"\xc2\x85next", false},  // C1 control
-      {"ab\xc3", false},       // cut sequence
-      {"\xc0\xaf", false},     // overlong
-      {"\xed\xa0\x80", false}, // surrogate
+      {"ab\xc3", false},        // cut sequence
+      {"\xc0\xaf", false},      // overlong
+      {"\xed\xa0\x80", false},  // surrogate
       {"日本語の名前", true},
       {std::string(24 * 3, 'x').replace(0, 72, "漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢"), true},
   };

@@ -76,7 +76,8 @@ class Postgres {
     const std::string name = "t" + std::to_string(++databases_);
     PGconn* c = PQconnectdb(Url("postgres").c_str());
     std::string err;
-    if (PQstatus(c) != CONNECTION_OK) err = PQerrorMessage(c);
+    if (PQstatus(c) != CONNECTION_OK)
+      err = PQerrorMessage(c);
     else {
       PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
       if (PQresultStatus(r) != PGRES_COMMAND_OK) err = PQerrorMessage(c);
@@ -163,8 +164,8 @@ struct ServerProcess {
   bool Start(int fixedPort = 0) {
     static std::atomic<int> starts{0};
     const std::string portFile = dir + "/port-" + std::to_string(getpid()) + "-" + std::to_string(++starts);
-    std::vector<std::string> argv = {BinaryDir() + "/tallowmoor-server", "--port", std::to_string(fixedPort),
-                                     "--port-file", portFile, "--db", db};
+    std::vector<std::string> argv = {
+        BinaryDir() + "/tallowmoor-server", "--port", std::to_string(fixedPort), "--port-file", portFile, "--db", db};
     argv.insert(argv.end(), extra.begin(), extra.end());
     pid = SpawnProgram(argv, out, err);
     if (pid < 0) return false;

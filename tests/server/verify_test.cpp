@@ -50,8 +50,8 @@ class VerifiedScores : public ::testing::Test {
   static void TearDownTestSuite() { delete dir_; }
 
   ServerProcess& Start(const std::string& replayer, std::vector<std::string> more = {}) {
-    std::vector<std::string> flags = {"--rate-ip", "0", "--rate-player", "0", "--replayer", replayer,
-                                      "--replay-seconds", "60"};
+    std::vector<std::string> flags = {"--rate-ip",  "0",      "--rate-player",    "0",
+                                      "--replayer", replayer, "--replay-seconds", "60"};
     if (kSanitized) flags.insert(flags.end(), {"--replay-memory-mb", "0"});
     flags.insert(flags.end(), more.begin(), more.end());
     server_ = std::make_unique<ServerProcess>(scratch_ / "board.sqlite", scratch_.path(), flags);
@@ -60,8 +60,8 @@ class VerifiedScores : public ::testing::Test {
   }
   json ReportWith(httplib::Client& c, const Player& p, int64_t score, const std::string& id, const std::string& rep,
                   int* status) {
-    json body = {{"score", score}, {"report_id", id}, {"kills", score}, {"match_seconds", 600},
-                 {"replay", Base64(rep)}};
+    json body = {
+        {"score", score}, {"report_id", id}, {"kills", score}, {"match_seconds", 600}, {"replay", Base64(rep)}};
     auto r = c.Post(kScores.c_str(), p.Auth(), body.dump(), "application/json");
     *status = r ? r->status : 0;
     return r ? json::parse(r->body, nullptr, false) : json();
@@ -131,8 +131,8 @@ TEST_F(VerifiedScores, BadReplaysGetA400AndNothingIsStored) {
       {"unknown build", withHeader("build 0.1.0", "build 9.9.9"), best},
       {"too long", withHeader("frames 4800", "frames 900000"), best},
       {"header without end", replay_.substr(0, replay_.find("events")), best},
-      {"starts from the best it claims", withHeader("frames 4800", "setting scoreBest=" + std::to_string(best) +
-                                                                       "\nframes 4800"), best},
+      {"starts from the best it claims",
+       withHeader("frames 4800", "setting scoreBest=" + std::to_string(best) + "\nframes 4800"), best},
   };
   for (const Case& k : cases) {
     int status = 0;
@@ -143,8 +143,8 @@ TEST_F(VerifiedScores, BadReplaysGetA400AndNothingIsStored) {
   // Not base64 at all, and larger than the limit.
   json notB64 = {{"score", 1}, {"report_id", "x"}, {"kills", 1}, {"match_seconds", 60}, {"replay", "$$$"}};
   EXPECT_EQ(c->Post(kScores.c_str(), p.Auth(), notB64.dump(), "application/json")->status, 400);
-  json huge = {{"score", 1}, {"report_id", "x"}, {"kills", 1}, {"match_seconds", 60},
-               {"replay", std::string(800 * 1024, 'A')}};
+  json huge = {
+      {"score", 1}, {"report_id", "x"}, {"kills", 1}, {"match_seconds", 60}, {"replay", std::string(800 * 1024, 'A')}};
   EXPECT_EQ(c->Post(kScores.c_str(), p.Auth(), huge.dump(), "application/json")->status, 413);
   EXPECT_TRUE(json::parse(c->Get(("/v1/leaderboards/" + kBoard).c_str())->body)["entries"].empty());
 }

@@ -25,8 +25,8 @@ constexpr char kGarbage[] = "\x01\x02\xff\xfe binary\0junk\n";
 
 Result Play(const fs::path& data, const fs::path& scratch, As as = As::kSelf) {
   return RunProgram({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", std::to_string(kFrames),
-              "--seed", "3", "--summary", "-"},
-             scratch, as);
+                     "--seed", "3", "--summary", "-"},
+                    scratch, as);
 }
 
 void ExpectPlayed(const Result& r) {
@@ -73,8 +73,8 @@ TEST(BadData, UnusableDataFolderIsSaidOnceAndTheGamePlaysFromMemory) {
   fs::create_directories(readOnly);
   // Readable and enterable by anyone, writable by no one: the superuser would
   // write there anyway, so that case runs the program as an unprivileged user.
-  const fs::perms rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                       fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  const fs::perms rx = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                       fs::perms::others_read | fs::perms::others_exec;
   fs::permissions(readOnly, rx);
   fs::permissions(dir.path, rx | fs::perms::owner_write);  // the unprivileged run must reach it
   struct Case {

@@ -109,9 +109,9 @@ TEST(HostileRun, ASecondCopyOnADataFolderLeavesItsFilesAlone) {
   const int fd = ::open((data / "data-folder.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-  Result r = RunProgram({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", "600", "--seed", "5",
-                         "--summary", "-"},
-                        dir.path);
+  Result r = RunProgram(
+      {"--headless", "--autoplay", "--data-dir", data.string(), "--frames", "600", "--seed", "5", "--summary", "-"},
+      dir.path);
   ::close(fd);
   EXPECT_EQ(r.status, 0) << r.err;
   int said = 0;

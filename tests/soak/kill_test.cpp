@@ -52,8 +52,8 @@ TEST(Kill, SettingsParseAndFlushedProgressSurvivesSigkill) {
   fs::create_directories(data);
   Seen most;  // the highest values seen on disk so far
   for (int k = 0; k < kills; ++k) {
-    SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + " (seed " +
-                 std::to_string(seed) + ")");
+    SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + " (seed " + std::to_string(seed) +
+                 ")");
     pid_t pid = Spawn({"--headless", "--autoplay", "--data-dir", data.string(), "--seed", std::to_string(k)},
                       dir.path / "stdout.txt", dir.path / "stderr.txt");
     ASSERT_GT(pid, 0);
@@ -84,8 +84,8 @@ TEST(Kill, SettingsParseAndFlushedProgressSurvivesSigkill) {
   for (const auto& entry : fs::directory_iterator(data))
     EXPECT_EQ(entry.path().filename().string().find("settings.ini.corrupt"), std::string::npos) << entry.path();
   // A kill mid-save leaves a temporary file; the next whole run clears every one.
-  Result last = RunProgram({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", "60", "--seed", "1"},
-                           dir.path);
+  Result last =
+      RunProgram({"--headless", "--autoplay", "--data-dir", data.string(), "--frames", "60", "--seed", "1"}, dir.path);
   EXPECT_EQ(last.status, 0) << last.err;
   for (const auto& entry : fs::directory_iterator(data))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();

@@ -71,8 +71,7 @@ inline std::vector<std::string> Launcher(As as) {
   return {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
 }
 
-inline pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-                   As as = As::kSelf) {
+inline pid_t Spawn(const std::vector<std::string>& args, const fs::path& out, const fs::path& err, As as = As::kSelf) {
   std::vector<std::string> argv = Launcher(as);
   argv.push_back(Program());
   argv.insert(argv.end(), args.begin(), args.end());

@@ -19,8 +19,8 @@ constexpr bool kMeasuresMemory = false;
 constexpr bool kMeasuresMemory = true;
 #endif
 constexpr long kDefaultFrames = 20000;  // about five and a half simulated minutes
-constexpr long kRssSlackKb = 2048;  // allocator pages that come and go
-constexpr size_t kMostObjects = 600;  // a duel never holds more than a few hundred
+constexpr long kRssSlackKb = 2048;      // allocator pages that come and go
+constexpr size_t kMostObjects = 600;    // a duel never holds more than a few hundred
 
 struct Row {
   long frame = 0, rssKb = 0;
@@ -51,8 +51,8 @@ TEST(Soak, AutoplayedDuelHoldsMemoryAndObjectsFlat) {
   TempDir dir("run");
   const fs::path report = dir.path / "soak.csv";
   Result r = RunProgram({"--headless", "--autoplay", "--frames", std::to_string(frames), "--seed", "1", "--soak-report",
-                  "600", report.string(), "--summary", "-"},
-                 dir.path);
+                         "600", report.string(), "--summary", "-"},
+                        dir.path);
   ASSERT_EQ(r.status, 0) << r.err;
   auto summary = Numbers(r.out);
   EXPECT_EQ(summary["frames"], frames) << r.out;

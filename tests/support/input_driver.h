@@ -20,11 +20,21 @@ class InputDriver : public eng::Module {
     next_.clear();
   }
   // Each call queues one event for the next frame.
-  void Down(eng::Vec2 screen) { next_.push_back([=](eng::InputModule& m) { m.PointerDown(screen, 0); }); }
-  void Move(eng::Vec2 screen) { next_.push_back([=](eng::InputModule& m) { m.PointerMove(screen); }); }
-  void Up() { next_.push_back([](eng::InputModule& m) { m.PointerUp(0); }); }
-  void Key(int code) { next_.push_back([=](eng::InputModule& m) { m.KeyDown(code); }); }
-  void FocusLost() { next_.push_back([](eng::InputModule& m) { m.FocusLost(); }); }
+  void Down(eng::Vec2 screen) {
+    next_.push_back([=](eng::InputModule& m) { m.PointerDown(screen, 0); });
+  }
+  void Move(eng::Vec2 screen) {
+    next_.push_back([=](eng::InputModule& m) { m.PointerMove(screen); });
+  }
+  void Up() {
+    next_.push_back([](eng::InputModule& m) { m.PointerUp(0); });
+  }
+  void Key(int code) {
+    next_.push_back([=](eng::InputModule& m) { m.KeyDown(code); });
+  }
+  void FocusLost() {
+    next_.push_back([](eng::InputModule& m) { m.FocusLost(); });
+  }
 
  private:
   eng::InputModule* input_;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "support/scratch_dir.h"
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
+#include "support/scratch_dir.h"
 
 namespace service_test {
 
@@ -43,7 +43,8 @@ class LogCapture {
   ~LogCapture() { eng::SetLogSink(previous_); }
   int Count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
   bool Any(const std::string& part) const {
-    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
   }
   std::vector<std::string> lines;
 

@@ -50,8 +50,8 @@ std::string Timeless(const std::string& json) {
 }
 
 std::string ProgramSummary(uint64_t seed) {
-  const fs::path out = fs::temp_directory_path() /
-                       ("tallow_worlds_" + std::to_string(getpid()) + "_" + std::to_string(seed) + ".json");
+  const fs::path out =
+      fs::temp_directory_path() / ("tallow_worlds_" + std::to_string(getpid()) + "_" + std::to_string(seed) + ".json");
   const std::string cmd = Program() + " --headless --autoplay --frames " + std::to_string(kFrames) + " --seed " +
                           std::to_string(seed) + " --summary " + out.string() + " > /dev/null 2>&1";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
@@ -119,8 +119,7 @@ TEST(Worlds, FourDuelsOnFourThreadsEachGiveTheirSeparateRunsSummary) {
 
   std::vector<std::string> together(seeds.size());
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < seeds.size(); ++i)
-    threads.emplace_back([&, i] { together[i] = DuelInThisThread(seeds[i]); });
+  for (size_t i = 0; i < seeds.size(); ++i) threads.emplace_back([&, i] { together[i] = DuelInThisThread(seeds[i]); });
   for (std::thread& t : threads) t.join();
 
   for (size_t i = 0; i < seeds.size(); ++i) {

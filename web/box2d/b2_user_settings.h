@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #define b2_lengthUnitsPerMeter 1.0f
-#define b2_maxPolygonVertices 8
+#define b2_maxPolygonVertices  8
 
 struct B2_API b2BodyUserData {
   uint64_t pointer = 0;  // keeps Box2D's field name; holds a packed handle, not an address

@@ -50,7 +50,7 @@ class AudioSource : public Behaviour<AudioSource> {
   // active (ambience); set before that frame.
   AudioClip loopClip;
   void PlayOneShot(const AudioClip& clip, float volumeScale = 1);
-  int playCount() const { return playCount_; }          // one-shots asked for (tests)
+  int playCount() const { return playCount_; }  // one-shots asked for (tests)
   const AudioClip& lastClip() const { return lastClip_; }
   bool loopSounding() const { return loopChannel_ >= 0; }
 

@@ -16,7 +16,7 @@ namespace eng {
 struct AudioOptions {
   bool enabled = true;  // false: silence without touching SDL audio (headless)
   int frequency = 44100;
-  int channels = 24;    // one-shots that can sound at once
+  int channels = 24;  // one-shots that can sound at once
 };
 
 class AudioModule : public Module {
@@ -64,8 +64,8 @@ class AudioModule : public Module {
   std::vector<float> base_;  // per channel: the volume asked for, before the listener's
   std::vector<bool> looping_;
   int mixed_ = 0;
-  bool limited_ = false;     // the limiter sits at the end of the mix
-  Limiter limiter_;          // used on the audio thread only, between open and close
+  bool limited_ = false;  // the limiter sits at the end of the mix
+  Limiter limiter_;       // used on the audio thread only, between open and close
 };
 
 }  // namespace eng

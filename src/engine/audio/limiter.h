@@ -20,7 +20,7 @@ class Limiter {
 
  private:
   float makeup_ = 1.f / kMixHeadroom;
-  float release_;     // per frame, toward 1
+  float release_;  // per frame, toward 1
   float gain_ = 1;
 };
 

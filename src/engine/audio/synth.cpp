@@ -11,9 +11,7 @@ constexpr int kRate = 44100;
 constexpr float kTwoPi = 6.2831853f;
 constexpr float kAttack = 0.004f;  // seconds of fade-in: no click at the start
 
-int SampleCount(float seconds) {
-  return static_cast<int>(std::lround(std::clamp(seconds, 0.f, 10.f) * kRate));
-}
+int SampleCount(float seconds) { return static_cast<int>(std::lround(std::clamp(seconds, 0.f, 10.f) * kRate)); }
 
 // Fade in over the attack, fade out over the last 10 ms.
 float Edges(int i, int n) {
@@ -36,8 +34,10 @@ AudioClip Finish(const std::string& name, const std::vector<float>& v, float pea
   float top = 0;
   for (float x : v) top = std::max(top, std::abs(x));
   float gain = 1;
-  if (peak > 0 && top > 0) gain = std::min(peak, kPeakCeiling) / top;
-  else if (top > kPeakCeiling) gain = kPeakCeiling / top;
+  if (peak > 0 && top > 0)
+    gain = std::min(peak, kPeakCeiling) / top;
+  else if (top > kPeakCeiling)
+    gain = kPeakCeiling / top;
   auto c = NewClip(name, v.size());
   for (size_t i = 0; i < v.size(); ++i) c->samples[i] = static_cast<int16_t>(std::lround(v[i] * gain * 32767.f));
   return c;
@@ -182,10 +182,10 @@ AudioClip Ambience(const std::string& name, float seconds, float volume) {
   const int n = SampleCount(seconds), f = SampleCount(fade), total = n + f;
   std::vector<float> v(static_cast<size_t>(total));
   NameNoise noise(name);
-  BandPass breeze(500, 600);   // wind in the grass
-  BandPass hiss(2800, 1600);   // and in the leaves: what a phone speaker carries
-  const float gustHz = 2.f / seconds;   // whole gusts in the loop, so they line up too
-  const float chirpsPerSecond = 0.8f;   // a far-off bird now and then
+  BandPass breeze(500, 600);           // wind in the grass
+  BandPass hiss(2800, 1600);           // and in the leaves: what a phone speaker carries
+  const float gustHz = 2.f / seconds;  // whole gusts in the loop, so they line up too
+  const float chirpsPerSecond = 0.8f;  // a far-off bird now and then
   for (int i = 0; i < total; ++i) {
     const float t = static_cast<float>(i) / kRate;
     const float gust = 0.6f + 0.4f * std::sin(kTwoPi * gustHz * t);

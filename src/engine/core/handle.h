@@ -1,6 +1,6 @@
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -77,7 +77,9 @@ class LinkVisitor {
   virtual ~LinkVisitor() = default;
   virtual void Visit(Handle& h) = 0;
   template <class T>
-  void operator()(Ref<T>& r) { Visit(r.handle_); }
+  void operator()(Ref<T>& r) {
+    Visit(r.handle_);
+  }
   template <class T>
   void operator()(std::vector<Ref<T>>& list) {
     for (auto& r : list) (*this)(r);

@@ -17,11 +17,22 @@ struct Vec2 {
   constexpr Vec2 operator-() const { return {-x, -y}; }
   constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
   constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-  Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-  Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+  Vec2& operator+=(Vec2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vec2& operator-=(Vec2 o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
   constexpr bool operator==(const Vec2&) const = default;
   float Length() const { return std::sqrt(x * x + y * y); }
-  Vec2 Normalized() const { float l = Length(); return l > 1e-12f ? Vec2{x / l, y / l} : Vec2{}; }
+  Vec2 Normalized() const {
+    float l = Length();
+    return l > 1e-12f ? Vec2{x / l, y / l} : Vec2{};
+  }
 };
 inline float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
 // Neither component NaN nor infinite: what a setter accepts before it hands a
@@ -61,7 +72,10 @@ inline int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi :
 inline float Clamp01(float v) { return Clamp(v, 0.f, 1.f); }
 // Interpolation with the factor clamped to 0..1, as the game's easing expects.
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-inline Vec2 Lerp(Vec2 a, Vec2 b, float t) { t = Clamp01(t); return a + (b - a) * t; }
+inline Vec2 Lerp(Vec2 a, Vec2 b, float t) {
+  t = Clamp01(t);
+  return a + (b - a) * t;
+}
 
 inline Vec2 Rotate(Vec2 v, float deg) {
   float r = deg * kDeg2Rad, c = std::cos(r), s = std::sin(r);
@@ -88,7 +102,10 @@ inline float NlerpAngleDeg(float fromDeg, float toDeg, float t) {
   t = Clamp01(t);
   float ha = fromDeg * kDeg2Rad * 0.5f, hb = toDeg * kDeg2Rad * 0.5f;
   float az = std::sin(ha), aw = std::cos(ha), bz = std::sin(hb), bw = std::cos(hb);
-  if (az * bz + aw * bw < 0) { bz = -bz; bw = -bw; }
+  if (az * bz + aw * bw < 0) {
+    bz = -bz;
+    bw = -bw;
+  }
   float z = az + (bz - az) * t, w = aw + (bw - aw) * t;
   return WrapDeg360(2.f * std::atan2(z, w) * kRad2Deg);
 }

@@ -17,9 +17,7 @@ void Component::Invoke(const std::string& name, float delaySeconds, std::functio
 void Component::CancelInvoke(const std::string& name) {
   if (owner_) owner_->world().CancelInvoke(this, name);
 }
-bool Component::IsInvoking(const std::string& name) const {
-  return owner_ && owner_->world().IsInvoking(this, name);
-}
+bool Component::IsInvoking(const std::string& name) const { return owner_ && owner_->world().IsInvoking(this, name); }
 
 void GameObject::SetLayer(int layer) {
   layer = ClampInt(layer, 0, 31);
@@ -105,9 +103,7 @@ void GameObject::SetPosition(Vec3 p) {
 void GameObject::SetRotation(float deg) { SetLocalRotation(parent_ ? deg - parent_->rotation() : deg); }
 
 Vec2 GameObject::TransformPoint(Vec2 local) const { return position().xy() + Rotate(local, rotation()); }
-Vec2 GameObject::InverseTransformPoint(Vec2 world) const {
-  return Rotate(world - position().xy(), -rotation());
-}
+Vec2 GameObject::InverseTransformPoint(Vec2 world) const { return Rotate(world - position().xy(), -rotation()); }
 
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();

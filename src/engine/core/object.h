@@ -98,11 +98,11 @@ namespace detail {
 // &T::OnFrame has the type "pointer to member of the class that declares it":
 // Component's own when no class in between overrides it. An override that cannot
 // be named from here (private, ambiguous) counts as present.
-#define ENG_HOOK_PROBE(Hook, Signature)                                                      \
-  template <class T, class = void>                                                          \
-  struct Overrides##Hook : std::true_type {};                                               \
-  template <class T>                                                                        \
-  struct Overrides##Hook<T, std::void_t<decltype(&T::Hook)>>                                \
+#define ENG_HOOK_PROBE(Hook, Signature)                      \
+  template <class T, class = void>                           \
+  struct Overrides##Hook : std::true_type {};                \
+  template <class T>                                         \
+  struct Overrides##Hook<T, std::void_t<decltype(&T::Hook)>> \
       : std::bool_constant<!std::is_same_v<decltype(&T::Hook), Signature>> {};
 ENG_HOOK_PROBE(OnFrame, void (Component::*)())
 ENG_HOOK_PROBE(OnPhysicsStep, void (Component::*)())
@@ -156,7 +156,7 @@ class GameObject : public Entity {
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
   int childCount() const { return static_cast<int>(children_.size()); }
-  GameObject* Child(int index) const;                   // nullptr when out of range
+  GameObject* Child(int index) const;                    // nullptr when out of range
   GameObject* FindChild(const std::string& name) const;  // direct child, whole name
   void SetParent(GameObject* parent, bool keepWorldPose = true);
   bool IsDescendantOf(const GameObject* ancestor) const;
@@ -166,12 +166,12 @@ class GameObject : public Entity {
   float localRotation() const { return localRot_; }
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(float deg);
-  Vec3 position() const;                 // world
-  float rotation() const;                // world, degrees, not wrapped
+  Vec3 position() const;                                   // world
+  float rotation() const;                                  // world, degrees, not wrapped
   float eulerZ() const { return WrapDeg360(rotation()); }  // world, 0..360
-  void SetPosition(Vec3 p);              // world
+  void SetPosition(Vec3 p);                                // world
   void SetPosition(Vec2 p) { SetPosition(Vec3(p, position().z)); }
-  void SetRotation(float deg);           // world
+  void SetRotation(float deg);  // world
   Vec2 right() const { return Rotate({1, 0}, rotation()); }
   Vec2 up() const { return Rotate({0, 1}, rotation()); }
   // z of the local rotation as a unit quaternion: sin(local angle / 2).

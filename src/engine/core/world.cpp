@@ -255,8 +255,7 @@ void World::DestroyComponentNow(Component* c) {
   GameObject* owner = c->owner_;
   registry_.Remove(c);
   auto& list = owner->components_;
-  list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
-             list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }), list.end());
 }
 
 void World::DestroyNow(GameObject* root) {
@@ -312,7 +311,8 @@ void World::LoadSceneNow(const std::string& name) {
   Scope scope(this);
   auto it = builders_.find(name);
   if (it == builders_.end()) {
-    Log("Scene \"" + name + "\" is not registered; staying in the current scene. Register it with World::RegisterScene.");
+    Log("Scene \"" + name +
+        "\" is not registered; staying in the current scene. Register it with World::RegisterScene.");
     return;
   }
   UnloadScene();

@@ -17,17 +17,17 @@ namespace eng {
 class Module {
  public:
   virtual ~Module() = default;
-  virtual void BeginFrame() {}              // phase 1: input
-  virtual void PhysicsStep(float dt) {}     // phase 3: after OnPhysicsStep of behaviours
-  virtual void EndFrame() {}                // after destruction and scene load
-  virtual void Render() {}                  // phase 7
+  virtual void BeginFrame() {}             // phase 1: input
+  virtual void PhysicsStep(float dt) {}    // phase 3: after OnPhysicsStep of behaviours
+  virtual void EndFrame() {}               // after destruction and scene load
+  virtual void Render() {}                 // phase 7
   virtual int Order() const { return 0; }  // modules run in ascending order
 };
 
 struct TimeState {
-  double time = 0;                 // scaled seconds since start
+  double time = 0;  // scaled seconds since start
   double unscaledTime = 0;
-  float deltaTime = 0;             // scaled duration of the last frame (fixed step inside physics)
+  float deltaTime = 0;  // scaled duration of the last frame (fixed step inside physics)
   float unscaledDeltaTime = 0;
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;
@@ -67,9 +67,9 @@ class World {
   // inside the tree are remapped to the copy. The copy keeps the source's own
   // active flag: a clone of an inactive template waits for SetActive(true).
   GameObject* Instantiate(const GameObject* source, Vec3 position, float rotationDeg);
-  void Destroy(GameObject* object);     // with its subtree, at the end of the frame
-  void Destroy(Component* component);   // one component, at the end of the frame
-  void KeepOnLoad(GameObject* object);  // the object's root survives scene loads
+  void Destroy(GameObject* object);                 // with its subtree, at the end of the frame
+  void Destroy(Component* component);               // one component, at the end of the frame
+  void KeepOnLoad(GameObject* object);              // the object's root survives scene loads
   GameObject* Find(const std::string& name) const;  // active object, whole name
   std::vector<GameObject*> Objects() const;         // every live object, creation order
   size_t ObjectCount() const { return objects_.size(); }
@@ -154,7 +154,7 @@ class World {
   World* previous_ = nullptr;
   Registry registry_;
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Handle> order_;         // components in creation order
+  std::vector<Handle> order_;  // components in creation order
   // The components whose class overrides OnFrame, OnPhysicsStep, OnGui, in
   // creation order: the frame walks these, not every component.
   std::vector<Handle> frameOrder_, physicsOrder_, guiOrder_;
@@ -212,8 +212,12 @@ inline int targetFrameRate() { return World::Current().time().targetFrameRate; }
 }  // namespace Time
 
 inline GameObject* Find(const std::string& name) { return World::Current().Find(name); }
-inline void Destroy(GameObject* o) { if (o) World::Current().Destroy(o); }
-inline void Destroy(Component* c) { if (c) World::Current().Destroy(c); }
+inline void Destroy(GameObject* o) {
+  if (o) World::Current().Destroy(o);
+}
+inline void Destroy(Component* c) {
+  if (c) World::Current().Destroy(c);
+}
 inline GameObject* Instantiate(const GameObject* src, Vec3 pos, float rotDeg) {
   return World::Current().Instantiate(src, pos, rotDeg);
 }

@@ -131,8 +131,10 @@ void InputModule::Handle(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;  // a touch seen twice
       int b = MouseButton(e.button.button);
       PointerMove(MousePixels(e.button.x, e.button.y));
-      if (e.type == SDL_MOUSEBUTTONDOWN) PointerDown(position_, b);
-      else PointerUp(b);
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        PointerDown(position_, b);
+      else
+        PointerUp(b);
       break;
     }
     case SDL_MOUSEMOTION:
@@ -170,11 +172,12 @@ void InputModule::Handle(const SDL_Event& e) {
         platform::ToggleFullscreen(SDL_GetWindowFromID(e.key.windowID));
         break;
       }
-      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK) KeyDown(kKeyBack);
-      else KeyDown(static_cast<int>(e.key.keysym.sym));
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
+        KeyDown(kKeyBack);
+      else
+        KeyDown(static_cast<int>(e.key.keysym.sym));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -47,7 +47,7 @@ class InputModule : public Module {
   Vec2 position() const { return position_; }
   bool KeyWentDown(int keyCode) const;
   const std::vector<int>& keys() const { return keys_; }  // went down this frame, in order
-  bool ConsumeKey(int keyCode);  // true if it went down this frame; then it is gone
+  bool ConsumeKey(int keyCode);                           // true if it went down this frame; then it is gone
   bool focusLost() const { return focusLost_; }
   // Pointer events of this frame in the order they came (the UI finds clicks here).
   const std::vector<PointerEvent>& events() const { return events_; }
@@ -78,10 +78,10 @@ class InputModule : public Module {
   bool held_[kButtons] = {};
   bool up_[kButtons] = {};
   Vec2 position_;
-  std::vector<int> keys_;            // went down this frame
-  bool focusLost_ = false;           // this frame
+  std::vector<int> keys_;   // went down this frame
+  bool focusLost_ = false;  // this frame
   std::vector<PointerEvent> events_;
-  int64_t finger_ = -1;              // the touch that acts as button 0, or -1
+  int64_t finger_ = -1;  // the touch that acts as button 0, or -1
   bool fingerActive_ = false;
   InputScript script_;
   size_t scriptCursor_ = 0;

@@ -64,8 +64,7 @@ bool ContactEvents::BothInPlay(const Pair& p) const {
 bool ContactEvents::StillOverlapping(const Pair& p) const {
   auto* a = pw_.Resolve<Collider2D>(p.colA);
   auto* b = pw_.Resolve<Collider2D>(p.colB);
-  if (!a || !b || !a->fixture_ || !b->fixture_ || !a->isActiveAndEnabled() || !b->isActiveAndEnabled())
-    return false;
+  if (!a || !b || !a->fixture_ || !b->fixture_ || !a->isActiveAndEnabled() || !b->isActiveAndEnabled()) return false;
   if (!a->fixture_->IsSensor() && !b->fixture_->IsSensor()) return false;
   b2Body* ba = a->fixture_->GetBody();
   b2Body* bb = b->fixture_->GetBody();
@@ -73,8 +72,7 @@ bool ContactEvents::StillOverlapping(const Pair& p) const {
   // Box2D only keeps contacts where one side is dynamic.
   if (ba->GetType() != b2_dynamicBody && bb->GetType() != b2_dynamicBody) return false;
   if (JointKeepsApart(ba, bb) || !pw_.ShouldCollide(a->fixture_, b->fixture_)) return false;
-  return b2TestOverlap(a->fixture_->GetShape(), 0, b->fixture_->GetShape(), 0, ba->GetTransform(),
-                       bb->GetTransform());
+  return b2TestOverlap(a->fixture_->GetShape(), 0, b->fixture_->GetShape(), 0, ba->GetTransform(), bb->GetTransform());
 }
 
 void ContactEvents::SettleOverlaps() {

@@ -46,9 +46,9 @@ class ContactEvents : public b2ContactListener {
   void Send(Handle to, Handle other, Hook hook, uint32_t hookBit, bool otherMayBeGone);
 
   PhysicsWorld& pw_;
-  std::vector<Pair> begins_;      // solid contacts that began during the step
+  std::vector<Pair> begins_;       // solid contacts that began during the step
   std::vector<Overlap> overlaps_;  // trigger pairs overlapping now, in order of arrival
-  std::vector<Pair> exits_;       // trigger pairs that stopped overlapping
+  std::vector<Pair> exits_;        // trigger pairs that stopped overlapping
 };
 
 }  // namespace eng

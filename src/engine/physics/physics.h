@@ -43,7 +43,7 @@ class Rigidbody2D : public Behaviour<Rigidbody2D> {
   BodyType bodyType() const { return type_; }
   void SetBodyType(BodyType t);  // Static and back to Dynamic clears velocity and pending forces
   float mass() const { return mass_; }
-  void SetMass(float kg);        // kept within [0.0001, 1e6]; NaN is ignored
+  void SetMass(float kg);  // kept within [0.0001, 1e6]; NaN is ignored
   float linearDamping() const { return linearDamping_; }
   void SetLinearDamping(float d);
   float angularDamping() const { return angularDamping_; }
@@ -97,26 +97,26 @@ class Rigidbody2D : public Behaviour<Rigidbody2D> {
   float gravityScale_ = 1;
   bool bullet_ = false;
   bool fixedRotation_ = false;
-  Vec2 pendingVelocity_;                // set before the body exists
+  Vec2 pendingVelocity_;  // set before the body exists
   bool hasPendingVelocity_ = false;
-  float pendingAngularVelocity_ = 0;    // degrees per second
+  float pendingAngularVelocity_ = 0;  // degrees per second
   bool hasPendingAngularVelocity_ = false;
-  Vec2 pendingForce_;                   // pushes given before the body exists
+  Vec2 pendingForce_;  // pushes given before the body exists
   Vec2 pendingImpulse_;
-  bool movePos_ = false;                // MovePosition waiting for the next step
+  bool movePos_ = false;  // MovePosition waiting for the next step
   Vec2 movePosTarget_;
-  bool moveRot_ = false;                // MoveRotation waiting for the next step
+  bool moveRot_ = false;  // MoveRotation waiting for the next step
   float moveRotTarget_ = 0;
 
-  b2Body* body_ = nullptr;              // run-time state, never copied
-  PhysicsPose synced_;                  // object pose the body was last put at
-  PhysicsPose stepTarget_;              // where the body ends the step being prepared
-  Vec2 savedVelocity_;                  // a kinematic move lends its velocity for one step
+  b2Body* body_ = nullptr;  // run-time state, never copied
+  PhysicsPose synced_;      // object pose the body was last put at
+  PhysicsPose stepTarget_;  // where the body ends the step being prepared
+  Vec2 savedVelocity_;      // a kinematic move lends its velocity for one step
   float savedAngularVelocity_ = 0;
   bool restoreLinear_ = false;
   bool restoreAngular_ = false;
-  bool follower_ = false;               // carried along by a kinematic body above it
-  bool needsSync_ = false;              // a change waited for the world to unlock
+  bool follower_ = false;   // carried along by a kinematic body above it
+  bool needsSync_ = false;  // a change waited for the world to unlock
 };
 
 class Collider2D : public Component {
@@ -164,12 +164,12 @@ class Collider2D : public Component {
   b2Fixture* fixture_ = nullptr;
   b2Body* ownBody_ = nullptr;  // static body of a collider with no rigid body above it
   bool appliedEnabled_ = false;
-  Handle attachedTo_;          // rigid body the fixture hangs on (none: own body)
-  PhysicsPose rel_;            // pose relative to that body's object at the build
-  PhysicsPose ownSynced_;      // object pose the own body was last put at
+  Handle attachedTo_;      // rigid body the fixture hangs on (none: own body)
+  PhysicsPose rel_;        // pose relative to that body's object at the build
+  PhysicsPose ownSynced_;  // object pose the own body was last put at
   bool needsRebuild_ = false;
-  bool registered_ = false;    // activated and known to the physics world
-  bool gone_ = false;          // OnDestroyed ran
+  bool registered_ = false;  // activated and known to the physics world
+  bool gone_ = false;        // OnDestroyed ran
 };
 
 class BoxCollider2D : public Behaviour<BoxCollider2D, Collider2D> {
@@ -213,7 +213,7 @@ class Joint2D : public Component {
   float peakReactionForce() const { return peakForce_; }
   void ResetPeakReactionForce() { peakForce_ = 0; }
   bool isEnabled() const { return enabled; }
-  void SetEnabled(bool e);     // a disabled joint has no Box2D joint behind it
+  void SetEnabled(bool e);  // a disabled joint has no Box2D joint behind it
 
   void Links(LinkVisitor& visit) override { visit(connected_); }
   void OnActivated() override;
@@ -238,7 +238,7 @@ class Joint2D : public Component {
   Handle boundTo_;            // partner the binding was taken for (none: the world)
   float referenceAngle_ = 0;  // own angle minus partner angle at the binding, radians
   float peakForce_ = 0;
-  bool warned_ = false;       // the set-up fault was reported once
+  bool warned_ = false;  // the set-up fault was reported once
 };
 
 class HingeJoint2D : public Behaviour<HingeJoint2D, Joint2D> {

@@ -206,8 +206,7 @@ void PhysicsWorld::ClaimColliders(Rigidbody2D* rb) {
 // --- filtering -----------------------------------------------------------------
 
 bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) const {
-  if (!settings_->Collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits))
-    return false;
+  if (!settings_->Collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits)) return false;
   if (ignored_.empty()) return true;
   uint64_t ka = a->GetUserData().pointer, kb = b->GetUserData().pointer;
   return ignored_.count({std::min(ka, kb), std::max(ka, kb)}) == 0;
@@ -372,8 +371,7 @@ void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
   PhysicsPose target = rb->stepTarget_;
   if (rb->moveRot_) target.deg = now.deg + WrapDeg180(rb->moveRotTarget_ - now.deg);
   if (rb->movePos_) target.p = rb->movePosTarget_;
-  const bool jump =
-      kinematic && TooFarForOneStep(rb->movePos_ ? target.p - now.p : Vec2{}, target.deg - now.deg);
+  const bool jump = kinematic && TooFarForOneStep(rb->movePos_ ? target.p - now.p : Vec2{}, target.deg - now.deg);
   if (jump) Teleport(b, {rb->movePos_ ? target.p : now.p, rb->moveRot_ ? target.deg : now.deg});
   if (kinematic) {
     rb->savedVelocity_ = ToVec(b->GetLinearVelocity());
@@ -395,8 +393,7 @@ void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
 void PhysicsWorld::FollowParent(Rigidbody2D* rb, float dt) {
   GameObject* o = rb->gameObject();
   Rigidbody2D* parent = o->parent() ? o->parent()->GetComponentInParent<Rigidbody2D>() : nullptr;
-  if (!parent || !parent->body_ || !parent->body_->IsEnabled() || parent->body_->GetType() != b2_kinematicBody)
-    return;
+  if (!parent || !parent->body_ || !parent->body_->IsEnabled() || parent->body_->GetType() != b2_kinematicBody) return;
   PhysicsPose rel;
   if (!RelativePose(o, parent->gameObject(), &rel)) return;
   b2Body* b = rb->body_;

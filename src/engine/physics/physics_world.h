@@ -28,8 +28,8 @@ class PhysicsWorld : public Module {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  static PhysicsWorld& Of(const Component& c);     // made on first use
-  static PhysicsWorld* Find(const Component& c);   // null before the first physics component
+  static PhysicsWorld& Of(const Component& c);    // made on first use
+  static PhysicsWorld* Find(const Component& c);  // null before the first physics component
 
   void PhysicsStep(float dt) override;
 
@@ -90,16 +90,16 @@ class PhysicsWorld : public Module {
   ContactEvents events_;
   std::unique_ptr<Destruction> destruction_;
   std::unique_ptr<Filter> filter_;
-  std::vector<Handle> bodies_;     // registered components, in order of activation
+  std::vector<Handle> bodies_;  // registered components, in order of activation
   std::vector<Handle> colliders_;
   std::vector<Handle> joints_;
   std::vector<b2Body*> graveBodies_;  // destroyed while the world was locked
   std::vector<b2Fixture*> graveFixtures_;
   std::vector<b2Joint*> graveJoints_;
-  b2Body* dyingBody_ = nullptr;      // body being destroyed: its own joints are not "broken"
-  std::vector<Handle> released_;     // colliders whose body went away under them
+  b2Body* dyingBody_ = nullptr;                      // body being destroyed: its own joints are not "broken"
+  std::vector<Handle> released_;                     // colliders whose body went away under them
   std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider pairs kept apart
-  uint32_t serial_ = 0;              // world serial of every handle packed here
+  uint32_t serial_ = 0;                              // world serial of every handle packed here
   uint32_t matrixVersion_ = 0;
   float invDt_ = 0;
   uint64_t steps_ = 0;

@@ -11,8 +11,7 @@
 namespace eng::platform {
 
 void RunFrames(std::function<bool()> frame, std::function<void()> done) {
-  while (frame()) {
-  }
+  while (frame()) {}
   if (done) done();
 }
 

@@ -28,12 +28,10 @@ bool IsLeaving(const SDL_Event& e) {
   switch (e.type) {
     case SDL_APP_WILLENTERBACKGROUND:
     case SDL_APP_DIDENTERBACKGROUND:
-    case SDL_APP_TERMINATING:
-      return true;
+    case SDL_APP_TERMINATING: return true;
     case SDL_WINDOWEVENT:
       return e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -51,7 +51,7 @@ struct HttpRequest {
   int connectSeconds = 3, readSeconds = 5;
 };
 struct HttpReply {
-  int status = 0;          // 0: no answer
+  int status = 0;  // 0: no answer
   std::string body;
   std::string retryAfter;  // the Retry-After header, "" when absent
   std::string error;       // why there was no answer

@@ -29,7 +29,9 @@ void Step(void* data) {
   emscripten_cancel_main_loop();
   std::unique_ptr<Loop> owned(loop);
   if (owned->done) owned->done();
-  EM_ASM({ if (Module.tallowStopped) Module.tallowStopped(); });
+  EM_ASM({
+    if (Module.tallowStopped) Module.tallowStopped();
+  });
 }
 
 std::function<std::string()>& Report() {
@@ -55,7 +57,9 @@ bool HostPacesFrames() { return true; }
 void DataChanged() {
   // May come from the settings writer's thread: the file system and IndexedDB live
   // on the page's thread.
-  MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowDataChanged) Module.tallowDataChanged(); });
+  MAIN_THREAD_ASYNC_EM_ASM({
+    if (Module.tallowDataChanged) Module.tallowDataChanged();
+  });
 }
 
 bool DataHeldElsewhere() {
@@ -63,7 +67,9 @@ bool DataHeldElsewhere() {
 }
 
 void SyncDataNow() {
-  MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowSyncNow) Module.tallowSyncNow(); });
+  MAIN_THREAD_ASYNC_EM_ASM({
+    if (Module.tallowSyncNow) Module.tallowSyncNow();
+  });
 }
 
 HttpReply SendHttp(const HttpRequest& request) {
@@ -112,7 +118,9 @@ HttpReply SendHttp(const HttpRequest& request) {
 }
 
 void ToggleFullscreen(SDL_Window*) {
-  MAIN_THREAD_ASYNC_EM_ASM({ if (Module.tallowToggleFullscreen) Module.tallowToggleFullscreen(); });
+  MAIN_THREAD_ASYNC_EM_ASM({
+    if (Module.tallowToggleFullscreen) Module.tallowToggleFullscreen();
+  });
 }
 
 void SetPageReport(std::function<std::string()> report) { Report() = std::move(report); }

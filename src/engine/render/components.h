@@ -14,7 +14,7 @@ class Camera : public Behaviour<Camera> {
  public:
   float orthographicSize = 10;
   Color background{0.1f, 0.1f, 0.12f, 1};
-  static Camera* main();  // the first active camera
+  static Camera* main();                        // the first active camera
   Vec2 ScreenToWorld(Vec2 screenPixels) const;  // screen: pixels, origin top left, y down
   Vec2 WorldToScreen(Vec2 world) const;
   // Where a jolt moves the picture, in world units: drawing only, so what a
@@ -44,9 +44,9 @@ class SpriteRenderer : public Behaviour<SpriteRenderer, Drawable> {
  public:
   Kind kind() const override { return Kind::kSprite; }
   Sprite sprite;
-  Color color;             // unclamped; clamped only when drawn
-  Vec2 size{1, 1};         // world units
-  Vec2 offset;             // local offset from the object's origin
+  Color color;      // unclamped; clamped only when drawn
+  Vec2 size{1, 1};  // world units
+  Vec2 offset;      // local offset from the object's origin
   bool flipX = false;
   bool flipY = false;
 };
@@ -59,7 +59,9 @@ class LineRenderer : public Behaviour<LineRenderer, Drawable> {
   Color color;
   int positionCount() const { return static_cast<int>(points.size()); }
   void SetPositionCount(int n) { points.resize(n < 0 ? 0 : n); }
-  void SetPosition(int i, Vec3 p) { if (i >= 0 && i < positionCount()) points[i] = p; }
+  void SetPosition(int i, Vec3 p) {
+    if (i >= 0 && i < positionCount()) points[i] = p;
+  }
   Vec3 GetPosition(int i) const { return (i >= 0 && i < positionCount()) ? points[i] : Vec3{}; }
 };
 
@@ -69,22 +71,25 @@ class ParticleEmitter : public Behaviour<ParticleEmitter, Drawable> {
  public:
   ParticleEmitter() { sortingOrder = 50; }
   Kind kind() const override { return Kind::kParticles; }
-  float rate = 30;            // particles per second while active
-  int burst = 0;              // emitted at once on activation
-  float lifetime = 0.6f;      // seconds
-  float speed = 2;            // world units per second
-  float spreadDeg = 180;      // half-angle around `directionDeg`
-  float directionDeg = 90;    // in the object's frame
+  float rate = 30;          // particles per second while active
+  int burst = 0;            // emitted at once on activation
+  float lifetime = 0.6f;    // seconds
+  float speed = 2;          // world units per second
+  float spreadDeg = 180;    // half-angle around `directionDeg`
+  float directionDeg = 90;  // in the object's frame
   Vec2 gravity{0, -9.81f};
   float startSize = 0.15f, endSize = 0.05f;
   Color startColor{1, 0, 0, 1}, endColor{0.5f, 0, 0, 0};
   int maxParticles = 200;
-  bool loop = true;           // false: stop emitting after `duration`
+  bool loop = true;  // false: stop emitting after `duration`
   float duration = 0.3f;
 
-  struct Particle { Vec2 pos, vel; float age = 0, life = 1; };
+  struct Particle {
+    Vec2 pos, vel;
+    float age = 0, life = 1;
+  };
   const std::vector<Particle>& particles() const { return particles_; }
-  void Simulate(float dt);     // advances emission and particles by dt seconds
+  void Simulate(float dt);  // advances emission and particles by dt seconds
   // Each activation starts a fresh emission: no frozen particles from last time.
   void OnActivated() override {
     Drawable::OnActivated();

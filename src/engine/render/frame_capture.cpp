@@ -20,8 +20,8 @@ bool FramePixels::SavePng(const std::string& path, std::string* error) const {
   };
   if (empty()) return fail("nothing was drawn");
   IMG_Init(IMG_INIT_PNG);
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width, height, 32,
-                                                      width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width, height, 32, width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
   if (!s) return fail(SDL_GetError());
   SDL_RWops* out = SDL_RWFromFile(path.c_str(), "wb");
   if (!out) {

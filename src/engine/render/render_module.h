@@ -25,8 +25,8 @@ namespace eng {
 class RenderModule;
 
 struct RenderOptions {
-  bool headless = false;      // offscreen driver, hidden window, opened and drawn only for pictures
-  int width = 1280;           // window size in screen points (headless: pixels)
+  bool headless = false;  // offscreen driver, hidden window, opened and drawn only for pictures
+  int width = 1280;       // window size in screen points (headless: pixels)
   int height = 720;
   bool vsync = true;
   bool forceSoftware = false;  // skip the hardware renderer (tests of the fallback)
@@ -99,7 +99,7 @@ class RenderModule : public Module {
   int screenshotsSaved() const { return shotsSaved_; }
 
   // --- window --------------------------------------------------------------
-  void SetWindowSize(int width, int height);  // points; headless: pixels
+  void SetWindowSize(int width, int height);    // points; headless: pixels
   Vec2 WindowToPixels(Vec2 windowPoint) const;  // mouse coordinates to screen pixels
   int pixelWidth() const { return pixelW_; }
   int pixelHeight() const { return pixelH_; }
@@ -145,8 +145,8 @@ class RenderModule : public Module {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // software fallback target
-  bool started_ = false;    // Start ran
-  bool openTried_ = false;  // Open ran since the last Close
+  bool started_ = false;            // Start ran
+  bool openTried_ = false;          // Open ran since the last Close
   bool videoStarted_ = false;
   bool imageStarted_ = false;
   std::string backend_;

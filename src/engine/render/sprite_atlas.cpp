@@ -33,7 +33,8 @@ void SpriteAtlas::SetRenderer(SDL_Renderer* renderer) {
   SDL_RendererInfo info;
   pageSize_ = 2048;
   if (renderer && SDL_GetRendererInfo(renderer, &info) == 0 && info.max_texture_width > 0)
-    pageSize_ = std::min({pageSize_, info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : 2048});
+    pageSize_ =
+        std::min({pageSize_, info.max_texture_width, info.max_texture_height > 0 ? info.max_texture_height : 2048});
 }
 
 void SpriteAtlas::Clear() {

@@ -47,7 +47,7 @@ class SpriteAtlas {
     int width = 0, height = 0;
     bool own = false;  // a sprite too big to share: the page is the sprite
     std::vector<Shelf> shelves;
-    int top = 0;       // first free row below the shelves
+    int top = 0;  // first free row below the shelves
   };
   struct Entry {
     Sprite keep;  // holds the sprite so its address cannot be reused while cached

@@ -11,8 +11,8 @@
 namespace eng {
 namespace {
 constexpr int kMaxPixelSize = 512;
-constexpr size_t kCacheSoftLimit = 256;   // above this, strings unused last frame go
-constexpr uint64_t kUnusedFrames = 120;   // below it, strings unused this long go
+constexpr size_t kCacheSoftLimit = 256;  // above this, strings unused last frame go
+constexpr uint64_t kUnusedFrames = 120;  // below it, strings unused this long go
 }  // namespace
 
 TextRenderer::~TextRenderer() { Stop(); }
@@ -61,8 +61,8 @@ TTF_Font* TextRenderer::Font(int pixelSize, bool bold) {
 
 TextRenderer::Entry* TextRenderer::Get(const std::string& text, int pixelSize, bool bold, TextPlacement place) {
   // Line alignment is part of the picture, so it is part of the key.
-  int wrapAlign = place.x < 0.25f ? TTF_WRAPPED_ALIGN_LEFT
-                                  : (place.x > 0.75f ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
+  int wrapAlign =
+      place.x < 0.25f ? TTF_WRAPPED_ALIGN_LEFT : (place.x > 0.75f ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
   Key key{bold, pixelSize, wrapAlign, text};
   if (auto it = cache_.find(key); it != cache_.end()) {
     it->second.lastUse = frame_;

@@ -38,8 +38,7 @@ class TextRenderer {
   bool available() const { return available_; }
 
   // Draws `text` (lines split at '\n') of `pixelSize` into `rect` (screen pixels).
-  void Draw(Rect rect, const std::string& text, int pixelSize, Color color, TextPlacement place,
-            bool bold = false);
+  void Draw(Rect rect, const std::string& text, int pixelSize, Color color, TextPlacement place, bool bold = false);
   // Pixel size of the text as it would be drawn; (0, 0) without a font.
   Vec2 Measure(const std::string& text, int pixelSize, bool bold = false);
   // Drops strings unused for a while (a frame counter that changes every frame

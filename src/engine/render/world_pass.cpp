@@ -40,8 +40,14 @@ void RenderModule::DrawSpriteRenderer(const Camera& cam, const SpriteRenderer& s
   float ppu = cam.PixelsPerUnit();
   float w = s.size.x * ppu, h = s.size.y * ppu;
   bool fx = s.flipX, fy = s.flipY;
-  if (w < 0) { w = -w; fx = !fx; }
-  if (h < 0) { h = -h; fy = !fy; }
+  if (w < 0) {
+    w = -w;
+    fx = !fx;
+  }
+  if (h < 0) {
+    h = -h;
+    fy = !fy;
+  }
   if (w < 0.01f || h < 0.01f) return;
   Vec2 at = cam.WorldToDrawn(o->TransformPoint(s.offset));
   Rect vp = cam.DrawArea();

@@ -7,9 +7,12 @@ namespace eng {
 
 GamesServiceApi::GamesServiceApi(const std::string& url) : url_(url) {
   std::string rest;
-  if (url.rfind("http://", 0) == 0) rest = url.substr(7), origin_ = "http://";
-  else if (url.rfind("https://", 0) == 0) rest = url.substr(8), origin_ = "https://";
-  else return;
+  if (url.rfind("http://", 0) == 0)
+    rest = url.substr(7), origin_ = "http://";
+  else if (url.rfind("https://", 0) == 0)
+    rest = url.substr(8), origin_ = "https://";
+  else
+    return;
   const size_t slash = rest.find('/');
   const std::string host = rest.substr(0, slash);
   base_ = slash == std::string::npos ? "" : rest.substr(slash);

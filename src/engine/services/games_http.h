@@ -11,10 +11,10 @@
 namespace eng {
 
 struct HttpAnswer {
-  int status = 0;        // 0: no answer (no network, refused, timed out)
-  nlohmann::json body;   // the parsed body, null when it was not JSON
-  std::string error;     // why there was no answer, or the service's error code
-  int retryAfter = 0;    // seconds, from a 429 or 503
+  int status = 0;       // 0: no answer (no network, refused, timed out)
+  nlohmann::json body;  // the parsed body, null when it was not JSON
+  std::string error;    // why there was no answer, or the service's error code
+  int retryAfter = 0;   // seconds, from a 429 or 503
   bool Ok() const { return status >= 200 && status < 300; }
   // A refusal that a retry cannot change (bad input, unknown board, implausible).
   bool Final() const { return status >= 400 && status < 500 && status != 401 && status != 408 && status != 429; }

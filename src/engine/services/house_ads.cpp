@@ -20,8 +20,8 @@ constexpr const char* kUnitPrefix = "ca-app-pub-";
 
 bool IsValidAdUnitId(const std::string& id) {
   const std::string prefix = kUnitPrefix;  // 11 characters, 38 in all
-  return id.size() == 38 && id.compare(0, prefix.size(), prefix) == 0 && AllDigits(id, 11, 16) &&
-         id[27] == '/' && AllDigits(id, 28, 10);
+  return id.size() == 38 && id.compare(0, prefix.size(), prefix) == 0 && AllDigits(id, 11, 16) && id[27] == '/' &&
+         AllDigits(id, 28, 10);
 }
 
 bool IsValidTestDeviceId(const std::string& id) {
@@ -55,7 +55,8 @@ class HouseAdClient::Interstitial : public InterstitialAd, public std::enable_sh
     if (state_ != State::kEmpty || life_.expired()) return;  // one ad per slot
     if (!IsValidAdUnitId(unit_)) {
       // The value itself stays out of the log: identifiers belong to the account.
-      if (!unit_.empty()) Log("Ads: the ad unit id setting is not of the form ca-app-pub-<16 digits>/<10 digits>; no ad is loaded.");
+      if (!unit_.empty())
+        Log("Ads: the ad unit id setting is not of the form ca-app-pub-<16 digits>/<10 digits>; no ad is loaded.");
       state_ = State::kFailed;
       return;
     }
@@ -115,8 +116,7 @@ HouseAdClient::HouseAdClient()
         cardImage->color = Color{0.16f, 0.13f, 0.1f, 1};
         AddUILabel(*card, "houseAdTitle", "Tallowmoor", {0, 130}, {700, 80}, 64, gold);
         AddUILabel(*card, "houseAdLine1", "Stronger bows wait in the shop.", {0, 30}, {700, 50}, 30, pale);
-        AddUILabel(*card, "houseAdLine2", "Best score 20, 25 and 35 unlock new arrows.", {0, -20}, {700, 50},
-                   26, pale);
+        AddUILabel(*card, "houseAdLine2", "Best score 20, 25 and 35 unlock new arrows.", {0, -20}, {700, 50}, 26, pale);
         hint_ = AddUILabel(*card, "houseAdHint", "Tap anywhere to close", {0, -150}, {700, 40}, 24, gold);
       }) {}
 

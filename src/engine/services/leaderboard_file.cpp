@@ -11,9 +11,7 @@
 namespace eng {
 namespace {
 
-bool IdChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.';
-}
+bool IdChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }
 
 // Next space-separated word of `rest`; the rest moves past it.
 std::string_view NextWord(std::string_view& rest) {

@@ -28,12 +28,12 @@ LeaderboardScreen::LeaderboardScreen()
         for (int row = 0; row < kRows; ++row) {
           const float y = 165.f - row * 38.f;
           const std::string n = std::to_string(row + 1);
-          rank_.push_back(Fitted(AddUILabel(*card, "leaderboardRank" + n, "", {-300, y}, {70, 34}, 26, kPale,
-                                            TextAlign::MiddleRight)));
-          name_.push_back(Fitted(AddUILabel(*card, "leaderboardName" + n, "", {-35, y}, {420, 34}, 26, kPale,
-                                            TextAlign::MiddleLeft)));
-          score_.push_back(Fitted(AddUILabel(*card, "leaderboardScore" + n, "", {270, y}, {150, 34}, 26, kPale,
-                                             TextAlign::MiddleRight)));
+          rank_.push_back(Fitted(
+              AddUILabel(*card, "leaderboardRank" + n, "", {-300, y}, {70, 34}, 26, kPale, TextAlign::MiddleRight)));
+          name_.push_back(Fitted(
+              AddUILabel(*card, "leaderboardName" + n, "", {-35, y}, {420, 34}, 26, kPale, TextAlign::MiddleLeft)));
+          score_.push_back(Fitted(
+              AddUILabel(*card, "leaderboardScore" + n, "", {270, y}, {150, 34}, 26, kPale, TextAlign::MiddleRight)));
         }
         own_ = Fitted(AddUILabel(*card, "leaderboardOwn", "", {0, -240}, {700, 34}, 24, kGold));
         hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {0, -285}, {700, 36}, 22, kGold);
@@ -47,9 +47,18 @@ void LeaderboardScreen::Fill(const std::string& status, const std::vector<Leader
   for (int row = 0; row < kRows; ++row) {
     const bool has = row < static_cast<int>(rows.size());
     const Color c = has && rows[row].mine ? kGold : kPale;
-    if (Label* l = rank_[row].get()) { l->text = has ? std::to_string(rows[row].rank) + "." : ""; l->color = c; }
-    if (Label* l = name_[row].get()) { l->text = has ? rows[row].name : ""; l->color = c; }
-    if (Label* l = score_[row].get()) { l->text = has ? std::to_string(rows[row].score) : ""; l->color = c; }
+    if (Label* l = rank_[row].get()) {
+      l->text = has ? std::to_string(rows[row].rank) + "." : "";
+      l->color = c;
+    }
+    if (Label* l = name_[row].get()) {
+      l->text = has ? rows[row].name : "";
+      l->color = c;
+    }
+    if (Label* l = score_[row].get()) {
+      l->text = has ? std::to_string(rows[row].score) : "";
+      l->color = c;
+    }
   }
 }
 

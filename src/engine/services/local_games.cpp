@@ -54,14 +54,17 @@ struct ProfileRead {
 
 ProfileRead ParseProfileLines(const std::string& path, ScanOutcome& scan, FileResult& result) {
   ProfileRead read;
-  result = ScanFileLines(path, kMaxProfileLine, kMaxProfileScan, [&](std::string_view line, bool cut) {
-    ParsedLines parsed = ParseKeyValueLines(line);
-    if (parsed.badLines > 0 || parsed.duplicateKeys > 0) read.lossy = true;
-    for (auto& [key, value] : parsed.values) {
-      if (cut && key != "name") continue;  // only a name survives being cut
-      if (!read.values.insert_or_assign(key, value).second) read.lossy = true;
-    }
-  }, scan);
+  result = ScanFileLines(
+      path, kMaxProfileLine, kMaxProfileScan,
+      [&](std::string_view line, bool cut) {
+        ParsedLines parsed = ParseKeyValueLines(line);
+        if (parsed.badLines > 0 || parsed.duplicateKeys > 0) read.lossy = true;
+        for (auto& [key, value] : parsed.values) {
+          if (cut && key != "name") continue;  // only a name survives being cut
+          if (!read.values.insert_or_assign(key, value).second) read.lossy = true;
+        }
+      },
+      scan);
   if (scan.longLines > 0 || scan.tooLarge) read.lossy = true;
   return read;
 }
@@ -123,8 +126,8 @@ ProfileOutcome LoadOrCreateProfile(const std::string& dir) {
                     k.Describe() + "), so the file is left untouched and the profile is kept in memory this run.";
       return out;
     }
-    out.logLine = "Games: the player profile '" + path + "' is damaged (" + damage + "; the old file is kept as '" +
-                  kept + "'.";
+    out.logLine =
+        "Games: the player profile '" + path + "' is damaged (" + damage + "; the old file is kept as '" + kept + "'.";
   }
   FileResult w = MakeFolders(dir);
   if (w.Ok()) w = WriteFileAtomically(dir, path, FormatProfile(profile));
@@ -198,7 +201,9 @@ void LocalGamesClient::SignedIn(bool ok, PlayerProfile profile, std::string logL
 
 void LocalGamesClient::ReportScore(int64_t score, const std::string& leaderboardId, Done done) {
   if (!IsValidServiceId(leaderboardId)) {
-    if (!badIdLogged_) Log("Games: the leaderboard id setting is empty or has characters other than A-Z a-z 0-9 _ - .; scores are not kept.");
+    if (!badIdLogged_)
+      Log("Games: the leaderboard id setting is empty or has characters other than A-Z a-z 0-9 _ - .; scores are not "
+          "kept.");
     badIdLogged_ = true;
     return Finish(std::move(done), false);
   }
@@ -220,7 +225,9 @@ void LocalGamesClient::Save(Done done) {
     FileResult r = MakeFolders(dir);
     if (r.Ok()) r = WriteFileAtomically(dir, path, text);
     world->Post([r, path, done = std::move(done)] {
-      if (!r.Ok()) Log("Games: cannot save the leaderboard '" + path + "' (" + r.Describe() + "); the score is kept for this run only.");
+      if (!r.Ok())
+        Log("Games: cannot save the leaderboard '" + path + "' (" + r.Describe() +
+            "); the score is kept for this run only.");
       if (done) done(r.Ok());
     });
   });
@@ -278,14 +285,19 @@ void LocalGamesClient::FillScreen(const std::string& board, const std::string& s
   const std::vector<LeaderboardEntry> top = valid ? table_.Top(board, kRows) : std::vector<LeaderboardEntry>{};
   std::string line = status;
   if (line.empty()) {
-    if (!valid) line = "This leaderboard is not available.";
-    else if (top.empty()) line = "No scores yet. Play a match!";
-    else if (signedIn()) line = "Signed in as " + profile_.name;
-    else line = "Not signed in";
+    if (!valid)
+      line = "This leaderboard is not available.";
+    else if (top.empty())
+      line = "No scores yet. Play a match!";
+    else if (signedIn())
+      line = "Signed in as " + profile_.name;
+    else
+      line = "Not signed in";
   }
   std::vector<LeaderboardRow> rows;
   for (size_t i = 0; i < top.size(); ++i)
-    rows.push_back({static_cast<int64_t>(i) + 1, top[i].name, top[i].score, signedIn() && top[i].playerId == profile_.id});
+    rows.push_back(
+        {static_cast<int64_t>(i) + 1, top[i].name, top[i].score, signedIn() && top[i].playerId == profile_.id});
   screen_.Fill(line, rows);
 }
 

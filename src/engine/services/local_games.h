@@ -53,7 +53,10 @@ class LocalGamesClient : public Module, public GamesClient {
   bool initialized() const { return initialized_; }
   bool signedIn() const { return auth_ == Auth::kSignedIn; }
   const PlayerProfile& profile() const { return profile_; }
-  const LeaderboardTable& table() { EnsureTable(); return table_; }
+  const LeaderboardTable& table() {
+    EnsureTable();
+    return table_;
+  }
   bool showing() const { return screen_.showing(); }
   int screensShown() const { return screensShown_; }
   ScreenOverlay& overlay() { return screen_.overlay(); }
@@ -84,12 +87,12 @@ class LocalGamesClient : public Module, public GamesClient {
   bool initialized_ = false;
   Auth auth_ = Auth::kNone;
   PlayerProfile profile_;
-  std::vector<Done> waiting_;       // sign-in callbacks while it is under way
-  std::vector<Report> held_;        // score reports made during sign-in
+  std::vector<Done> waiting_;  // sign-in callbacks while it is under way
+  std::vector<Report> held_;   // score reports made during sign-in
   LeaderboardTable table_;
   bool tableLoaded_ = false;
-  std::string tableDir_;            // data folder the table belongs to
-  bool tableWritable_ = true;       // false when the file could not be read or kept aside
+  std::string tableDir_;       // data folder the table belongs to
+  bool tableWritable_ = true;  // false when the file could not be read or kept aside
   bool badIdLogged_ = false;
   LeaderboardScreen screen_;
   int screensShown_ = 0;

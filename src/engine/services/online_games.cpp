@@ -122,7 +122,8 @@ std::string OnlineGamesClient::Token(const GamesServiceApi& api, Session& s, std
     updated.extra["service"] = api.url();
     if (!s.dir.empty()) {
       FileResult w = MakeFolders(s.dir);
-      if (w.Ok()) w = WriteFileAtomically(s.dir, JoinPath(s.dir, LocalGamesClient::kProfileFile), FormatProfile(updated));
+      if (w.Ok())
+        w = WriteFileAtomically(s.dir, JoinPath(s.dir, LocalGamesClient::kProfileFile), FormatProfile(updated));
       if (!w.Ok()) {
         why = "cannot keep the new identity in player.ini (" + w.Describe() + ")";
         return "";
@@ -265,8 +266,9 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
         const int status = a.status;
         world_->Post([this, id, status, error, ok = a.Ok(), final = a.Final()] {
           if (ok) ++delivered_;
-          if (final) Log("Games: the games service refused a score report (HTTP " + std::to_string(status) + ", " +
-                         error + "); it is dropped.");
+          if (final)
+            Log("Games: the games service refused a score report (HTTP " + std::to_string(status) + ", " + error +
+                "); it is dropped.");
           auto it = reportDone_.find(id);
           if (it == reportDone_.end()) return;
           Done d = std::move(it->second);
@@ -363,8 +365,10 @@ void OnlineGamesClient::FetchBoard(const std::string& board, int request) {
         rows.push_back({rank, e["name"].get<std::string>(), e["score"].get<int64_t>(), rank == myRank});
       }
       std::string own;
-      if (myRank > 0) own = "Your rank: " + std::to_string(myRank) + "  (best " + std::to_string(me["score"].get<int64_t>()) + ")";
-      else if (signedIn_) own = "No online score yet";
+      if (myRank > 0)
+        own = "Your rank: " + std::to_string(myRank) + "  (best " + std::to_string(me["score"].get<int64_t>()) + ")";
+      else if (signedIn_)
+        own = "No online score yet";
       const std::string title = verifiedOnly ? "Online leaderboard (verified scores)" : "Online leaderboard";
       local.screen().Fill(rows.empty() ? "No scores yet. Play a match!" : title, rows, own);
     });

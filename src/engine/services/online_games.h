@@ -63,11 +63,11 @@ class OnlineGamesClient : public Module, public GamesClient {
   // Identity and session, shared by both threads.
   struct Session {
     std::mutex mutex;
-    std::string dir;             // data folder ("" = memory only)
-    PlayerProfile profile;       // the local profile, with the service's keys in extra
+    std::string dir;        // data folder ("" = memory only)
+    PlayerProfile profile;  // the local profile, with the service's keys in extra
     bool haveProfile = false;
     std::string token;
-    std::string lastName;        // the name the service has
+    std::string lastName;  // the name the service has
   };
   // Signs in if there is no token yet; "" with `why` when that fails.
   static std::string Token(const GamesServiceApi& api, Session& s, std::string& why);
@@ -83,15 +83,15 @@ class OnlineGamesClient : public Module, public GamesClient {
   bool signingIn_ = false;
   std::map<std::string, Done> reportDone_;  // by report id, until the first attempt ends
   std::mutex sendMutex_;
-  bool sending_ = false;                    // a send loop is running or queued
-  std::atomic<bool> backingOff_{false};     // the loop waits out a failed attempt
-  std::atomic<bool> loading_{false};        // the outbox file is being read
-  std::atomic<bool> signInBusy_{false};     // a sign-in is under way
+  bool sending_ = false;                 // a send loop is running or queued
+  std::atomic<bool> backingOff_{false};  // the loop waits out a failed attempt
+  std::atomic<bool> loading_{false};     // the outbox file is being read
+  std::atomic<bool> signInBusy_{false};  // a sign-in is under way
   int boardRequest_ = 0;
   int delivered_ = 0;
   World* const world_;  // the world this module belongs to; results are posted to it
-  Worker sender_;  // the outbox
-  Worker net_;     // sign-in, board reads, outbox writes; last, so it joins first: its jobs start the sender
+  Worker sender_;       // the outbox
+  Worker net_;          // sign-in, board reads, outbox writes; last, so it joins first: its jobs start the sender
 };
 
 // The online client of the current world (created on first use).

@@ -19,7 +19,7 @@ namespace eng {
 using MatchEvidence = std::map<std::string, int64_t>;  // e.g. kills, match_seconds
 
 struct PendingReport {
-  std::string id;     // unique per report: the service counts a retried one once
+  std::string id;  // unique per report: the service counts a retried one once
   std::string board;
   int64_t score = 0;
   MatchEvidence evidence;
@@ -30,7 +30,7 @@ struct PendingReport {
 class ScoreOutbox {
  public:
   static constexpr const char* kFile = "outbox.ini";
-  static constexpr size_t kMaxReports = 64;  // when full, the lowest score goes
+  static constexpr size_t kMaxReports = 64;                     // when full, the lowest score goes
   static constexpr const char* kReplayFile = "best-match.rep";  // the best match's run, for verification
   static constexpr size_t kMaxReplayBytes = 192 * 1024;  // a longer run is not kept (the service would refuse it)
 

@@ -39,8 +39,8 @@ GameObject* AddUIChild(GameObject& parent, const std::string& name, Vec2 centreO
   return o;
 }
 
-Label* AddUILabel(GameObject& parent, const std::string& name, const std::string& text, Vec2 centreOffset,
-                  Vec2 size, int fontSize, Color color, TextAlign align) {
+Label* AddUILabel(GameObject& parent, const std::string& name, const std::string& text, Vec2 centreOffset, Vec2 size,
+                  int fontSize, Color color, TextAlign align) {
   GameObject* o = AddUIChild(parent, name, centreOffset, size);
   auto* label = o->AddComponent<Label>();
   label->text = text;

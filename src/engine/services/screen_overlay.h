@@ -48,20 +48,20 @@ class ScreenOverlay {
   Ref<GameObject> root_;
   Ref<OverlayTap> tap_;
   bool showing_ = false;
-  bool frozen_ = false;       // the time scale has been taken over
-  float resumeScale_ = 1;     // what the game wants once the screen is gone
+  bool frozen_ = false;    // the time scale has been taken over
+  float resumeScale_ = 1;  // what the game wants once the screen is gone
   uint64_t shownFrame_ = 0;
-  bool pressSeen_ = false;    // a press began while showing
-  bool backTaken_ = false;    // the back key went down while showing
+  bool pressSeen_ = false;  // a press began while showing
+  bool backTaken_ = false;  // the back key went down while showing
   float autoClose_ = 0;
-  float shownFor_ = 0;        // unscaled seconds
+  float shownFor_ = 0;  // unscaled seconds
 };
 
 // UI helpers for service screens: a child with a rectangle placed from the centre
 // of its parent and a label or an image on it.
 GameObject* AddUIChild(GameObject& parent, const std::string& name, Vec2 centreOffset, Vec2 size);
-Label* AddUILabel(GameObject& parent, const std::string& name, const std::string& text, Vec2 centreOffset,
-                  Vec2 size, int fontSize, Color color, TextAlign align = TextAlign::MiddleCenter);
+Label* AddUILabel(GameObject& parent, const std::string& name, const std::string& text, Vec2 centreOffset, Vec2 size,
+                  int fontSize, Color color, TextAlign align = TextAlign::MiddleCenter);
 
 // True when nobody can see or tap the screen: no video, or SDL's offscreen/dummy
 // drivers. SetHeadless overrides the guess (the program knows best).

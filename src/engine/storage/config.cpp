@@ -43,9 +43,9 @@ void Config::Load(const std::string& dataDir) {
       ParsedLines parsed = ParseKeyValueLines(text);
       // Values are not logged: some are account identifiers.
       if (parsed.badLines > 0 || outcome.tooLarge) {
-        Log("Config: ignored " + std::to_string(parsed.badLines) + " bad line(s) in '" + path +
-            "' (first at line " + std::to_string(parsed.firstBadLine) + ")" +
-            (outcome.tooLarge ? ", and everything past 1 MiB" : "") + "; those keys use their defaults.");
+        Log("Config: ignored " + std::to_string(parsed.badLines) + " bad line(s) in '" + path + "' (first at line " +
+            std::to_string(parsed.firstBadLine) + ")" + (outcome.tooLarge ? ", and everything past 1 MiB" : "") +
+            "; those keys use their defaults.");
       }
       loaded = std::move(parsed.values);
     }

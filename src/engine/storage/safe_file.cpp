@@ -150,7 +150,7 @@ ssize_t ReadSome(int fd, char* buffer, size_t size) {
 
 std::string LocalTimestamp() {
   const std::time_t now = std::time(nullptr);
-  std::tm local {};
+  std::tm local{};
   localtime_r(&now, &local);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S", &local);
@@ -184,7 +184,7 @@ std::string ResolveDataDir(const std::string& dataDir, std::string& error) {
 
 FileResult MakeFolders(const std::string& dir) {
   const std::string path = StripTrailingSlashes(dir);
-  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string prefix = path.substr(0, slash);
     if (::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return Fail(FileStep::kCreateFolder, errno);
     if (slash == std::string::npos) break;
@@ -284,8 +284,10 @@ FileResult WriteFileAtomically(const std::string& dir, const std::string& path, 
   const int fd = CreateTemp(path, temp);
   if (fd < 0) return Fail(FileStep::kCreateTemp, errno);
   FileStep failed = FileStep::kNone;
-  if (!WriteAll(fd, text)) failed = FileStep::kWrite;
-  else if (FsyncRetry(fd) != 0) failed = FileStep::kSyncFile;
+  if (!WriteAll(fd, text))
+    failed = FileStep::kWrite;
+  else if (FsyncRetry(fd) != 0)
+    failed = FileStep::kSyncFile;
   int error = errno;
   // close() can report a delayed write error on some file systems.
   if (::close(fd) != 0 && failed == FileStep::kNone) {
@@ -341,7 +343,7 @@ void RemoveStaleTemps(const std::string& dir, const std::string& fileName) {
     if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) stale.emplace_back(name);
   }
   for (const std::string& name : stale) ::unlinkat(dirFd, name.c_str(), 0);  // never follows a symlink
-  ::closedir(folder);  // closes dirFd too
+  ::closedir(folder);                                                        // closes dirFd too
 }
 
 FileResult FolderLock::Acquire(const std::string& dir, int waitMs, bool& busy) {

@@ -24,7 +24,7 @@ struct FileResult {
   FileStep failedStep = FileStep::kNone;  // kNone on success
   int error = 0;                          // errno of the failed step
   bool Ok() const { return failedStep == FileStep::kNone; }
-  std::string Describe() const;           // "write temp file: No space left on device"
+  std::string Describe() const;  // "write temp file: No space left on device"
 };
 
 std::string JoinPath(const std::string& dir, const std::string& name);

@@ -72,24 +72,24 @@ class Store {
   void WriterLoop();
   void ReportWriterFailures();
 
-  std::mutex mutex_;                          // guards everything below except rejected_
-  std::condition_variable wake_;              // writer: change, flush request or stop
-  std::condition_variable done_;              // Flush: a requested write finished
-  std::map<std::string, int> values_;         // sorted, so the file comes out sorted
-  std::string dir_;                           // "" while memory-only
-  std::string path_;                          // DIR/settings.ini
-  std::thread writer_;                        // runs only while a file is in use
-  bool stop_ = false;                         // Close asks the writer to finish
-  uint64_t changeGen_ = 0;                    // bumped by every real change
-  uint64_t snapshotGen_ = 0;                  // generation of the last snapshot taken
-  uint64_t durableGen_ = 0;                   // generation known to be on disk
-  uint64_t flushAsked_ = 0;                   // Flush tickets handed out
-  uint64_t flushServed_ = 0;                  // tickets whose write has finished
-  Clock::time_point firstPending_;            // first change not yet in a snapshot
-  std::array<FileResult, static_cast<size_t>(FileStep::kCount)> failures_ {};  // set by the writer
-  std::array<bool, static_cast<size_t>(FileStep::kCount)> logged_ {};           // one line per kind
-  std::set<std::string> rejected_;            // bad keys already logged (main thread only)
-  FolderLock lock_;                           // held while a file is in use (main thread only)
+  std::mutex mutex_;                   // guards everything below except rejected_
+  std::condition_variable wake_;       // writer: change, flush request or stop
+  std::condition_variable done_;       // Flush: a requested write finished
+  std::map<std::string, int> values_;  // sorted, so the file comes out sorted
+  std::string dir_;                    // "" while memory-only
+  std::string path_;                   // DIR/settings.ini
+  std::thread writer_;                 // runs only while a file is in use
+  bool stop_ = false;                  // Close asks the writer to finish
+  uint64_t changeGen_ = 0;             // bumped by every real change
+  uint64_t snapshotGen_ = 0;           // generation of the last snapshot taken
+  uint64_t durableGen_ = 0;            // generation known to be on disk
+  uint64_t flushAsked_ = 0;            // Flush tickets handed out
+  uint64_t flushServed_ = 0;           // tickets whose write has finished
+  Clock::time_point firstPending_;     // first change not yet in a snapshot
+  std::array<FileResult, static_cast<size_t>(FileStep::kCount)> failures_{};  // set by the writer
+  std::array<bool, static_cast<size_t>(FileStep::kCount)> logged_{};          // one line per kind
+  std::set<std::string> rejected_;  // bad keys already logged (main thread only)
+  FolderLock lock_;                 // held while a file is in use (main thread only)
 };
 
 void Store::Reset(std::map<std::string, int> values) {

@@ -99,8 +99,10 @@ FittedText FitText(const std::string& text, int pixelSize, int minPixelSize, flo
   size_t lo = 0, hi = cuts.size();  // characters kept: lo fits (0 always does, as far as it can)
   while (lo + 1 < hi) {
     const size_t mid = (lo + hi) / 2;
-    if (measure(text.substr(0, cuts[mid]) + ellipsis, size) <= width) lo = mid;
-    else hi = mid;
+    if (measure(text.substr(0, cuts[mid]) + ellipsis, size) <= width)
+      lo = mid;
+    else
+      hi = mid;
   }
   std::string kept = text.substr(0, lo < cuts.size() ? cuts[lo] : text.size());
   while (!kept.empty() && kept.back() == ' ') kept.pop_back();

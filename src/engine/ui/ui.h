@@ -14,20 +14,29 @@
 
 namespace eng {
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight,
-                       LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 // Placement of a UI element. Reference pixels, y up from the anchor point in the
 // parent's rectangle (or the whole canvas), like a RectTransform.
 class UIRect : public Behaviour<UIRect> {
  public:
-  Vec2 anchor{0.5f, 0.5f};   // 0..1 of the parent rectangle (0,0 bottom left)
-  Vec2 pivot{0.5f, 0.5f};    // 0..1 of this rectangle
-  Vec2 anchoredPosition;     // offset of the pivot from the anchor point
+  Vec2 anchor{0.5f, 0.5f};  // 0..1 of the parent rectangle (0,0 bottom left)
+  Vec2 pivot{0.5f, 0.5f};   // 0..1 of this rectangle
+  Vec2 anchoredPosition;    // offset of the pivot from the anchor point
   Vec2 size{100, 40};
-  int sortingOrder = 0;      // among siblings' subtrees; higher on top
-  float alpha = 1;           // multiplies the drawn alpha of this element and its subtree
-  bool stretch = false;      // takes the parent's whole rectangle (a canvas root: the real screen edges)
+  int sortingOrder = 0;        // among siblings' subtrees; higher on top
+  float alpha = 1;             // multiplies the drawn alpha of this element and its subtree
+  bool stretch = false;        // takes the parent's whole rectangle (a canvas root: the real screen edges)
   Rect ReferenceRect() const;  // in reference pixels, origin bottom left
   Rect ScreenRect() const;     // in screen pixels, origin top left, y down
   Vec2 ScreenCenter() const;
@@ -43,8 +52,8 @@ class UIRect : public Behaviour<UIRect> {
 
 // How a label treats text wider than its rectangle.
 enum class TextFit {
-  Overflow,         // drawn whole, past the rectangle's edges
-  ShrinkThenCut,    // the font shrinks down to minFontScale, then the text is cut with an ellipsis
+  Overflow,       // drawn whole, past the rectangle's edges
+  ShrinkThenCut,  // the font shrinks down to minFontScale, then the text is cut with an ellipsis
 };
 
 class Label : public Behaviour<Label> {
@@ -109,7 +118,7 @@ class Animator : public Behaviour<Animator> {
     std::string flag;
     Vec2 offPosition, onPosition;  // anchored positions when the flag is false / true
     float offAlpha = 1, onAlpha = 1;
-    float speed = 6;               // easing rate per second
+    float speed = 6;  // easing rate per second
   };
   std::vector<Tween> tweens;
   void SetBool(const std::string& flag, bool value) { flags_[flag] = value; }

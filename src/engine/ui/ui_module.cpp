@@ -132,8 +132,10 @@ void UIModule::DrawScreen(RenderModule& renderer) {
     if (const Image* img = Enabled<Image>(o)) {
       Color c = img->color;
       c.a *= n.alpha;
-      if (img->sprite) renderer.DrawSprite(img->sprite, r, c);
-      else renderer.FillRect(r, c);
+      if (img->sprite)
+        renderer.DrawSprite(img->sprite, r, c);
+      else
+        renderer.FillRect(r, c);
     }
     if (const Label* lab = Enabled<Label>(o)) {
       Color c = lab->color;
@@ -154,8 +156,8 @@ void UIModule::DrawScreen(RenderModule& renderer) {
         Color o = lab->outline;
         o.a *= n.alpha;
         const float d = std::max(1.f, std::round(px / 16.f));
-        for (Vec2 step : {Vec2{-d, -d}, Vec2{d, -d}, Vec2{-d, d}, Vec2{d, d}, Vec2{0, -d}, Vec2{0, d}, Vec2{-d, 0},
-                          Vec2{d, 0}})
+        for (Vec2 step :
+             {Vec2{-d, -d}, Vec2{d, -d}, Vec2{-d, d}, Vec2{d, d}, Vec2{0, -d}, Vec2{0, d}, Vec2{-d, 0}, Vec2{d, 0}})
           renderer.text().Draw({r.x + step.x, r.y + step.y, r.w, r.h}, shown, px, o, PlacementOf(lab->align),
                                lab->bold);
       }

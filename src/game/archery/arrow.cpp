@@ -17,8 +17,7 @@ void Arrow::ArrowLaunch() {
 }
 
 void Arrow::Release() {
-  if (auto* tail = gameObject()->FindChild(Names::kArrowTail))
-    eng::Destroy(tail->GetComponent<eng::HingeJoint2D>());
+  if (auto* tail = gameObject()->FindChild(Names::kArrowTail)) eng::Destroy(tail->GetComponent<eng::HingeJoint2D>());
 }
 
 void Arrow::ArrowKindle0() {

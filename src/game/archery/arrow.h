@@ -17,23 +17,23 @@ class Arrow : public eng::Behaviour<Arrow> {
   static constexpr float kKindle1Delay = 0.11f;       // flame shows
   static constexpr float kRemoveBelowY = -100.f;      // fallen out of the world
 
-  float damage = 0;                                  // hit points taken from the figure struck
-  eng::Ref<eng::GameObject> arrowObj;                // root piece
-  eng::Ref<eng::GameObject> arrowHeadObj;            // head piece
-  eng::Ref<eng::GameObject> arrowTailObj;            // tail piece
-  eng::Ref<eng::GameObject> arrowCheckBox;           // check trigger object
-  eng::Ref<eng::FixedJoint2D> arrowHeadFixJo;        // holds the head to the arrow
-  eng::Ref<eng::FixedJoint2D> arrowTailFixJo;        // holds the tail to the arrow
-  eng::Ref<eng::GameObject> tran;                    // piece whose height is watched
-  eng::Ref<eng::CircleCollider2D> arrowHeadCirCo;    // head piece's collider
-  eng::Ref<eng::CircleCollider2D> arrowTailCirCo;    // tail piece's collider
-  eng::Ref<eng::GameObject> fireParObj;              // flame effect, inactive in the template
-  eng::Ref<eng::GameObject> fireKindleParObj;        // kindling effect, inactive in the template
-  bool launch = false;                               // true from the launch on
-  bool arrowFire = false;                            // kindles after launch
-  eng::Ref<eng::AudioSource> audioSource;            // plays the kindling sound
-  std::vector<eng::AudioClip> arrowKindleAudio;      // kindling sounds
-  float releaseTime = 0;                             // launch to removal of the tail's hinge
+  float damage = 0;                                // hit points taken from the figure struck
+  eng::Ref<eng::GameObject> arrowObj;              // root piece
+  eng::Ref<eng::GameObject> arrowHeadObj;          // head piece
+  eng::Ref<eng::GameObject> arrowTailObj;          // tail piece
+  eng::Ref<eng::GameObject> arrowCheckBox;         // check trigger object
+  eng::Ref<eng::FixedJoint2D> arrowHeadFixJo;      // holds the head to the arrow
+  eng::Ref<eng::FixedJoint2D> arrowTailFixJo;      // holds the tail to the arrow
+  eng::Ref<eng::GameObject> tran;                  // piece whose height is watched
+  eng::Ref<eng::CircleCollider2D> arrowHeadCirCo;  // head piece's collider
+  eng::Ref<eng::CircleCollider2D> arrowTailCirCo;  // tail piece's collider
+  eng::Ref<eng::GameObject> fireParObj;            // flame effect, inactive in the template
+  eng::Ref<eng::GameObject> fireKindleParObj;      // kindling effect, inactive in the template
+  bool launch = false;                             // true from the launch on
+  bool arrowFire = false;                          // kindles after launch
+  eng::Ref<eng::AudioSource> audioSource;          // plays the kindling sound
+  std::vector<eng::AudioClip> arrowKindleAudio;    // kindling sounds
+  float releaseTime = 0;                           // launch to removal of the tail's hinge
 
   // run-time state
   eng::Ref<eng::BoxCollider2D> bc;  // root piece's box collider, found before the first frame

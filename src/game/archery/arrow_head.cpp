@@ -17,7 +17,6 @@ void Activate(const eng::Ref<eng::GameObject>& o) {
 
 }  // namespace
 
-
 void ArrowHead::OnCollisionBegin(eng::GameObject* other) {
   int layer = gameObject()->layer();
   if (layer == kLayerPlayerArrowOnBow || layer == kLayerBotArrowOnBow || close || !other) return;
@@ -100,8 +99,7 @@ void ArrowHead::HitEffects(eng::GameObject* struck) {
 void ArrowHead::ScatterPush(eng::GameObject* struck) {
   auto* push = struck->AddComponent<ExplosionForce>();
   push->tran = expTran;
-  if (auto* rb = gameObject()->GetComponent<eng::Rigidbody2D>())
-    rb->AddForce(gameObject()->right() * kScatterRecoil);
+  if (auto* rb = gameObject()->GetComponent<eng::Rigidbody2D>()) rb->AddForce(gameObject()->right() * kScatterRecoil);
 }
 
 void ArrowHead::BreakForceChange() {

@@ -74,8 +74,8 @@ eng::Vec2 BotBowScript::PointerPoint() {
 
 void BotBowScript::TurnShaft(float targetDeg) {
   if (auto* shaft = BowShaft.get())
-    shaft->SetRotation(eng::NlerpAngleDeg(shaft->eulerZ(), targetDeg,
-                                          eng::Clamp01(eng::Time::delta() * kShaftTurnRate)));
+    shaft->SetRotation(
+        eng::NlerpAngleDeg(shaft->eulerZ(), targetDeg, eng::Clamp01(eng::Time::delta() * kShaftTurnRate)));
 }
 
 }  // namespace game

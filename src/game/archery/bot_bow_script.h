@@ -15,13 +15,13 @@ class BotBowScript : public eng::Behaviour<BotBowScript, BowMechanics> {
   static constexpr float kShaftTurnRate = 5.1f;  // interpolation factor per second while drawing
   static constexpr float kDeadSpeedFactor = 0.6f;
   static constexpr float kPalsySpeedFactor = 0.8f;
-  static constexpr float kFireRateStep = 0.2f;   // fireRate gained per shot
+  static constexpr float kFireRateStep = 0.2f;  // fireRate gained per shot
 
-  float drawPosX = 0;                   // x of the bot's pointer point
-  float timeToStep0 = 0;                // rest from a release to Step0, seconds
-  float timeToStep2 = 0;                // draw start to release (Step2), seconds
-  float fireRate = 0;                   // rate at which the pointer slides to full draw
-  eng::Ref<game::BotStats> BotStats;    // deadBool and palsyBool read each frame
+  float drawPosX = 0;                 // x of the bot's pointer point
+  float timeToStep0 = 0;              // rest from a release to Step0, seconds
+  float timeToStep2 = 0;              // draw start to release (Step2), seconds
+  float fireRate = 0;                 // rate at which the pointer slides to full draw
+  eng::Ref<game::BotStats> BotStats;  // deadBool and palsyBool read each frame
 
   // run-time state
   bool step0 = false;  // waiting to begin the next draw

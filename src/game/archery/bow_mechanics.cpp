@@ -70,9 +70,7 @@ void BowMechanics::PlayRandomSound(const std::vector<eng::AudioClip>& clips) {
   eng::PlayRandomClip(audioSource.get(), clips);
 }
 
-float BowMechanics::FullDrawLength() const {
-  return (PositionOf(MaxDrawAnchor) - PositionOf(MinDrawAnchor)).Length();
-}
+float BowMechanics::FullDrawLength() const { return (PositionOf(MaxDrawAnchor) - PositionOf(MinDrawAnchor)).Length(); }
 
 eng::Vec3 BowMechanics::GetArrowPositionForDraw() {
   eng::Vec2 p = PointerPoint();
@@ -142,8 +140,8 @@ float BowMechanics::ReleaseFactor(eng::Vec3 p) const {
 void BowMechanics::FireArrow(bool fizzle) {
   PlayRandomSound(FireClips);
   cooldownTimer = Cooldown;
-  float s = fizzle ? eng::Random::Range(-FizzleSpeed, FizzleSpeed)
-                   : ReleaseFactor(GetArrowPositionForDraw()) * FireSpeed;
+  float s =
+      fizzle ? eng::Random::Range(-FizzleSpeed, FizzleSpeed) : ReleaseFactor(GetArrowPositionForDraw()) * FireSpeed;
   if (auto* arrow = currentArrow.get()) {
     SetDynamic(arrow);
     SetDynamic(arrow->Child(0));

@@ -14,10 +14,10 @@ namespace game {
 
 class BowMechanics : public eng::Component {
  public:
-  static constexpr float kQuarterTurn = 1.5707964f;   // pointer abeam of the rest anchor or beyond
-  static constexpr float kRestOffset = 0.01f;         // draw point when the pointer is out of line
-  static constexpr float kMisalignCost = 2.f;         // release factor lost per radian of misalignment
-  static constexpr float kMaxReleaseFactor = 1.2f;    // over-draw bonus cap
+  static constexpr float kQuarterTurn = 1.5707964f;  // pointer abeam of the rest anchor or beyond
+  static constexpr float kRestOffset = 0.01f;        // draw point when the pointer is out of line
+  static constexpr float kMisalignCost = 2.f;        // release factor lost per radian of misalignment
+  static constexpr float kMaxReleaseFactor = 1.2f;   // over-draw bonus cap
 
   eng::Ref<eng::GameObject> BowShaft;       // turns; its rotation points toward the drawn string
   eng::Ref<eng::GameObject> BowString;      // children 0 and 1 carry the two string halves

@@ -13,13 +13,13 @@ class Manager;
 
 class BowScript : public eng::Behaviour<BowScript, BowMechanics> {
  public:
-  eng::Ref<eng::Collider2D> DrawStartArea;    // a draw begins only at a touch inside
-  eng::Ref<eng::Collider2D> DrawTotalArea;    // a draw leaving it fizzles (AllowFizzling)
-  eng::Ref<game::PlayerStats> PlayerStats;    // stamina paid per draw
-  eng::Ref<eng::GameObject> playTapUI;        // start prompt, destroyed at the first draw
-  eng::Ref<eng::GameObject> tapTap;           // second prompt, destroyed at the first draw
-  eng::Ref<game::ButtonPanel> ButtonPanel;    // menu panel, slid away at the first draw
-  eng::Ref<game::Manager> Manager;            // match manager
+  eng::Ref<eng::Collider2D> DrawStartArea;  // a draw begins only at a touch inside
+  eng::Ref<eng::Collider2D> DrawTotalArea;  // a draw leaving it fizzles (AllowFizzling)
+  eng::Ref<game::PlayerStats> PlayerStats;  // stamina paid per draw
+  eng::Ref<eng::GameObject> playTapUI;      // start prompt, destroyed at the first draw
+  eng::Ref<eng::GameObject> tapTap;         // second prompt, destroyed at the first draw
+  eng::Ref<game::ButtonPanel> ButtonPanel;  // menu panel, slid away at the first draw
+  eng::Ref<game::Manager> Manager;          // match manager
 
   // Thumb travel. A phone's thumb needs far more room than the bow's own draw: the
   // touch's distance from the rest anchor is divided down so that a full draw

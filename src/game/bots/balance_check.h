@@ -19,7 +19,12 @@ class BalanceCheck : public eng::Behaviour<BalanceCheck> {
 
   void OnStart() override;
   void OnFrame() override;
-  void Links(eng::LinkVisitor& v) override { v(BotStats); v(LegLeft1); v(LegRight1); v(tf); }
+  void Links(eng::LinkVisitor& v) override {
+    v(BotStats);
+    v(LegLeft1);
+    v(LegRight1);
+    v(tf);
+  }
 
   // run-time state
   eng::Ref<eng::GameObject> tf;  // own object

@@ -12,14 +12,18 @@ class BlockBot : public eng::Behaviour<BlockBot> {
  public:
   eng::Ref<game::BotStats> BotStats;  // the bot standing here
 
-  static constexpr float kReleaseDelay = 1;            // seconds after the bot's death
-  static constexpr float kCheckMin = 3, kCheckMax = 5; // palsy check interval range
+  static constexpr float kReleaseDelay = 1;             // seconds after the bot's death
+  static constexpr float kCheckMin = 3, kCheckMax = 5;  // palsy check interval range
   static constexpr float kBandMin = -20, kBandMax = 20;
 
   void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
-  void Links(eng::LinkVisitor& v) override { v(BotStats); v(botStand); v(rb); }
+  void Links(eng::LinkVisitor& v) override {
+    v(BotStats);
+    v(botStand);
+    v(rb);
+  }
 
   // run-time state
   eng::Ref<eng::GameObject> botStand;  // child "bot_stand"

@@ -9,9 +9,9 @@ class BotAimBow : public eng::Behaviour<BotAimBow> {
  public:
   eng::Ref<eng::GameObject> bowShaftTran;  // rotated
   eng::Ref<eng::GameObject> targetTran;    // the player's head, found at creation
-  float angle = 0;     // degrees toward the aim point
-  float angleSet = 0;  // smoothed degrees given to the shaft
-  float corrY = 0;     // aim point height above the head
+  float angle = 0;                         // degrees toward the aim point
+  float angleSet = 0;                      // smoothed degrees given to the shaft
+  float corrY = 0;                         // aim point height above the head
 
   static constexpr float kCorrYMin = 1, kCorrYMax = 4;
   static constexpr float kRedrawEvery = 0.3f;
@@ -20,7 +20,10 @@ class BotAimBow : public eng::Behaviour<BotAimBow> {
   void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
-  void Links(eng::LinkVisitor& v) override { v(bowShaftTran); v(targetTran); }
+  void Links(eng::LinkVisitor& v) override {
+    v(bowShaftTran);
+    v(targetTran);
+  }
 
   // run-time state
   void TargetPosChange();

@@ -24,9 +24,7 @@ float ClampStepTime(float t) {
   return eng::Clamp(t, floor, BotSpawn::kStepCeiling);
 }
 
-eng::GameObject* Child(eng::GameObject* parent, const char* name) {
-  return parent ? parent->FindChild(name) : nullptr;
-}
+eng::GameObject* Child(eng::GameObject* parent, const char* name) { return parent ? parent->FindChild(name) : nullptr; }
 
 }  // namespace
 

@@ -20,10 +20,10 @@ class BotSpawn : public eng::Behaviour<BotSpawn> {
   // Spots on the right-hand side of the stage.
   static constexpr float kSpotXMin = 7, kSpotXMax = 12;
   static constexpr float kSpotYMin = -4, kSpotYMax = 7;
-  static constexpr float kWait = 1;           // seconds the spot must stay free
-  static constexpr float kBlockBelow = 8;     // block sits this far under the bot
-  static constexpr float kBlockDepth = 22;    // block depth (plus the frame time)
-  static constexpr float kHelmetY = 7.8f;     // drop height when the bot has no head to aim at
+  static constexpr float kWait = 1;               // seconds the spot must stay free
+  static constexpr float kBlockBelow = 8;         // block sits this far under the bot
+  static constexpr float kBlockDepth = 22;        // block depth (plus the frame time)
+  static constexpr float kHelmetY = 7.8f;         // drop height when the bot has no head to aim at
   static constexpr float kHelmetOverHead = 0.8f;  // drop point above the head's centre: a short fall
   static constexpr float kHelmetDepth = -0.1f;
   static constexpr int kHelmetFromScore = 3;
@@ -45,7 +45,11 @@ class BotSpawn : public eng::Behaviour<BotSpawn> {
   void DropHelmet(const eng::GameObject& helmetTmpl, game::BotStats* stats, eng::Vec2 spot);
   void OnStart() override;
   void Links(eng::LinkVisitor& v) override {
-    v(Manager); v(botTemplate); v(blockTemplate); v(checkBox); v(helmetTemplate);
+    v(Manager);
+    v(botTemplate);
+    v(blockTemplate);
+    v(checkBox);
+    v(helmetTemplate);
   }
 
   // run-time state

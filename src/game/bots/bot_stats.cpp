@@ -63,7 +63,8 @@ void BotStats::GoLimp(bool withTorso) {
   if (auto* arm = handLeft0.get())
     if (auto* follow = arm->GetComponent<HandLeft0>()) eng::Destroy(follow);
   eng::GameObject* limp[] = {handLeft1.get(), handRight1.get(), withTorso ? torso0.get() : nullptr,
-                             legLeft0.get(),  legLeft1.get(),   legRight0.get(), legRight1.get()};
+                             legLeft0.get(),  legLeft1.get(),   legRight0.get(),
+                             legRight1.get()};
   for (eng::GameObject* part : limp)
     if (part)
       if (auto* hinge = part->GetComponent<eng::HingeJoint2D>()) hinge->SetUseLimits(false);

@@ -13,33 +13,44 @@ class BotSpawn;
 
 class BotStats : public eng::Behaviour<BotStats> {
  public:
-  float hp = 0;         // current hit points, may go below 0
-  float hpStart = 0;    // captured before the first frame
-  float burningX = 0;   // burn intensity: 0.5 x burningX hit points per second
+  float hp = 0;        // current hit points, may go below 0
+  float hpStart = 0;   // captured before the first frame
+  float burningX = 0;  // burn intensity: 0.5 x burningX hit points per second
   bool deadBool = false;
-  bool spawnBool = false;    // successor requested
+  bool spawnBool = false;  // successor requested
   bool palsyBool = false;
   bool burningBool = false;
   eng::Ref<eng::GameObject> head, handLeft0, handLeft1, handRight0, handRight1;
   eng::Ref<eng::GameObject> torso0, torso1, torso2, torso3;
   eng::Ref<eng::GameObject> legLeft0, legLeft1, legRight0, legRight1;
-  eng::Ref<eng::AudioSource> audioSource;   // plays the death sound
-  std::vector<eng::AudioClip> botDeadAudio; // death sounds
+  eng::Ref<eng::AudioSource> audioSource;    // plays the death sound
+  std::vector<eng::AudioClip> botDeadAudio;  // death sounds
 
-  static constexpr float kDeadBelowY = -10;     // head below this: dead
-  static constexpr float kDeadRightOfX = 20;    // head pushed past this: dead
-  static constexpr float kRemoveBelowY = -200;  // body removed below this
-  static constexpr float kBurnPerSecond = 0.5f; // times burningX
+  static constexpr float kDeadBelowY = -10;      // head below this: dead
+  static constexpr float kDeadRightOfX = 20;     // head pushed past this: dead
+  static constexpr float kRemoveBelowY = -200;   // body removed below this
+  static constexpr float kBurnPerSecond = 0.5f;  // times burningX
 
   void Palsy();
   void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
   void Links(eng::LinkVisitor& v) override {
-    v(Manager); v(BotSpawn);
-    v(head); v(handLeft0); v(handLeft1); v(handRight0); v(handRight1);
-    v(torso0); v(torso1); v(torso2); v(torso3);
-    v(legLeft0); v(legLeft1); v(legRight0); v(legRight1);
+    v(Manager);
+    v(BotSpawn);
+    v(head);
+    v(handLeft0);
+    v(handLeft1);
+    v(handRight0);
+    v(handRight1);
+    v(torso0);
+    v(torso1);
+    v(torso2);
+    v(torso3);
+    v(legLeft0);
+    v(legLeft1);
+    v(legRight0);
+    v(legRight1);
     v(audioSource);
   }
 

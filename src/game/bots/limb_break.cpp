@@ -41,5 +41,4 @@ void LimbBreak::Tear() {
   gameObject()->AddComponent<BodyHitColor>();
 }
 
-
 }  // namespace game

@@ -27,7 +27,12 @@ class LimbBreak : public eng::Component {
 
   void OnStart() override;
   void OnFrame() override;
-  void Links(eng::LinkVisitor& v) override { v(BotStats); v(bloodParObj); v(audioSource); v(hinJo); }
+  void Links(eng::LinkVisitor& v) override {
+    v(BotStats);
+    v(bloodParObj);
+    v(audioSource);
+    v(hinJo);
+  }
 
   // run-time state
   eng::Ref<eng::HingeJoint2D> hinJo;  // the joint on this part

@@ -21,7 +21,10 @@ class LowerLegBallast : public eng::Component {
 
   void OnStart() override;
   void OnFrame() override;
-  void Links(eng::LinkVisitor& v) override { v(BotStats); v(rb); }
+  void Links(eng::LinkVisitor& v) override {
+    v(BotStats);
+    v(rb);
+  }
 
   // run-time state
   eng::Ref<eng::Rigidbody2D> rb;  // this part's body

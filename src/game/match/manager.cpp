@@ -69,7 +69,9 @@ void Manager::CoinMinus(int price) {
   eng::Settings::SetInt(Keys::kCoin, coin);
 }
 
-void Manager::RestartInvoke() { Invoke("Restart", 1.f, [this] { Restart(); }); }
+void Manager::RestartInvoke() {
+  Invoke("Restart", 1.f, [this] { Restart(); });
+}
 
 void Manager::Restart() { gameObject()->world().LoadScene(Scenes::kMainScreen); }
 

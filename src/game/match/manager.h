@@ -8,15 +8,15 @@ namespace game {
 
 class Manager : public eng::Behaviour<Manager> {
  public:
-  int score = 0;                      // kills in the current match
-  int scoreBest = 0;                  // best score as read before the first frame; fixed for the scene
-  int coin = 0;                       // coin balance; every change is stored at once
-  int numberEnemy = 0;                // bots alive (kept by the spawner and bot vitals)
-  bool isGameStart = false;           // set by the player's first draw, never cleared
-  eng::Ref<eng::Label> scoreUIText;   // best-score label
-  eng::Ref<eng::Label> _scoreUIText;  // score label of the match
-  eng::Ref<eng::Animator> logoAmin;   // title logo, flag "isLogo"
-  eng::Ref<eng::Animator> scoreAmin;  // score display, flag "isScore"
+  int score = 0;                         // kills in the current match
+  int scoreBest = 0;                     // best score as read before the first frame; fixed for the scene
+  int coin = 0;                          // coin balance; every change is stored at once
+  int numberEnemy = 0;                   // bots alive (kept by the spawner and bot vitals)
+  bool isGameStart = false;              // set by the player's first draw, never cleared
+  eng::Ref<eng::Label> scoreUIText;      // best-score label
+  eng::Ref<eng::Label> _scoreUIText;     // score label of the match
+  eng::Ref<eng::Animator> logoAmin;      // title logo, flag "isLogo"
+  eng::Ref<eng::Animator> scoreAmin;     // score display, flag "isScore"
   eng::Ref<eng::GameObject> panelPause;  // active exactly while paused through Pause
 
   void OnCreate() override;

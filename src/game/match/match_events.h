@@ -13,7 +13,7 @@ class BowMechanics;
 
 class MatchEvents : public eng::Module {
  public:
-  std::function<void(eng::GameObject& bot)> botSpawned;                      // a new bot is in place, active
+  std::function<void(eng::GameObject& bot)> botSpawned;                        // a new bot is in place, active
   std::function<void(BowMechanics& bow, eng::GameObject& arrow)> arrowNocked;  // any bow, the player's too
 
   static void BotSpawned(eng::GameObject& bot) {

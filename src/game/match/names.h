@@ -57,11 +57,11 @@ inline constexpr const char* kBot = "bot";
 }  // namespace Tags
 
 // Physics layers the game sets or compares.
-inline constexpr int kLayerDefault = 0;   // launched arrows, dead heads and legs
-inline constexpr int kLayerBody = 8;      // body parts of every figure
+inline constexpr int kLayerDefault = 0;           // launched arrows, dead heads and legs
+inline constexpr int kLayerBody = 8;              // body parts of every figure
 inline constexpr int kLayerPlayerArrowOnBow = 9;  // the player's arrow pieces while on the bow
 inline constexpr int kLayerBotArrowOnBow = 10;    // a bot's arrow pieces while on the bow
-inline constexpr int kLayerHelmet = 15;   // helmets
+inline constexpr int kLayerHelmet = 15;           // helmets
 
 // Animation flags of the manager's two controllers.
 namespace Flags {

@@ -8,11 +8,14 @@ namespace game {
 
 class HandLeft0 : public eng::Behaviour<HandLeft0> {
  public:
-  eng::Ref<eng::GameObject> bowShaftTran;     // the bow shaft followed
-  eng::Ref<eng::Rigidbody2D> handLeft0Rigi;   // the left upper arm's body
+  eng::Ref<eng::GameObject> bowShaftTran;    // the bow shaft followed
+  eng::Ref<eng::Rigidbody2D> handLeft0Rigi;  // the left upper arm's body
 
   void OnPhysicsStep() override;
-  void Links(eng::LinkVisitor& v) override { v(bowShaftTran); v(handLeft0Rigi); }
+  void Links(eng::LinkVisitor& v) override {
+    v(bowShaftTran);
+    v(handLeft0Rigi);
+  }
 
   // run-time state
   float z = 0;  // shaft angle of the latest step, degrees 0..360

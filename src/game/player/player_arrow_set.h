@@ -12,10 +12,10 @@ class BowScript;
 
 class PlayerArrowSet : public eng::Behaviour<PlayerArrowSet> {
  public:
-  eng::Ref<game::PlayerStats> PlayerStats;           // receives template and draw cost
-  eng::Ref<game::BowScript> BowScript;               // receives template and launch speed
-  eng::Ref<eng::GameObject> maxDrawAnchorTran;       // the bow's full-draw anchor
-  std::vector<eng::Ref<eng::GameObject>> arrow;      // arrow templates by kind 0..3
+  eng::Ref<game::PlayerStats> PlayerStats;       // receives template and draw cost
+  eng::Ref<game::BowScript> BowScript;           // receives template and launch speed
+  eng::Ref<eng::GameObject> maxDrawAnchorTran;   // the bow's full-draw anchor
+  std::vector<eng::Ref<eng::GameObject>> arrow;  // arrow templates by kind 0..3
 
   struct Kind {
     float staminaNeed;  // stamina per draw
@@ -35,7 +35,10 @@ class PlayerArrowSet : public eng::Behaviour<PlayerArrowSet> {
   void OnCreate() override;
   void OnStart() override;
   void Links(eng::LinkVisitor& v) override {
-    v(PlayerStats); v(BowScript); v(maxDrawAnchorTran); v(arrow);
+    v(PlayerStats);
+    v(BowScript);
+    v(maxDrawAnchorTran);
+    v(arrow);
   }
 
   // run-time state

@@ -26,20 +26,35 @@ class PlayerStats : public eng::Behaviour<PlayerStats> {
   eng::Ref<eng::GameObject> head, handLeft0, handLeft1, handRight0, handRight1;
   eng::Ref<eng::GameObject> torso0, torso1, torso2, torso3;
   eng::Ref<eng::GameObject> legLeft0, legLeft1, legRight0, legRight1;
-  eng::Ref<eng::GameObject> DrawtStartZoneObj;    // the bow's draw start zone
-  eng::Ref<game::BowScript> BowScript;            // the player's bow
-  eng::Ref<eng::AudioSource> audioSource;         // plays the game-over sound
-  eng::AudioClip gameOverClip;                    // one sound, so no random number is drawn for it
+  eng::Ref<eng::GameObject> DrawtStartZoneObj;  // the bow's draw start zone
+  eng::Ref<game::BowScript> BowScript;          // the player's bow
+  eng::Ref<eng::AudioSource> audioSource;       // plays the game-over sound
+  eng::AudioClip gameOverClip;                  // one sound, so no random number is drawn for it
 
   void OnCreate() override;
   void OnStart() override;
   void OnFrame() override;
   void Links(eng::LinkVisitor& v) override {
-    v(staminaUIText); v(Manager); v(PlayerArrowSet); v(arrow);
-    v(head); v(handLeft0); v(handLeft1); v(handRight0); v(handRight1);
-    v(torso0); v(torso1); v(torso2); v(torso3);
-    v(legLeft0); v(legLeft1); v(legRight0); v(legRight1);
-    v(DrawtStartZoneObj); v(BowScript); v(audioSource);
+    v(staminaUIText);
+    v(Manager);
+    v(PlayerArrowSet);
+    v(arrow);
+    v(head);
+    v(handLeft0);
+    v(handLeft1);
+    v(handRight0);
+    v(handRight1);
+    v(torso0);
+    v(torso1);
+    v(torso2);
+    v(torso3);
+    v(legLeft0);
+    v(legLeft1);
+    v(legRight0);
+    v(legRight1);
+    v(DrawtStartZoneObj);
+    v(BowScript);
+    v(audioSource);
   }
 
   // run-time state

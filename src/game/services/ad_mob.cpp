@@ -34,8 +34,7 @@ void AdMob::GameStart() {
 void AdMob::InterstitialRequest() {
   if (interstitial && interstitial->IsLoaded()) return;  // the loaded ad waits to be shown
   interstitial = eng::Ads::Client().CreateInterstitial(ServiceSetting(ServiceKeys::kAdUnitId));
-  eng::AdRequest request =
-      eng::AdRequestBuilder().AddTestDevice(ServiceSetting(ServiceKeys::kAdTestDeviceId)).Build();
+  eng::AdRequest request = eng::AdRequestBuilder().AddTestDevice(ServiceSetting(ServiceKeys::kAdTestDeviceId)).Build();
   interstitial->LoadAd(request);
 }
 

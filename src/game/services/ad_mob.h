@@ -12,15 +12,15 @@ namespace game {
 // survives scene loads, so the count and a loaded ad carry over between matches.
 class AdMob : public eng::Behaviour<AdMob> {
  public:
-  static thread_local eng::Ref<AdMob> instance;  // per thread, so per world: the one that survives its scene loads
-  std::shared_ptr<eng::InterstitialAd> interstitial;     // current ad, replaced on every request
-  int32_t i = 0;                                         // match starts since the last shown ad
+  static thread_local eng::Ref<AdMob> instance;       // per thread, so per world: the one that survives its scene loads
+  std::shared_ptr<eng::InterstitialAd> interstitial;  // current ad, replaced on every request
+  int32_t i = 0;                                      // match starts since the last shown ad
 
   void OnCreate() override;
   void OnStart() override;
 
-  void GameStart();            // the player's first draw of a match
-  void GameEnd();              // pause or game over
+  void GameStart();  // the player's first draw of a match
+  void GameEnd();    // pause or game over
   void InterstitialRequest();
   void InterstitialShow();
 };

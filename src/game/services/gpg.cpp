@@ -24,9 +24,8 @@ void GPG::OnStart() {
 
 void GPG::SignIn() {
   // The callback holds nothing of this behaviour, so it is safe whenever it arrives.
-  eng::Social::AuthenticateLocalUser([](bool success) {
-    eng::Log(success ? "Login Success...." : "Login Failed....");
-  });
+  eng::Social::AuthenticateLocalUser(
+      [](bool success) { eng::Log(success ? "Login Success...." : "Login Failed...."); });
 }
 
 void GPG::AddScoreToLeaderboard(const std::string& leaderboardId, int64_t score) {

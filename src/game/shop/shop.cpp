@@ -28,8 +28,8 @@ void Shop::OnStart() {
   PointBuy(damagePointPrice, damagePoint, Keys::kDamagePoint, damagePointUIText, "Damage +", damagePointUIPriceText,
            0.05f, true);
   PointBuy(massPointPrice, massPoint, Keys::kMassPoint, massPointUIText, "Mass +", massPointUIPriceText, 0.1f, true);
-  PointBuy(helmetPointPrice, helmetPoint, Keys::kHelmetPoint, helmetPointUIText, "Helmet +", helmetPointUIPriceText,
-           1, true);
+  PointBuy(helmetPointPrice, helmetPoint, Keys::kHelmetPoint, helmetPointUIText, "Helmet +", helmetPointUIPriceText, 1,
+           true);
   const int best = Manager ? Manager->scoreBest : 0;
   if (best >= kArrow1Best)
     if (auto* l = arrow1UIText.get()) l->text = "Arrow 1";
@@ -93,8 +93,8 @@ void Shop::MassPointBuy() {
   PointBuy(massPointPrice, massPoint, Keys::kMassPoint, massPointUIText, "Mass +", massPointUIPriceText, 0.1f, false);
 }
 void Shop::HelmetPointBuy() {
-  PointBuy(helmetPointPrice, helmetPoint, Keys::kHelmetPoint, helmetPointUIText, "Helmet +", helmetPointUIPriceText,
-           1, false);
+  PointBuy(helmetPointPrice, helmetPoint, Keys::kHelmetPoint, helmetPointUIText, "Helmet +", helmetPointUIPriceText, 1,
+           false);
 }
 
 void Shop::ArrowSet(int needed, int kind) {

@@ -21,8 +21,8 @@ class Shop : public eng::Behaviour<Shop> {
   eng::Ref<eng::Label> massPointUIText, massPointUIPriceText;
   eng::Ref<eng::Label> helmetPointUIText, helmetPointUIPriceText;
   int32_t hpPoint = 0, staminaPoint = 0, staminaRePoint = 0, damagePoint = 0, massPoint = 0, helmetPoint = 0;
-  int32_t hpPointPrice = 0, staminaPointPrice = 0, staminaRePointPrice = 0, damagePointPrice = 0,
-          massPointPrice = 0, helmetPointPrice = 0;  // base prices, set in the scene
+  int32_t hpPointPrice = 0, staminaPointPrice = 0, staminaRePointPrice = 0, damagePointPrice = 0, massPointPrice = 0,
+          helmetPointPrice = 0;  // base prices, set in the scene
   eng::Ref<eng::Label> arrow1UIText, arrow2UIText, arrow3UIText;
   eng::Ref<eng::GameObject> hpButt, staminaPointButt, staminaPointReButt, damagePointButt, massPointButt,
       helmetPointButt;  // hidden at the top level of their line
@@ -47,14 +47,26 @@ class Shop : public eng::Behaviour<Shop> {
 
   void Links(eng::LinkVisitor& v) override {
     v(Manager);
-    v(hpPointUIText); v(hpPointUIPriceText);
-    v(staminaPointUIText); v(staminaPointUIPriceText);
-    v(staminaRePointUIText); v(staminaRePointUIPriceText);
-    v(damagePointUIText); v(damagePointUIPriceText);
-    v(massPointUIText); v(massPointUIPriceText);
-    v(helmetPointUIText); v(helmetPointUIPriceText);
-    v(arrow1UIText); v(arrow2UIText); v(arrow3UIText);
-    v(hpButt); v(staminaPointButt); v(staminaPointReButt); v(damagePointButt); v(massPointButt);
+    v(hpPointUIText);
+    v(hpPointUIPriceText);
+    v(staminaPointUIText);
+    v(staminaPointUIPriceText);
+    v(staminaRePointUIText);
+    v(staminaRePointUIPriceText);
+    v(damagePointUIText);
+    v(damagePointUIPriceText);
+    v(massPointUIText);
+    v(massPointUIPriceText);
+    v(helmetPointUIText);
+    v(helmetPointUIPriceText);
+    v(arrow1UIText);
+    v(arrow2UIText);
+    v(arrow3UIText);
+    v(hpButt);
+    v(staminaPointButt);
+    v(staminaPointReButt);
+    v(damagePointButt);
+    v(massPointButt);
     v(helmetPointButt);
   }
 

@@ -21,19 +21,19 @@ class BotHud : public eng::Behaviour<BotHud> {
  public:
   static constexpr float kHeadShotShake = 0.12f, kHeadShotShakeSeconds = 0.18f;  // world units, seconds
   static constexpr float kKillShake = 0.25f, kKillShakeSeconds = 0.3f;
-  static constexpr float kPopSeconds = 1.1f;       // coin pop and callout rise and fade over this
-  static constexpr float kEntranceSeconds = 0.45f; // a new bot fades in over this
-  static constexpr float kHeadShotDrop = 0.25f;    // hp lost in one frame that counts as a hit, not burning
-  static constexpr float kTopBand = 120;           // canvas pixels under the top edge kept for score and bars
-  static constexpr float kCalloutGap = 56;         // the callout rides this far above the coin pop at least
+  static constexpr float kPopSeconds = 1.1f;        // coin pop and callout rise and fade over this
+  static constexpr float kEntranceSeconds = 0.45f;  // a new bot fades in over this
+  static constexpr float kHeadShotDrop = 0.25f;     // hp lost in one frame that counts as a hit, not burning
+  static constexpr float kTopBand = 120;            // canvas pixels under the top edge kept for score and bars
+  static constexpr float kCalloutGap = 56;          // the callout rides this far above the coin pop at least
 
   eng::Ref<game::Manager> Manager;
-  eng::Ref<eng::UIRect> healthBar;    // hidden while no bot stands
+  eng::Ref<eng::UIRect> healthBar;  // hidden while no bot stands
   eng::Ref<eng::UIRect> healthFill;
   float healthWidth = 0;
-  eng::Ref<eng::Label> coinPop;       // "+N", at the kill
-  eng::Ref<eng::Label> headShot;      // "HEAD SHOT", at the head
-  eng::Ref<eng::GameObject> puff;     // dust burst at a new bot's feet (inactive child effect)
+  eng::Ref<eng::Label> coinPop;    // "+N", at the kill
+  eng::Ref<eng::Label> headShot;   // "HEAD SHOT", at the head
+  eng::Ref<eng::GameObject> puff;  // dust burst at a new bot's feet (inactive child effect)
 
   void OnStart() override;
   void OnFrame() override;

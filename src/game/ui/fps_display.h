@@ -23,10 +23,10 @@ class FPSDisplay : public eng::Behaviour<FPSDisplay> {
   static std::string FormatText(float deltaTime);
 
   // run-time state
-  float deltaTime = 0;  // seconds, exponential moving average with weight 0.1 (held while paused)
-  bool paused = false;  // the last frame was paused
-  bool shown = true;    // drawn at all; decided by Wanted() at the start
-  std::string lastText;       // what the last GUI pass drew, and where
+  float deltaTime = 0;   // seconds, exponential moving average with weight 0.1 (held while paused)
+  bool paused = false;   // the last frame was paused
+  bool shown = true;     // drawn at all; decided by Wanted() at the start
+  std::string lastText;  // what the last GUI pass drew, and where
   eng::Rect lastRect;
   eng::Gui::Style lastStyle;
 };

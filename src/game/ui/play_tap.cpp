@@ -2,7 +2,9 @@
 
 namespace game {
 
-void PlayTap::OnStart() { Invoke("Tap", 1.f, [this] { Tap(); }); }
+void PlayTap::OnStart() {
+  Invoke("Tap", 1.f, [this] { Tap(); });
+}
 
 void PlayTap::Tap() {
   Invoke("Shoot", 1.f, [this] { Shoot(); });

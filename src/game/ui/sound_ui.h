@@ -9,9 +9,9 @@ namespace game {
 // the choice under "soundOnOff" (0 on, 1 off; anything else leaves it alone).
 class SoundUI : public eng::Behaviour<SoundUI> {
  public:
-  eng::Sprite soundOnSpite;          // icon while sound is on
-  eng::Sprite soundOffSprite;        // icon while sound is off
-  eng::Ref<eng::Image> iconImage;    // the button image that shows the icon
+  eng::Sprite soundOnSpite;        // icon while sound is on
+  eng::Sprite soundOffSprite;      // icon while sound is off
+  eng::Ref<eng::Image> iconImage;  // the button image that shows the icon
 
   void OnCreate() override;
   void SoundUIButtonTap();

@@ -20,8 +20,10 @@ class AudioDriver {
     setenv("SDL_AUDIODRIVER", name, 1);
   }
   ~AudioDriver() {
-    if (had_) setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (had_)
+      setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
+    else
+      unsetenv("SDL_AUDIODRIVER");
   }
 
  private:
@@ -32,7 +34,9 @@ class AudioDriver {
 struct Captured {
   std::vector<std::string> lines;
   LogSink old;
-  Captured() { old = SetLogSink([this](const std::string& l) { lines.push_back(l); }, true); }
+  Captured() {
+    old = SetLogSink([this](const std::string& l) { lines.push_back(l); }, true);
+  }
   ~Captured() { SetLogSink(old); }
 };
 
@@ -72,7 +76,8 @@ TEST_P(SilentStart, StartsSaysSoOnceAndPlaysNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SilentStart,
-                         ::testing::Values(SilentCase{"no such audio driver", "no-such-driver", true, "no audio device"},
+                         ::testing::Values(SilentCase{"no such audio driver", "no-such-driver", true,
+                                                      "no audio device"},
                                            SilentCase{"headless", "dummy", false, "headless"}));
 
 TEST(WithADevice, OneShotsPlayAtSourceTimesListenerVolumeAndZeroMutes) {

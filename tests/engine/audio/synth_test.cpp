@@ -85,12 +85,14 @@ TEST(Synth, SillyArgumentsStayBounded) {
 // Nothing synthesised reaches full scale: the loudest sample of every kind of
 // clip, at any volume asked for, stays at or under the ceiling.
 TEST(Synth, NoGeneratorReachesFullScale) {
-  const AudioClip clips[] = {
-      Synth::Tone("t", 440, 0.2f, 0, 1), Synth::Sweep("s", 200, 3000, 0.2f, 1),
-      Synth::Noise("n", 0.2f, 0.05f, 0, 1), Synth::Noise("n2", 0.2f, 1.f, 0, 1),
-      Synth::Band("b", 2000, 500, 0.2f, 0, 1), Synth::Pluck("p", 300, 0.3f, 1, 1),
-      Synth::Mix("m", {Synth::Tone("m1", 440, 0.2f, 0, 1), Synth::Tone("m2", 440, 0.2f, 0, 1)}),
-      Synth::Ambience("a", 3, 1)};
+  const AudioClip clips[] = {Synth::Tone("t", 440, 0.2f, 0, 1),
+                             Synth::Sweep("s", 200, 3000, 0.2f, 1),
+                             Synth::Noise("n", 0.2f, 0.05f, 0, 1),
+                             Synth::Noise("n2", 0.2f, 1.f, 0, 1),
+                             Synth::Band("b", 2000, 500, 0.2f, 0, 1),
+                             Synth::Pluck("p", 300, 0.3f, 1, 1),
+                             Synth::Mix("m", {Synth::Tone("m1", 440, 0.2f, 0, 1), Synth::Tone("m2", 440, 0.2f, 0, 1)}),
+                             Synth::Ambience("a", 3, 1)};
   for (const AudioClip& c : clips) {
     ASSERT_FALSE(c->samples.empty()) << c->name;
     EXPECT_LE(Peak(c, 0, c->samples.size()), Synth::kPeakCeiling + 1e-4f) << c->name;

@@ -10,11 +10,7 @@ using namespace eng;
 // in a pointer-sized integer would lose the index and resolve every collider to slot 0.
 TEST(PackHandle, RoundTripsEveryBitOfIndexAndGeneration) {
   const Handle cases[] = {
-      {0, 1, 7},
-      {1, 1, 7},
-      {0xffffffffu, 1, 7},
-      {1, 0xffffffffu, 7},
-      {0x80000001u, 0x7ffffffeu, 7},
+      {0, 1, 7}, {1, 1, 7}, {0xffffffffu, 1, 7}, {1, 0xffffffffu, 7}, {0x80000001u, 0x7ffffffeu, 7},
   };
   for (const Handle& h : cases) {
     const uint64_t bits = PackHandle(h);

@@ -34,7 +34,7 @@ TEST(Lifetime, DelayedCallOfAnObjectDestroyedEarlierInTheFrameNeverRuns) {
   int runs = 0;
   own->Invoke("Due", 0, [&] { runs += 1; });     // due in this coming frame
   child->Invoke("Due", 0, [&] { runs += 10; });  // a component further down the tree
-  killer->action = [&] { Destroy(victim); };    // behaviours run before delayed calls
+  killer->action = [&] { Destroy(victim); };     // behaviours run before delayed calls
   w.Frame(kFrame);
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(w.PendingInvokes(), 0u);

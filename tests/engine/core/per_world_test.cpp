@@ -43,7 +43,8 @@ TEST(PerWorld, TwoWorldsKeepTheirOwnStateAndANewWorldStartsFromTheThreadsSetting
     EXPECT_EQ(Random::NextU64(), first);
     EXPECT_EQ(Screen::width(), 1280) << "a's screen size stayed with a";
     EXPECT_EQ(App::Identifier(), "org.example.before");
-  }).join();
+  })
+      .join();
 }
 
 TEST(PerWorld, TheWorldRunningAFrameIsCurrentAndItsGeneratorIsItsOwn) {

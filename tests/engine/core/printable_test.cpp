@@ -17,11 +17,13 @@ TEST(Printable, EscapesControlsAndBrokenBytesKeepsLetters) {
       {std::string("nul\0byte", 8), "nul\\x00byte"},
       {"tab\there\x7f", "tab\\x09here\\x7f"},
       {"Zo\xc3\xab \xe5\xbc\x93", "Zo\xc3\xab \xe5\xbc\x93"},  // UTF-8 letters stay
-      {"\xc2\x9b" "2J", "\\xc2\\x9b2J"},                        // C1 CSI
-      {"\xff\xfe", "\\xff\\xfe"},                                // not UTF-8
-      {"\xc0\xaf", "\\xc0\\xaf"},                                // overlong '/'
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                       // a surrogate
-      {"cut \xe2\x82", "cut \\xe2\\x82"},                        // sequence cut short
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},                     // C1 CSI
+      {"\xff\xfe", "\\xff\\xfe"},           // not UTF-8
+      {"\xc0\xaf", "\\xc0\\xaf"},           // overlong '/'
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+      {"cut \xe2\x82", "cut \\xe2\\x82"},   // sequence cut short
   };
   for (const Case& c : cases) EXPECT_EQ(eng::Printable(c.in), c.out) << testing::PrintToString(c.in);
 }

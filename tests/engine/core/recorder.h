@@ -16,8 +16,8 @@ inline std::vector<std::string>& Journal() {
 class Recorder : public eng::Behaviour<Recorder> {
  public:
   std::string label;
-  eng::Ref<eng::GameObject> target;        // a link, to test remapping
-  eng::Ref<Recorder> peer;                 // a link to another behaviour
+  eng::Ref<eng::GameObject> target;  // a link, to test remapping
+  eng::Ref<Recorder> peer;           // a link to another behaviour
   std::vector<eng::Ref<eng::GameObject>> list;
   int frames = 0, steps = 0;
   float createdWithValue = -1;

@@ -61,7 +61,7 @@ TEST(World, CloneOfInactiveTemplateWaitsForActivationAndCapturesRaisedValues) {
 
   GameObject* clone = w.Instantiate(tmpl, {3, 4, 5}, 30);
   EXPECT_FALSE(clone->activeSelf());
-  EXPECT_TRUE(Take().empty());  // nothing runs for an inactive clone
+  EXPECT_TRUE(Take().empty());                 // nothing runs for an inactive clone
   clone->GetComponent<Recorder>()->value = 7;  // the spawner's raise
   clone->SetActive(true);
   EXPECT_EQ(Take(), (Strings{"t.create"}));
@@ -340,9 +340,11 @@ TEST(Transform, WorldPoseComposesThroughParents) {
 }
 
 TEST(Transform, LocalQuaternionZIsSineOfHalfTheAngle) {
-  struct Case { float deg, z; };
-  for (Case k : {Case{0, 0}, Case{90, 0.7071068f}, Case{-90, -0.7071068f}, Case{270, -0.7071068f},
-                 Case{43.4f, 0.3696f}, Case{180, 1}}) {
+  struct Case {
+    float deg, z;
+  };
+  for (Case k : {Case{0, 0}, Case{90, 0.7071068f}, Case{-90, -0.7071068f}, Case{270, -0.7071068f}, Case{43.4f, 0.3696f},
+                 Case{180, 1}}) {
     World w;
     auto* o = w.CreateObject("o");
     o->SetLocalRotation(k.deg);

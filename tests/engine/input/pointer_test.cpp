@@ -19,8 +19,7 @@ struct FrameState {
 };
 
 std::ostream& operator<<(std::ostream& os, const FrameState& s) {
-  return os << "{down " << s.down << " held " << s.held << " up " << s.up << " at " << s.pos.x << "," << s.pos.y
-            << "}";
+  return os << "{down " << s.down << " held " << s.held << " up " << s.up << " at " << s.pos.x << "," << s.pos.y << "}";
 }
 
 // What a behaviour sees during a frame.
@@ -29,8 +28,8 @@ class Watcher : public Behaviour<Watcher> {
   std::vector<FrameState> seen;
   std::vector<bool> back;
   void OnFrame() override {
-    seen.push_back({Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0),
-                    Input::mousePosition()});
+    seen.push_back(
+        {Input::GetMouseButtonDown(0), Input::GetMouseButton(0), Input::GetMouseButtonUp(0), Input::mousePosition()});
     back.push_back(Input::GetKeyDown(kKeyBack));
   }
 };
@@ -50,7 +49,7 @@ TEST(ScriptedPointer, DownHeldUpAcrossFrames) {
   auto* watch = w.CreateObject("watch")->AddComponent<Watcher>();
   for (int i = 0; i < 7; ++i) w.Frame(1.f / 60);
   const std::vector<FrameState> want = {
-      {false, false, false, {0, 0}},     {true, true, false, {100, 200}}, {false, true, false, {100, 200}},
+      {false, false, false, {0, 0}},     {true, true, false, {100, 200}},  {false, true, false, {100, 200}},
       {false, true, false, {300, 400}},  {false, false, true, {300, 400}}, {false, false, false, {300, 400}},
       {false, false, false, {300, 400}},
   };
@@ -146,7 +145,7 @@ TEST_F(SdlPointer, MouseGoesTheSameWayAsTheScript) {
   Frame();
   Frame();
   const std::vector<FrameState> want = {
-      {false, false, false, {0, 0}},     {true, true, false, {100, 200}}, {false, true, false, {100, 200}},
+      {false, false, false, {0, 0}},     {true, true, false, {100, 200}},  {false, true, false, {100, 200}},
       {false, true, false, {300, 400}},  {false, false, true, {300, 400}}, {false, false, false, {300, 400}},
       {false, false, false, {300, 400}},
   };

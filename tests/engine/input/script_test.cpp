@@ -15,15 +15,16 @@ namespace {
 TEST(InputScript, ReadsEveryEventKindCommentsAndBlankLines) {
   InputScript s;
   std::string err;
-  ASSERT_TRUE(s.Parse("# a tap on the shop button, then a draw\n"
-                      "\n"
-                      "12 tap Arrow (0)   # names may hold spaces\n"
-                      "3 down 640 360\n"
-                      "4 move 500.5 -20\n"
-                      "  5 up\n"
-                      "9 key back\n"
-                      "20 focus lost\n",
-                      "play.txt", &err))
+  ASSERT_TRUE(
+      s.Parse("# a tap on the shop button, then a draw\n"
+              "\n"
+              "12 tap Arrow (0)   # names may hold spaces\n"
+              "3 down 640 360\n"
+              "4 move 500.5 -20\n"
+              "  5 up\n"
+              "9 key back\n"
+              "20 focus lost\n",
+              "play.txt", &err))
       << err;
   const auto& e = s.events();
   ASSERT_EQ(e.size(), 6u);
@@ -74,18 +75,12 @@ TEST_P(InputScriptErrors, NameTheFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, InputScriptErrors,
-    ::testing::Values(BadLine{"down 1 2\n", 1, "frame number"},
-                      BadLine{"# ok\n1 up\n-3 up\n", 3, "frame number"},
-                      BadLine{"1.5 up\n", 1, "frame number"},
-                      BadLine{"7\n", 1, "expected down, move"},
-                      BadLine{"1 down 640\n", 1, "needs x and y"},
-                      BadLine{"1 move 640 abc\n", 1, "needs x and y"},
-                      BadLine{"1 down 1 2 3\n", 1, "needs x and y"},
-                      BadLine{"1 down nan 3\n", 1, "needs x and y"},
-                      BadLine{"2 up now\n", 1, "takes nothing"},
-                      BadLine{"2 key escape\n", 1, "only key is 'back'"},
-                      BadLine{"3 tap\n", 1, "name of a UI object"},
-                      BadLine{"3 focus\n", 1, "followed by 'lost'"},
+    ::testing::Values(BadLine{"down 1 2\n", 1, "frame number"}, BadLine{"# ok\n1 up\n-3 up\n", 3, "frame number"},
+                      BadLine{"1.5 up\n", 1, "frame number"}, BadLine{"7\n", 1, "expected down, move"},
+                      BadLine{"1 down 640\n", 1, "needs x and y"}, BadLine{"1 move 640 abc\n", 1, "needs x and y"},
+                      BadLine{"1 down 1 2 3\n", 1, "needs x and y"}, BadLine{"1 down nan 3\n", 1, "needs x and y"},
+                      BadLine{"2 up now\n", 1, "takes nothing"}, BadLine{"2 key escape\n", 1, "only key is 'back'"},
+                      BadLine{"3 tap\n", 1, "name of a UI object"}, BadLine{"3 focus\n", 1, "followed by 'lost'"},
                       BadLine{"3 focus gained\n", 1, "followed by 'lost'"},
                       BadLine{"1 up\n\n4 jump 3 3\n", 3, "unknown event 'jump'"}));
 

@@ -195,7 +195,7 @@ TEST_F(PhysicsTest, DeactivatingTakesBodiesOutAndReactivatingRestoresThem) {
   GameObject* probe = Box("probe", {1, 3}, {0.5f, 0.5f});  // passes where the mover sits
   Body(probe)->SetVelocity({0, -20});
   Run(0.5f);
-  EXPECT_LT(probe->position().y, -4);  // nothing there to hit
+  EXPECT_LT(probe->position().y, -4);          // nothing there to hit
   EXPECT_NEAR(mover->position().x, 1, 0.05f);  // held still while away
 
   mover->SetActive(true);
@@ -260,7 +260,6 @@ TEST_F(PhysicsTest, TimeScaleZeroStopsTheSteps) {
   Run(0.2f);
   EXPECT_LT(box->position().y, y);
 }
-
 
 // Every vector setter refuses NaN and both infinities in either component: the
 // value before stays, and the simulation goes on with finite numbers.

@@ -108,14 +108,19 @@ TEST_P(TriggerEnd, ExitFiresOnceAndStaysStop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, TriggerEnd,
-    ::testing::Values(
-        EndCase{"Leaves", [](World&, GameObject* b) { Body(b)->SetVelocity({30, 0}); }, "box", true},
-        EndCase{"EnabledFieldWritten",
-                [](World&, GameObject* b) { b->GetComponent<BoxCollider2D>()->enabled = false; }, "box", true},
-        EndCase{"SetEnabledFalse",
-                [](World&, GameObject* b) { b->GetComponent<BoxCollider2D>()->SetEnabled(false); }, "box", true},
-        EndCase{"Deactivated", [](World&, GameObject* b) { b->SetActive(false); }, "box", false},
-        EndCase{"Destroyed", [](World& w, GameObject* b) { w.Destroy(b); }, "<gone>", false}),
+    ::testing::Values(EndCase{"Leaves",
+                              [](World&, GameObject* b) {
+                                Body(b)->SetVelocity({30, 0});
+                              },
+                              "box", true},
+                      EndCase{"EnabledFieldWritten",
+                              [](World&, GameObject* b) { b->GetComponent<BoxCollider2D>()->enabled = false; }, "box",
+                              true},
+                      EndCase{"SetEnabledFalse",
+                              [](World&, GameObject* b) { b->GetComponent<BoxCollider2D>()->SetEnabled(false); }, "box",
+                              true},
+                      EndCase{"Deactivated", [](World&, GameObject* b) { b->SetActive(false); }, "box", false},
+                      EndCase{"Destroyed", [](World& w, GameObject* b) { w.Destroy(b); }, "<gone>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, TurningTheOtherBodyKinematicAndBackIsNoExit) {

@@ -63,9 +63,9 @@ inline void Launch(const Arrow& a, Vec2 v) {
 // --- ragdoll ----------------------------------------------------------------------
 
 struct Ragdoll {
-  GameObject* root;                  // no body: the figure's root object
-  std::vector<GameObject*> parts;    // 13 direct children of the root
-  std::vector<HingeJoint2D*> joints; // 12 hinges, each on the part farther from the torso
+  GameObject* root;                   // no body: the figure's root object
+  std::vector<GameObject*> parts;     // 13 direct children of the root
+  std::vector<HingeJoint2D*> joints;  // 12 hinges, each on the part farther from the torso
   GameObject* Part(const std::string& name) const {
     for (GameObject* p : parts)
       if (p->name == name) return p;
@@ -89,11 +89,11 @@ struct Ragdoll {
 
 struct PartSpec {
   const char* name;
-  Vec2 centre;       // relative to the root, which stands at the soles
-  Vec2 size;         // box; a size with y == 0 is a circle of radius x
+  Vec2 centre;  // relative to the root, which stands at the soles
+  Vec2 size;    // box; a size with y == 0 is a circle of radius x
   float mass;
   const char* joinedTo;
-  Vec2 jointPoint;   // relative to the root
+  Vec2 jointPoint;  // relative to the root
   float lower, upper, friction;
 };
 

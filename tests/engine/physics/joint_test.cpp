@@ -33,7 +33,7 @@ TEST_P(JointBreak, BreaksOnlyAboveItsBreakForce) {
   Ref<Joint2D> link(joint);
   Run(1);
   if (c.breaks) {
-    EXPECT_FALSE(link);  // removed: the link reads empty
+    EXPECT_FALSE(link);                       // removed: the link reads empty
     EXPECT_LT(weightObj->position().y, 2.f);  // and the weight fell
   } else {
     ASSERT_TRUE(link);
@@ -60,7 +60,7 @@ TEST_F(PhysicsTest, APulledHingeBreaksWhenThePullRises) {
   Run(0.5f);
   ASSERT_TRUE(link);
   EXPECT_NEAR(link->reactionForce().y, 2 * 9.81f, 1.f);  // on the part, holding it up
-  Body(part)->AddForce({0, -400});  // one step of a strong pull
+  Body(part)->AddForce({0, -400});                       // one step of a strong pull
   Run(0.1f);
   EXPECT_FALSE(link);
   EXPECT_TRUE(anchor->GetComponent<Rigidbody2D>());
@@ -108,8 +108,7 @@ TEST_P(PartnerGone, JointReadsEmptyWithoutCrashing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PartnerGone,
-                         ::testing::Values(PartnerCase{"Enabled", true, false},
-                                           PartnerCase{"Disabled", false, false},
+                         ::testing::Values(PartnerCase{"Enabled", true, false}, PartnerCase{"Disabled", false, false},
                                            PartnerCase{"OnlyItsBody", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

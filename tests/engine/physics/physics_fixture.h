@@ -31,9 +31,7 @@ class ContactLog : public Behaviour<ContactLog> {
   void OnTriggerExit(GameObject* o) override { exits.push_back(Make(o)); }
 
  private:
-  Entry Make(GameObject* o) const {
-    return {o ? o->name : "<gone>", gameObject()->world().time().physicsSteps};
-  }
+  Entry Make(GameObject* o) const { return {o ? o->name : "<gone>", gameObject()->world().time().physicsSteps}; }
 };
 
 class PhysicsTest : public ::testing::Test {
@@ -49,8 +47,8 @@ class PhysicsTest : public ::testing::Test {
   }
 
   // A rigid body with a box collider on a new object.
-  GameObject* Box(const std::string& name, Vec2 pos, Vec2 size, BodyType type = BodyType::Dynamic,
-                  float mass = 1, GameObject* parent = nullptr) {
+  GameObject* Box(const std::string& name, Vec2 pos, Vec2 size, BodyType type = BodyType::Dynamic, float mass = 1,
+                  GameObject* parent = nullptr) {
     GameObject* o = world.CreateObject(name, parent);
     o->SetPosition(pos);
     auto* rb = o->AddComponent<Rigidbody2D>();

@@ -63,11 +63,11 @@ TEST_F(RagdollTest, AWeakPushDoesNot) {
 // --- measurements ------------------------------------------------------------------
 
 struct HitForces {
-  bool hit = false;      // the head touched the part aimed at
-  float struck = 0;      // joints on the struck part and on the parts hanging from it
-  float figure = 0;      // every joint of the figure, standing load included
-  float arrow = 0;       // the arrow's own fixed joints
-  float launch = 0;      // the same at the launch, which gives the tail no velocity
+  bool hit = false;  // the head touched the part aimed at
+  float struck = 0;  // joints on the struck part and on the parts hanging from it
+  float figure = 0;  // every joint of the figure, standing load included
+  float arrow = 0;   // the arrow's own fixed joints
+  float launch = 0;  // the same at the launch, which gives the tail no velocity
 };
 
 // One arrow, flying level from the left at a height where the part is exposed,
@@ -92,7 +92,8 @@ HitForces ArrowHit(World& world, const Ragdoll& r, const char* target, float hei
   f.launch = launchPeak;
   for (auto& e : log->begins) f.hit |= e.other == target;
   for (HingeJoint2D* j : r.joints)
-    if (j->gameObject() == part || j->connectedBody() == Body(part)) f.struck = std::max(f.struck, j->peakReactionForce());
+    if (j->gameObject() == part || j->connectedBody() == Body(part))
+      f.struck = std::max(f.struck, j->peakReactionForce());
   f.figure = r.PeakJointForce();
   f.arrow = std::max(a.headJoint->peakReactionForce(), a.tailJoint->peakReactionForce());
   world.Destroy(a.root);
@@ -123,9 +124,10 @@ TEST_F(RagdollTest, JointForcesOfStandingArrowHitsAndFalls) {
       r = MakeRagdoll(world, {0, 0});
       Run(2);
       HitForces f = ArrowHit(world, r, target, t.height, speed);
-      std::printf("arrow %.1f kg at %.0f/s on %-10s hit %d: struck joints %.0f N, whole figure %.0f N, "
-                  "arrow joints %.0f N (launch %.0f N)\n",
-                  kArrowMass, speed, target, f.hit, f.struck, f.figure, f.arrow, f.launch);
+      std::printf(
+          "arrow %.1f kg at %.0f/s on %-10s hit %d: struck joints %.0f N, whole figure %.0f N, "
+          "arrow joints %.0f N (launch %.0f N)\n",
+          kArrowMass, speed, target, f.hit, f.struck, f.figure, f.arrow, f.launch);
       EXPECT_TRUE(f.hit) << target << " at " << speed;
       hits.push_back(f);
     }

@@ -17,7 +17,8 @@ TEST(Atlas, SmallSpritesShareOnePageAndBigOnesGetTheirOwn) {
   h.render->CaptureNow();
   EXPECT_EQ(h.render->atlas().spriteCount(), 20u);
   EXPECT_EQ(h.render->atlas().pageCount(), 1u);
-  fixture::AddSprite(h.world, "sky", {0, 0}, {1, 1}, {1, 1, 1, 1})->sprite = Art::VerticalGradient(1400, 300, {1, 1, 1, 1}, {1, 1, 1, 1});
+  fixture::AddSprite(h.world, "sky", {0, 0}, {1, 1}, {1, 1, 1, 1})->sprite =
+      Art::VerticalGradient(1400, 300, {1, 1, 1, 1}, {1, 1, 1, 1});
   h.render->CaptureNow();
   EXPECT_EQ(h.render->atlas().pageCount(), 2u);
 }
@@ -38,8 +39,8 @@ TEST(Atlas, EdgesOfAnOpaqueSpriteStayOpaqueWhenScaledUp) {
   FramePixels f = h.render->CaptureNow();
   Vec2 c = Camera::main()->WorldToScreen({0, 0});
   const int half = static_cast<int>(3 * Camera::main()->PixelsPerUnit());
-  for (Vec2 at : {Vec2{c.x - half + 1, c.y}, Vec2{c.x + half - 2, c.y}, Vec2{c.x, c.y - half + 1},
-                  Vec2{c.x, c.y + half - 2}})
+  for (Vec2 at :
+       {Vec2{c.x - half + 1, c.y}, Vec2{c.x + half - 2, c.y}, Vec2{c.x, c.y - half + 1}, Vec2{c.x, c.y + half - 2}})
     EXPECT_TRUE(Near(f.At(static_cast<int>(at.x), static_cast<int>(at.y)), 0, 255, 0, 2))
         << "edge pixel at " << at.x << "," << at.y;
 }

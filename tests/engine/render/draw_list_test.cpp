@@ -68,10 +68,10 @@ TEST(DrawList, SortingOrderThenCreationOrderThroughActivationAndDestruction) {
   auto* e = Add<SpriteRenderer>(w, "e", 0);
   EXPECT_EQ(Listed(w), (std::vector<std::string>{"b.l", "a.s", "c.s", "e.s", "d.p"}));
 
-  late->SetActive(true);                        // joins in its creation place
-  w.Find("a")->AddComponent<LineRenderer>();    // attached later, still a's
-  c->enabled = false;                           // listed, not drawn
-  e->sortingOrder = -1;                         // a change of order needs no notice
+  late->SetActive(true);                      // joins in its creation place
+  w.Find("a")->AddComponent<LineRenderer>();  // attached later, still a's
+  c->enabled = false;                         // listed, not drawn
+  e->sortingOrder = -1;                       // a change of order needs no notice
   EXPECT_EQ(Listed(w), (std::vector<std::string>{"b.l", "e.s", "late.s", "a.s", "a.l", "d.p"}));
   EXPECT_EQ(Listed(w), Scanned(w));
 
@@ -105,8 +105,10 @@ TEST(DrawList, MatchesTheFullScanThroughRandomChanges) {
         name += std::to_string(step);
         GameObject* n = w.CreateObject(name, Random::RangeInt(0, 2) ? o : nullptr);
         objects.push_back(n);
-        if (Random::RangeInt(0, 2)) n->AddComponent<SpriteRenderer>()->sortingOrder = Random::RangeInt(-2, 3);
-        else n->AddComponent<LineRenderer>()->sortingOrder = Random::RangeInt(-2, 3);
+        if (Random::RangeInt(0, 2))
+          n->AddComponent<SpriteRenderer>()->sortingOrder = Random::RangeInt(-2, 3);
+        else
+          n->AddComponent<LineRenderer>()->sortingOrder = Random::RangeInt(-2, 3);
         break;
       }
       case 2:

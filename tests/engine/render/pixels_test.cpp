@@ -32,11 +32,10 @@ TEST_P(TintTest, SpriteShowsItsClampedTint) {
 const Color bg = fixture::kBackground;
 INSTANTIATE_TEST_SUITE_P(
     Tints, TintTest,
-    ::testing::Values(TintCase{"white", {1, 1, 1, 1}, 255, 255, 255},
-                      TintCase{"orange", {1, 0.5f, 0.25f, 1}, 255, 128, 64},
-                      TintCase{"hit flash beyond range", {2.5f, -1, 0.5f, 1}, 255, 0, 128},
-                      TintCase{"half transparent red", {1, 0, 0, 0.5f}, (255 + Byte(bg.r)) / 2, Byte(bg.g) / 2,
-                               Byte(bg.b) / 2}));
+    ::testing::Values(
+        TintCase{"white", {1, 1, 1, 1}, 255, 255, 255}, TintCase{"orange", {1, 0.5f, 0.25f, 1}, 255, 128, 64},
+        TintCase{"hit flash beyond range", {2.5f, -1, 0.5f, 1}, 255, 0, 128},
+        TintCase{"half transparent red", {1, 0, 0, 0.5f}, (255 + Byte(bg.r)) / 2, Byte(bg.g) / 2, Byte(bg.b) / 2}));
 
 TEST(SpriteOrder, HigherSortingOrderDrawsOnTopThenLaterCreated) {
   fixture::Headless h;

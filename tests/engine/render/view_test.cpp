@@ -101,11 +101,11 @@ TEST(CameraConversion, WorldToScreenAndBack) {
   cam->gameObject()->SetLocalPosition({10, -2, -10});
   const float halfW = 5 * kViewAspect;
   const PointCase cases[] = {
-      {{10, -2}, {800, 360}},                   // the camera's own position: view centre
-      {{10 - halfW, 3}, {160, 0}},              // top left of the view
-      {{10 + halfW, -7}, {1440, 720}},          // bottom right
-      {{11, -2}, {800 + 72, 360}},              // one unit is 720 / 10 pixels
-      {{10, -1}, {800, 360 - 72}},              // y up in the world is up on screen
+      {{10, -2}, {800, 360}},           // the camera's own position: view centre
+      {{10 - halfW, 3}, {160, 0}},      // top left of the view
+      {{10 + halfW, -7}, {1440, 720}},  // bottom right
+      {{11, -2}, {800 + 72, 360}},      // one unit is 720 / 10 pixels
+      {{10, -1}, {800, 360 - 72}},      // y up in the world is up on screen
   };
   for (const PointCase& c : cases) {
     Vec2 s = cam->WorldToScreen(c.world);

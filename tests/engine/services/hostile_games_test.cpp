@@ -10,11 +10,11 @@
 #include "support/service_fixtures.h"
 
 using namespace eng;
-using service_test::fs::exists;
 using service_test::LogCapture;
 using service_test::ReadFile;
 using service_test::ScratchDir;
 using service_test::WriteFile;
+using service_test::fs::exists;
 
 namespace {
 
@@ -148,9 +148,13 @@ TEST_F(HostileGamesTest, HandEditedRowsThatWouldChangeAreKeptBesideOnce) {
   const Case cases[] = {
       {"two rows of one player", kBoard + " 5 aaaa Ann\n" + kBoard + " 9 aaaa Ann\n", "Ann"},
       {"a name too long", kBoard + " 5 aaaa " + accents + "\n", accents.substr(0, 48)},
-      {"bytes that are not UTF-8", kBoard + " 5 aaaa Bo\xff\xfe" "b\n", "Bob"},
+      {"bytes that are not UTF-8",
+       kBoard + " 5 aaaa Bo\xff\xfe"
+                "b\n",
+       "Bob"},
       // Over the 1 MiB limit, with a row cut in its name by it: never read as "Strad".
-      {"a row cut by the size limit", OverTheLimit(kBoard + " 5 aaaa Ann\n", kBoard + " 999 bbbb StraddlerName"), "Ann"},
+      {"a row cut by the size limit", OverTheLimit(kBoard + " 5 aaaa Ann\n", kBoard + " 999 bbbb StraddlerName"),
+       "Ann"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -87,7 +87,7 @@ TEST_F(HouseAdsTest, EmptyOrMalformedUnitNeverLoads) {
   EXPECT_FALSE(placeholder->IsLoaded());
   EXPECT_FALSE(bad->IsLoaded());
   EXPECT_EQ(ads->loadsStarted(), 0);
-  ASSERT_EQ(log.lines.size(), 1u);  // the empty placeholder is not a fault
+  ASSERT_EQ(log.lines.size(), 1u);                                      // the empty placeholder is not a fault
   EXPECT_EQ(log.lines[0].find("ca-app-pub-12/34"), std::string::npos);  // the value stays out of the log
 }
 

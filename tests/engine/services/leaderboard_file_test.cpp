@@ -46,15 +46,15 @@ TEST(LeaderboardTable, TextRoundTripsSorted) {
 TEST(LeaderboardTable, DamagedLinesAreSkippedAndCounted) {
   const std::string text =
       "# comment\n"
-      "B1 10 p1 Ann\r\n"       // CRLF is fine
-      "B1 x p2 Bo\n"           // not a number
+      "B1 10 p1 Ann\r\n"                 // CRLF is fine
+      "B1 x p2 Bo\n"                     // not a number
       "B1 99999999999999999999 p3 Cy\n"  // outside 64 bits
-      "B/1 5 p4 Di\n"          // board id with a slash
-      "B1 5\n"                 // no player
+      "B/1 5 p4 Di\n"                    // board id with a slash
+      "B1 5\n"                           // no player
       "\x01\x02garbage\n"
-      "B1 5 p5 Na\x07me\n"     // control character in the name
+      "B1 5 p5 Na\x07me\n"  // control character in the name
       "\n"
-      "B1 8 p1 Ann\n";         // repeated player: the better score stays
+      "B1 8 p1 Ann\n";  // repeated player: the better score stays
   LeaderboardTable::Parsed parsed = LeaderboardTable::Parse(text);
   EXPECT_EQ(parsed.badLines, 6);
   const auto top = parsed.table.Top("B1", 10);

@@ -19,10 +19,14 @@ TEST(LeaderboardNames, UnicodeIsKeptWholeAndCutOnACharacterBoundary) {
       {letters, letters.substr(0, 24 * 3)},
       {std::string(30, 'a'), std::string(24, 'a')},
       {"  Ann  ", "Ann"},
-      {"Bo\xff\xfe" "b", "Bob"},                     // not UTF-8: dropped
-      {"Esc\x1b[31m", "Esc[31m"},                    // controls dropped
-      {"C1\xc2\x9b" "x", "C1x"},                     // C1 control dropped
-      {"ab\xe5\xbc", "ab"},                          // a letter cut short at the end
+      {"Bo\xff\xfe"
+       "b",
+       "Bob"},                     // not UTF-8: dropped
+      {"Esc\x1b[31m", "Esc[31m"},  // controls dropped
+      {"C1\xc2\x9b"
+       "x",
+       "C1x"},               // C1 control dropped
+      {"ab\xe5\xbc", "ab"},  // a letter cut short at the end
       {"\x01\x02", "Player"},
   };
   for (const Case& c : cases) EXPECT_EQ(CleanPlayerName(c.in), c.out) << testing::PrintToString(c.in);

@@ -15,7 +15,7 @@ TEST(PercentEncode, KeepsUnreservedAndEncodesEverythingElse) {
       {"com.x&hl=de", "com.x%26hl%3Dde"},  // could otherwise add a query parameter
       {"a b/c?d#e", "a%20b%2Fc%3Fd%23e"},
       {"%", "%25"},
-      {"\xC3\xA9", "%C3%A9"},              // UTF-8 bytes, upper-case hex
+      {"\xC3\xA9", "%C3%A9"},  // UTF-8 bytes, upper-case hex
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PercentEncode(c.in), c.out) << c.in;
@@ -24,7 +24,7 @@ TEST(PercentEncode, KeepsUnreservedAndEncodesEverythingElse) {
 TEST(IsValidHostName, AcceptsPlainHostsOnly) {
   for (const char* good : {"play.google.com", "localhost", "store-1.example", "example.com:8080", "a.b.c"})
     EXPECT_TRUE(IsValidHostName(good)) << good;
-  for (const char* bad : {"", "evil.com/x?", "user@host", "-a.com", "a-.com", "a..com", ".com", "host:",
-                          "host:0", "host:70000", "host:8a", "play google.com", "host/"})
+  for (const char* bad : {"", "evil.com/x?", "user@host", "-a.com", "a-.com", "a..com", ".com", "host:", "host:0",
+                          "host:70000", "host:8a", "play google.com", "host/"})
     EXPECT_FALSE(IsValidHostName(bad)) << bad;
 }

@@ -15,8 +15,7 @@ namespace {
 TEST(Worker, JobsRunInSubmissionOrder) {
   std::vector<int> seen;
   Worker w;
-  for (int i = 0; i < 5; ++i)
-    w.Submit([&seen, i](const std::function<bool(float)>&) { seen.push_back(i); });
+  for (int i = 0; i < 5; ++i) w.Submit([&seen, i](const std::function<bool(float)>&) { seen.push_back(i); });
   w.Drain();
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
 }

@@ -24,12 +24,19 @@ struct DamageCase {
 };
 
 std::vector<DamageCase> Cases() {
-  const std::string garbage("\x7f" "ELF\x02\x01\x00\x00\xff\xfe=\x01\x00\x9c\n\x00\x00\x00\x13\x37", 21);
+  const std::string garbage(
+      "\x7f"
+      "ELF\x02\x01\x00\x00\xff\xfe=\x01\x00\x9c\n\x00\x00\x00\x13\x37",
+      21);
   return {
       {"comments and blank lines", "# saved\n\ncoin=5\n   # indented note\nhp=-3\n", {{"coin", 5}, {"hp", -3}}, false},
       {"CRLF line ends", "coin=5\r\nhp=3\r\n", {{"coin", 5}, {"hp", 3}}, false},
       {"whitespace around key and value", "  coin =  5 \n\thp\t=\t3\t\n", {{"coin", 5}, {"hp", 3}}, false},
-      {"byte order mark from an editor", "\xEF\xBB\xBF" "coin=5\n", {{"coin", 5}}, false},
+      {"byte order mark from an editor",
+       "\xEF\xBB\xBF"
+       "coin=5\n",
+       {{"coin", 5}},
+       false},
       {"no newline at the end", "coin=5\nhp=3", {{"coin", 5}, {"hp", 3}}, false},
       {"empty file", "", {}, false},
       {"binary garbage around a good line", garbage + "\ncoin=5\n" + garbage, {{"coin", 5}}, true},
@@ -39,7 +46,8 @@ std::vector<DamageCase> Cases() {
       {"not numbers", "coin=abc\nhp=3\nmass=4x\nspeed=1.5\narrow=0x10\n", {{"hp", 3}}, true},
       {"outside int range",
        "coin=2147483648\nhp=-2147483649\nmass=2147483647\nlow=-2147483648\nhuge=99999999999999999999\n",
-       {{"mass", INT_MAX}, {"low", INT_MIN}}, true},
+       {{"mass", INT_MAX}, {"low", INT_MIN}},
+       true},
       {"duplicate keys keep the last", "coin=1\nhp=2\ncoin=3\n", {{"coin", 3}, {"hp", 2}}, true},
       {"a bad repeat keeps the good value", "coin=1\ncoin=lots\n", {{"coin", 1}}, true},
       {"empty keys", "=5\n   =6\nhp=1\n", {{"hp", 1}}, true},

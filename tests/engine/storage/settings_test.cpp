@@ -48,12 +48,12 @@ TEST_F(SettingsTest, ValuesSurviveARestartAsSortedReadableLines) {
   Settings::SetInt("big", INT_MAX);
   Settings::SetInt("small", INT_MIN);
   Settings::SetInt("zero", 0);
-  Settings::SetInt("coin", 13);  // a second write to the same key replaces it
+  Settings::SetInt("coin", 13);             // a second write to the same key replaces it
   EXPECT_EQ(Settings::GetInt("coin"), 13);  // memory answers at once
   Settings::Close();
 
-  const std::vector<std::string> expected = {"alpha=-5", "big=2147483647", "coin=13",
-                                             "small=-2147483648", "zero=0", "zeta=3"};
+  const std::vector<std::string> expected = {"alpha=-5",          "big=2147483647", "coin=13",
+                                             "small=-2147483648", "zero=0",         "zeta=3"};
   EXPECT_EQ(ValueLines(ReadFile(dir / "settings.ini")), expected);
   EXPECT_TRUE(FilesStartingWith(dir.path(), "settings.ini.").empty()) << "no temp file or copy left behind";
 
@@ -115,8 +115,17 @@ TEST_F(SettingsTest, KeysThatWouldBreakTheFileAreRefused) {
   ScratchDir dir;
   ASSERT_TRUE(Settings::Open(dir.path()));
   LogCapture log;
-  const std::vector<std::string> badKeys = {"a=b", "a\nb=1", " coin", "coin ", "#coin", "co#in", "", "two words",
-                                            "tab\tkey", "cr\r", std::string("nul\0key", 7)};
+  const std::vector<std::string> badKeys = {"a=b",
+                                            "a\nb=1",
+                                            " coin",
+                                            "coin ",
+                                            "#coin",
+                                            "co#in",
+                                            "",
+                                            "two words",
+                                            "tab\tkey",
+                                            "cr\r",
+                                            std::string("nul\0key", 7)};
   for (const std::string& key : badKeys) {
     SCOPED_TRACE(::testing::PrintToString(key));
     log.Clear();

@@ -42,12 +42,12 @@ TEST(TextFit, ShrinksThenCutsOnCharacterBoundaries) {
     int wantSize;
     std::string wantText;
   } cases[] = {
-      {"abc", 100, 20, "abc"},                           // fits: unchanged
-      {"abcdefghij", 70, 14, "abcdefghij"},              // 100 wide at 20: shrinks to 14 (70)
-      {"WWWWWWWWWW", 100, 14, "WWWWWW\u2026"},           // floor 14: 6 W + ellipsis = 91
-      {"ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ", 60, 14, "ÄÄÄÄÄÄÄ\u2026"},     // two-byte letters are never split
-      {"ab  cd  ef  gh  ij", 50, 14, "ab  cd\u2026"},    // 6 characters and the ellipsis: 49
-      {"ab  cd  ef  gh  ij", 45, 14, "ab  c\u2026"},     // a cut before spaces drops them
+      {"abc", 100, 20, "abc"},                         // fits: unchanged
+      {"abcdefghij", 70, 14, "abcdefghij"},            // 100 wide at 20: shrinks to 14 (70)
+      {"WWWWWWWWWW", 100, 14, "WWWWWW\u2026"},         // floor 14: 6 W + ellipsis = 91
+      {"ÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄÄ", 60, 14, "ÄÄÄÄÄÄÄ\u2026"},   // two-byte letters are never split
+      {"ab  cd  ef  gh  ij", 50, 14, "ab  cd\u2026"},  // 6 characters and the ellipsis: 49
+      {"ab  cd  ef  gh  ij", 45, 14, "ab  c\u2026"},   // a cut before spaces drops them
       {"", 10, 20, ""},
   };
   for (const Case& k : cases) {
@@ -106,8 +106,8 @@ TEST(TextFit, LongNameNeverDrawsPastItsColumn) {
   EXPECT_GT(outside, 100);  // unfitted, the same name runs over the score column
 
   TextRenderer& text = render->text();
-  FittedText fitted = FitText(std::string(24, 'W'), 26, 18, nr.w,
-                              [&](const std::string& t, int px) { return text.Measure(t, px).x; });
+  FittedText fitted =
+      FitText(std::string(24, 'W'), 26, 18, nr.w, [&](const std::string& t, int px) { return text.Measure(t, px).x; });
   EXPECT_NE(fitted.text.find("\u2026"), std::string::npos);
   EXPECT_LE(text.Measure(fitted.text, fitted.pixelSize).x, nr.w);
 }

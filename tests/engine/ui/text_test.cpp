@@ -95,7 +95,7 @@ class Overlay : public Behaviour<Overlay> {
 TEST(GuiPass, LabelDrawsOnlyInsideOnGui) {
   Canvas c;
   c.world.CreateObject("fps")->AddComponent<Overlay>();
-  c.world.Frame(1.f / 60);  // starts the behaviour (headless: nothing drawn)
+  c.world.Frame(1.f / 60);                               // starts the behaviour (headless: nothing drawn)
   Gui::Label({0, 0, 500, 100}, "outside the pass", {});  // ignored, no crash
   FramePixels f = c.render->CaptureNow();
   EXPECT_GT(CountNear(f, {0, 0, 300, 20}, 255, 255, 255, 60), 30) << "white text at the top left";

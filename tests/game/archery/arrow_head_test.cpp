@@ -33,8 +33,7 @@ struct Strike {
   ~Strike() { Physics2D::SetGravity({0, -9.81f}); }
 
   // A figure root with its stats and one body part on layer 8.
-  GameObject* Figure(const std::string& rootName, const std::string& tag, const std::string& part,
-                     float hp = 10) {
+  GameObject* Figure(const std::string& rootName, const std::string& tag, const std::string& part, float hp = 10) {
     auto* root = world.CreateObject(rootName);
     root->tag = tag;
     root->SetPosition(Vec3{5, 0, 0});
@@ -72,15 +71,11 @@ TEST(ArrowHead, DamageByPartHeadKindAndFigure) {
     bool fire, scatter;
     float hpLoss, burningX;
   } cases[] = {
-      {"bot", "torso (1)", false, false, 2, 0},
-      {"bot", "head", false, false, 6, 0},
+      {"bot", "torso (1)", false, false, 2, 0}, {"bot", "head", false, false, 6, 0},
       {"bot", "headgear", false, false, 2, 0},  // names are matched whole
-      {"bot", "torso (1)", true, false, 2, 1},
-      {"bot", "head", true, false, 6, 3},
-      {"bot", "head", false, true, 6, 0},
-      {"player", "torso (1)", false, false, 2, 0},
-      {"player", "head", false, false, 6, 0},
-      {"player", "head", true, false, 6, 0},
+      {"bot", "torso (1)", true, false, 2, 1},  {"bot", "head", true, false, 6, 3},
+      {"bot", "head", false, true, 6, 0},       {"player", "torso (1)", false, false, 2, 0},
+      {"player", "head", false, false, 6, 0},   {"player", "head", true, false, 6, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.figure) + " " + c.part + (c.fire ? " fire" : "") + (c.scatter ? " scatter" : ""));

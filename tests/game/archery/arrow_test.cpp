@@ -18,8 +18,7 @@ class ArrowTest : public ::testing::Test {
   }
   void TearDown() override { Physics2D::SetGravity({0, -9.81f}); }
   void Launch() {
-    for (auto* o : {parts.root, parts.head, parts.tail})
-      o->GetComponent<Rigidbody2D>()->SetBodyType(BodyType::Dynamic);
+    for (auto* o : {parts.root, parts.head, parts.tail}) o->GetComponent<Rigidbody2D>()->SetBodyType(BodyType::Dynamic);
     parts.arrow->ArrowLaunch();
   }
   int Layer(GameObject* o) { return o->layer(); }

@@ -50,12 +50,11 @@ TEST(BodyHitColor, RedForASecondThenBackForTheHealthLeft) {
     float hpAtHit;
     float z;  // health ratio that sets the return
   } cases[] = {
-      {"bot", 10, 1},    // full health: back to white
-      {"bot", 5, 0.5f},  // half: stays pink
-      {"bot", -3, 0},    // none: stays red
-      {"bot", 15, 1},    // above the start: ratio held at 1
-      {"player", 5, 0.5f},
-      {"dummy", 10, 0},  // neither figure: no return
+      {"bot", 10, 1},                         // full health: back to white
+      {"bot", 5, 0.5f},                       // half: stays pink
+      {"bot", -3, 0},                         // none: stays red
+      {"bot", 15, 1},                         // above the start: ratio held at 1
+      {"player", 5, 0.5f}, {"dummy", 10, 0},  // neither figure: no return
   };
   for (const auto& c : cases) {
     std::string what = std::string(c.root) + " hp " + std::to_string(c.hpAtHit);
@@ -99,7 +98,7 @@ TEST(BodyHitColor, BurningBotCyclesWithTheRatioOfEachMoment) {
   ASSERT_EQ(t.Flashes(), 1u) << "a new cycle has begun";
   EXPECT_FLOAT_EQ(t.part->GetComponent<BodyHitColor>()->z, 0.5f);
 
-  t.SetHp(0);  // from now on every cycle only reddens
+  t.SetHp(0);             // from now on every cycle only reddens
   RunFor(t.world, 1.4f);  // the second cycle ends (it kept the ratio 0.5)
   Color c = t.sprite->color;
   EXPECT_NEAR(c.r, 2, 0.1f);

@@ -132,7 +132,7 @@ TEST_F(BotBowTest, DeathOrPalsyWhileDrawingLoosesAtReducedSpeedThenTheBowStops) 
     World w;
     BotBow b = BuildBotBow(w);
     b.script->timeToStep2 = 99;
-    b.script->fireRate = 1000;            // the pointer reaches full draw at every step
+    b.script->fireRate = 1000;              // the pointer reaches full draw at every step
     b.script->MaxRotationAngleRadians = 0;  // shaft stays lined up with the draw
     w.Frame(kFrame);
     ASSERT_TRUE(b.script->drawingBow);

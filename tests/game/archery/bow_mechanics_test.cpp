@@ -15,9 +15,9 @@ TEST(DifferenceBetweenAngles, WrapsIntoMinusPiToPi) {
   } cases[] = {
       {0.5f, 0.2f, 0.3f},
       {0.2f, 0.5f, -0.3f},
-      {3.f, -3.f, 6.f - 2 * kPi},            // the short way across ±π
+      {3.f, -3.f, 6.f - 2 * kPi},  // the short way across ±π
       {-3.f, 3.f, 2 * kPi - 6.f},
-      {7 * kPi / 2, 0.f, -kPi / 2},            // whole turns drop out
+      {7 * kPi / 2, 0.f, -kPi / 2},  // whole turns drop out
       {0.f, 0.f, 0.f},
   };
   for (const auto& c : cases)
@@ -65,10 +65,12 @@ TEST_F(DrawPointTest, Cases) {
       {"inside the draw, fizzling off", {-2, 0}, -1.5f, false, {-1.5f, 0}},
       {"beyond L, fizzling allowed: no limit", {-2, 0}, -5.f, true, {-5.f, 0}},
       {"beyond L, fizzling off: held at L", {-2, 0}, -5.f, false, {-2.f, 0}},
-      {"beyond L off the line: L toward the pointer", {-2, 1}, -4.f, false,
-       Vec2{-4, 1}.Normalized() * std::sqrt(5.f)},
+      {"beyond L off the line: L toward the pointer", {-2, 1}, -4.f, false, Vec2{-4, 1}.Normalized() * std::sqrt(5.f)},
       {"pointer on the far side: 0.01 toward the full-draw anchor", {-2, 0}, 3.f, true, {-0.01f, 0}},
-      {"pointer beyond abeam: 0.01 toward the full-draw anchor", {-2, 1}, 0.6f, false,
+      {"pointer beyond abeam: 0.01 toward the full-draw anchor",
+       {-2, 1},
+       0.6f,
+       false,
        Vec2{-2, 1}.Normalized() * 0.01f},
       {"pointer just inside a quarter turn follows freely", {-2, 1}, 0.4f, true, {0.4f, 1}},
   };

@@ -186,7 +186,7 @@ TEST_F(PlayerBowTest, StaminaExactlyTheCostIsEnough) {
 }
 
 TEST_F(PlayerBowTest, DrawFollowsFromTheNextFrameShaftJumpsAndLiftLooses) {
-  Press({-0.5f, -0.3f});  // 31 degrees off the line, within the turning range
+  Press({-0.5f, -0.3f});                  // 31 degrees off the line, within the turning range
   float pressRotation = shaft->eulerZ();  // the press frame does not follow yet
   // Drag 10 degrees below the line: the shaft takes the new rotation at once.
   Vec2 p = Vec2{-2 * std::cos(10 * kDeg2Rad), -2 * std::sin(10 * kDeg2Rad)};

@@ -46,8 +46,8 @@ TEST(LowerLegBallast, ClampTable) {
   struct Row {
     float start, ratio, expected;
   };
-  const Row rows[] = {{40, 1, 40},    {40, 0.5f, 20},  {40, 0, 2},      {40, -1, 2},     {40, 0.01f, 2},
-                      {150, 1, 100},  {150, 0.6f, 90}, {2, 1, 2},       {2, 0.5f, 2},    {NAN, 1, 2}};
+  const Row rows[] = {{40, 1, 40},   {40, 0.5f, 20},  {40, 0, 2}, {40, -1, 2},  {40, 0.01f, 2},
+                      {150, 1, 100}, {150, 0.6f, 90}, {2, 1, 2},  {2, 0.5f, 2}, {NAN, 1, 2}};
   for (const Row& r : rows)
     EXPECT_FLOAT_EQ(game::LowerLegBallast::ClampedMass(r.start, r.ratio), r.expected) << r.start << " x " << r.ratio;
 }

@@ -26,9 +26,7 @@ struct BlockScene : Duel {
     Frames(1);
   }
   eng::BodyType Type() const { return block->GetComponent<eng::Rigidbody2D>()->bodyType(); }
-  bool StandIsTrigger() const {
-    return block->FindChild("bot_stand")->GetComponent<eng::BoxCollider2D>()->isTrigger();
-  }
+  bool StandIsTrigger() const { return block->FindChild("bot_stand")->GetComponent<eng::BoxCollider2D>()->isTrigger(); }
 };
 
 }  // namespace
@@ -179,7 +177,7 @@ TEST(BotAimBow, InterpolationIsPlainNumbersAcrossTheBackSide) {
   s.aim->angleSet = 179;  // just under +180, the new angle near -174
   s.w.Frame(kFrame);
   EXPECT_LT(s.aim->angle, -170);
-  EXPECT_LT(s.aim->angleSet, 179);   // sweeps down through 0, not across 180
+  EXPECT_LT(s.aim->angleSet, 179);  // sweeps down through 0, not across 180
   EXPECT_GT(s.aim->angleSet, 150);
 }
 

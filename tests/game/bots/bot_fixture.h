@@ -89,9 +89,8 @@ Limb* AddLimb(GameObject* part, game::BotStats* stats) {
 // The thirteen parts in the order the vitals list them, with their scene names.
 inline const std::vector<std::string>& PartNames() {
   static const std::vector<std::string> names = {
-      "head",      "handLeft (0)", "handLeft (1)", "handRight (0)", "handRight (1)",
-      "torso (0)", "torso (1)",    "torso (2)",    "torso (3)",     "legLeft (0)",
-      "legLeft (1)", "legRight (0)", "legRight (1)"};
+      "head",      "handLeft (0)", "handLeft (1)", "handRight (0)", "handRight (1)", "torso (0)",   "torso (1)",
+      "torso (2)", "torso (3)",    "legLeft (0)",  "legLeft (1)",   "legRight (0)",  "legRight (1)"};
   return names;
 }
 
@@ -118,8 +117,8 @@ inline GameObject* MakeBot(eng::World& w, const std::string& name, Vec3 pos, con
     FloatingBody(p, lowerLeg ? v.legMass : 1);
     if (i != 0) {
       const std::string& n = PartNames()[i];
-      const bool strong = n == "torso (0)" || n == "handRight (0)" || n == "torso (2)" || n == "legLeft (0)" ||
-                          n == "legRight (0)";
+      const bool strong =
+          n == "torso (0)" || n == "handRight (0)" || n == "torso (2)" || n == "legLeft (0)" || n == "legRight (0)";
       Hinge(p, strong ? v.jointBreakForce : 5000);
     }
     parts.push_back(p);

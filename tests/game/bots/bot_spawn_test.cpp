@@ -223,7 +223,7 @@ TEST(BotSpawn, OccupiedCheckBoxHoldsTheSpawnUntilFree) {
   }
   ASSERT_EQ(d.Count("bot"), 1);
   EXPECT_LE(spots.size(), redrawsAfter + 1);  // at most the report of the crate's last step
-  EXPECT_GE(framesToBot, 58);  // a whole second of scaled time after the last redraw
+  EXPECT_GE(framesToBot, 58);                 // a whole second of scaled time after the last redraw
   EXPECT_LE(framesToBot, 63);
   EXPECT_EQ(d.All("bot")[0]->position().xy(), spots.back());
 }

@@ -10,7 +10,7 @@ using eng::GameObject;
 
 namespace {
 
-const char* kLimpAtDeath[] = {"handLeft (1)", "handRight (1)", "torso (0)", "legLeft (0)",
+const char* kLimpAtDeath[] = {"handLeft (1)", "handRight (1)", "torso (0)",   "legLeft (0)",
                               "legLeft (1)",  "legRight (0)",  "legRight (1)"};
 const char* kKeepLimits[] = {"handLeft (0)", "handRight (0)", "torso (1)", "torso (2)", "torso (3)"};
 const char* kToLayer0[] = {"head", "legLeft (0)", "legLeft (1)", "legRight (0)", "legRight (1)"};
@@ -29,13 +29,11 @@ TEST(BotVitals, DeathTestTable) {
     bool dies, sound;
   };
   const Row rows[] = {
-      {0, 10, 0, true, true},          // hit points exactly 0
-      {-2, 10, 0, true, true},
-      {0.01f, 10, 0, false, false},
-      {5, 10, -10, false, false},      // on the lower bound
-      {5, 10, -10.01f, true, false},   // fallen: no death sound
-      {5, 20, 0, false, false},        // on the right bound
-      {5, 20.01f, 0, true, false},     // pushed away
+      {0, 10, 0, true, true},                                                                   // hit points exactly 0
+      {-2, 10, 0, true, true},       {0.01f, 10, 0, false, false}, {5, 10, -10, false, false},  // on the lower bound
+      {5, 10, -10.01f, true, false},  // fallen: no death sound
+      {5, 20, 0, false, false},       // on the right bound
+      {5, 20.01f, 0, true, false},    // pushed away
   };
   for (const Row& r : rows) {
     eng::Settings::UseMemoryOnly();

@@ -27,10 +27,10 @@ TEST(LimbBreak, ClampTable) {
     float start, ratio, floor, expected;
   };
   const Row rows[] = {
-      {1000, 1, 300, 1000},   {1000, 0.5f, 300, 500},  {1000, 0.2f, 300, 300},  // half, below the floor
-      {1000, 0.5f, 400, 500}, {700, 0.5f, 400, 400},   {1000, 0, 300, 300},     // zero health: floor
-      {1000, -0.3f, 250, 250}, {20000, 1, 300, 9999},  {20000, 0.6f, 300, 9999}, // ceiling
-      {20000, 0.4f, 300, 8000}, {kInf, 0, 300, 300},   {kInf, 1, 300, 9999},     // unset start force
+      {1000, 1, 300, 1000},     {1000, 0.5f, 300, 500}, {1000, 0.2f, 300, 300},    // half, below the floor
+      {1000, 0.5f, 400, 500},   {700, 0.5f, 400, 400},  {1000, 0, 300, 300},       // zero health: floor
+      {1000, -0.3f, 250, 250},  {20000, 1, 300, 9999},  {20000, 0.6f, 300, 9999},  // ceiling
+      {20000, 0.4f, 300, 8000}, {kInf, 0, 300, 300},    {kInf, 1, 300, 9999},      // unset start force
   };
   for (const Row& r : rows)
     EXPECT_FLOAT_EQ(game::LimbBreak::ClampedBreakForce(r.start, r.ratio, r.floor), r.expected)
@@ -44,8 +44,8 @@ TEST(LimbBreak, EachMemberUsesItsFloor) {
     const char* part;
     float floor;
   };
-  const Row rows[] = {{"torso (0)", 300}, {"handRight (0)", 300}, {"torso (2)", 300},
-                      {"legLeft (0)", 250}, {"legRight (0)", 400}};
+  const Row rows[] = {
+      {"torso (0)", 300}, {"handRight (0)", 300}, {"torso (2)", 300}, {"legLeft (0)", 250}, {"legRight (0)", 400}};
   for (auto [hp, ratio] : {std::pair{10.f, 1.f}, std::pair{5.f, 0.5f}, std::pair{2.f, 0.2f}, std::pair{0.f, 0.f},
                            std::pair{-4.f, -0.4f}, std::pair{10.f, 1.f}}) {
     s.stats->hp = hp;

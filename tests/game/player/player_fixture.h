@@ -38,9 +38,8 @@ struct PlayerValues {
 
 inline const std::vector<std::string>& PartNames() {
   static const std::vector<std::string> names = {
-      "head",      "handLeft (0)", "handLeft (1)", "handRight (0)", "handRight (1)",
-      "torso (0)", "torso (1)",    "torso (2)",    "torso (3)",     "legLeft (0)",
-      "legLeft (1)", "legRight (0)", "legRight (1)"};
+      "head",      "handLeft (0)", "handLeft (1)", "handRight (0)", "handRight (1)", "torso (0)",   "torso (1)",
+      "torso (2)", "torso (3)",    "legLeft (0)",  "legLeft (1)",   "legRight (0)",  "legRight (1)"};
   return names;
 }
 

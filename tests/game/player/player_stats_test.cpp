@@ -36,7 +36,9 @@ struct DuelScene {
 struct LogCapture {
   std::vector<std::string> lines;
   eng::LogSink old;
-  LogCapture() { old = eng::SetLogSink([this](const std::string& l) { lines.push_back(l); }, true); }
+  LogCapture() {
+    old = eng::SetLogSink([this](const std::string& l) { lines.push_back(l); }, true);
+  }
   ~LogCapture() { eng::SetLogSink(old); }
   int Count(const std::string& l) const { return static_cast<int>(std::count(lines.begin(), lines.end(), l)); }
 };
@@ -123,8 +125,8 @@ TEST(PlayerVitals, DeathTestTable) {
     float hp, headY;
     bool dies;
   };
-  for (const Row& row : {Row{0, 0, true}, Row{-1, 0, true}, Row{0.01f, 0, false}, Row{5, -10, false},
-                         Row{5, -10.01f, true}}) {
+  for (const Row& row :
+       {Row{0, 0, true}, Row{-1, 0, true}, Row{0.01f, 0, false}, Row{5, -10, false}, Row{5, -10.01f, true}}) {
     eng::Settings::UseMemoryOnly();
     SCOPED_TRACE("hp " + std::to_string(row.hp) + " head " + std::to_string(row.headY));
     DuelScene s;
@@ -152,8 +154,8 @@ TEST(PlayerVitals, DeathMakesTheFigureLimpAndStopsShooting) {
   EXPECT_FALSE(s.r.bow->drawingBow);
   EXPECT_TRUE(drawn->GetComponent<game::Arrow>()->launch);  // loosed as a normal shot
   EXPECT_EQ(s.r.player->FindChild("handLeft (0)")->GetComponent<game::HandLeft0>(), nullptr);
-  for (const char* n : {"handLeft (1)", "handRight (1)", "torso (0)", "legLeft (0)", "legLeft (1)", "legRight (0)",
-                        "legRight (1)"})
+  for (const char* n :
+       {"handLeft (1)", "handRight (1)", "torso (0)", "legLeft (0)", "legLeft (1)", "legRight (0)", "legRight (1)"})
     EXPECT_FALSE(HingeOf(s.r.player, n)->useLimits()) << n;
   for (const char* n : {"handLeft (0)", "handRight (0)", "torso (1)", "torso (2)", "torso (3)"})
     EXPECT_TRUE(HingeOf(s.r.player, n)->useLimits()) << n;

@@ -2,9 +2,9 @@
 #include "engine/storage/config.h"
 
 using namespace eng;
-using services_test::DuelTest;
-using service_test::LogCapture;
 using game::AdMob;
+using service_test::LogCapture;
+using services_test::DuelTest;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(AdMobTest, ALaterLoadsAdMobDoesNotReplaceTheSurvivor) {
   EXPECT_EQ(first->i, 3);  // the survivor kept its count
   EXPECT_TRUE(first->gameObject()->keepOnLoad());
   EXPECT_FALSE(second->gameObject()->keepOnLoad());
-  EXPECT_NE(second->interstitial, nullptr);  // it still ran its own set-up
+  EXPECT_NE(second->interstitial, nullptr);       // it still ran its own set-up
   world.LoadSceneNow(game::Scenes::kMainScreen);  // the ordinary copy goes with its scene
   int named = 0;
   for (GameObject* o : world.Objects()) named += o->name == game::Names::kAdMob && !o->destroyPending();

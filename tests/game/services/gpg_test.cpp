@@ -3,9 +3,9 @@
 #include "game/services/service_ids.h"
 
 using namespace eng;
-using services_test::DuelTest;
-using service_test::LogCapture;
 using game::GPG;
+using service_test::LogCapture;
+using services_test::DuelTest;
 
 namespace {
 

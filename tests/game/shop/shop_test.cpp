@@ -26,18 +26,22 @@ struct LineInfo {
   Ref<GameObject> Shop::*button;
   int32_t Shop::*basePrice;
 };
-const LineInfo kHp{"hpPoint", &Shop::HpPointBuy, &Shop::hpPointUIText, &Shop::hpPointUIPriceText, &Shop::hpButt,
-                   &Shop::hpPointPrice};
-const LineInfo kStamina{"staminaPoint", &Shop::StaminaPointBuy, &Shop::staminaPointUIText,
-                        &Shop::staminaPointUIPriceText, &Shop::staminaPointButt, &Shop::staminaPointPrice};
-const LineInfo kStaminaRe{"staminaRePoint", &Shop::StaminaRePointBuy, &Shop::staminaRePointUIText,
-                          &Shop::staminaRePointUIPriceText, &Shop::staminaPointReButt, &Shop::staminaRePointPrice};
-const LineInfo kDamage{"damagePoint", &Shop::DamagePointBuy, &Shop::damagePointUIText,
-                       &Shop::damagePointUIPriceText, &Shop::damagePointButt, &Shop::damagePointPrice};
-const LineInfo kMass{"massPoint", &Shop::MassPointBuy, &Shop::massPointUIText, &Shop::massPointUIPriceText,
+const LineInfo kHp{"hpPoint",     &Shop::HpPointBuy,  &Shop::hpPointUIText, &Shop::hpPointUIPriceText,
+                   &Shop::hpButt, &Shop::hpPointPrice};
+const LineInfo kStamina{
+    "staminaPoint",          &Shop::StaminaPointBuy,  &Shop::staminaPointUIText, &Shop::staminaPointUIPriceText,
+    &Shop::staminaPointButt, &Shop::staminaPointPrice};
+const LineInfo kStaminaRe{
+    "staminaRePoint",          &Shop::StaminaRePointBuy,  &Shop::staminaRePointUIText, &Shop::staminaRePointUIPriceText,
+    &Shop::staminaPointReButt, &Shop::staminaRePointPrice};
+const LineInfo kDamage{
+    "damagePoint",          &Shop::DamagePointBuy,  &Shop::damagePointUIText, &Shop::damagePointUIPriceText,
+    &Shop::damagePointButt, &Shop::damagePointPrice};
+const LineInfo kMass{"massPoint",          &Shop::MassPointBuy,  &Shop::massPointUIText, &Shop::massPointUIPriceText,
                      &Shop::massPointButt, &Shop::massPointPrice};
-const LineInfo kHelmet{"helmetPoint", &Shop::HelmetPointBuy, &Shop::helmetPointUIText,
-                       &Shop::helmetPointUIPriceText, &Shop::helmetPointButt, &Shop::helmetPointPrice};
+const LineInfo kHelmet{
+    "helmetPoint",          &Shop::HelmetPointBuy,  &Shop::helmetPointUIText, &Shop::helmetPointUIPriceText,
+    &Shop::helmetPointButt, &Shop::helmetPointPrice};
 const LineInfo kLines[] = {kHp, kStamina, kStaminaRe, kDamage, kMass, kHelmet};
 
 // Fixture scene: the shop's manager first, then the shop with labels, buttons and
@@ -117,10 +121,10 @@ TEST_F(ShopTest, PurchasesAsATable) {
     const char* priceText;
     bool buttonShown;
   } cases[] = {
-      {&kHp, 0, 3, 1, 0, "HP +1", "6", true},             // exactly the price: 0 left
-      {&kHp, 0, 2, 0, 2, "HP +0", "3", true},             // too few coins: nothing happens
-      {&kHp, 4, 100, 5, 85, "HP +5", "18", true},         // level 5 costs 3 x 5
-      {&kHp, 29, 90, 30, 0, "HP +30", "93", false},       // top level hides the button at once
+      {&kHp, 0, 3, 1, 0, "HP +1", "6", true},        // exactly the price: 0 left
+      {&kHp, 0, 2, 0, 2, "HP +0", "3", true},        // too few coins: nothing happens
+      {&kHp, 4, 100, 5, 85, "HP +5", "18", true},    // level 5 costs 3 x 5
+      {&kHp, 29, 90, 30, 0, "HP +30", "93", false},  // top level hides the button at once
       {&kStamina, 0, 10, 1, 6, "Stamina +1", "8", true},
       {&kStamina, 19, 80, 20, 0, "Stamina +20", "84", false},
       {&kStaminaRe, 2, 75, 3, 0, "Stamina refresh +0.15", "100", true},
@@ -128,7 +132,7 @@ TEST_F(ShopTest, PurchasesAsATable) {
       {&kDamage, 6, 35, 7, 0, "Damage +0.35", "40", true},
       {&kDamage, 19, 100, 20, 0, "Damage +1", "105", false},
       {&kMass, 9, 60, 10, 0, "Mass +1", "66", false},
-      {&kMass, 2, 17, 2, 17, "Mass +0.2", "18", true},   // one coin short
+      {&kMass, 2, 17, 2, 17, "Mass +0.2", "18", true},  // one coin short
       {&kHelmet, 4, 80, 5, 5, "Helmet +5", "90", false},
   };
   for (const auto& c : cases) {
@@ -200,7 +204,7 @@ TEST_F(ShopTest, ArrowChoicesByBestScore) {
     bool leaves;
     int stored;
   } cases[] = {
-      {0, &Shop::Arrow0Set, true, 0},  {24, &Shop::Arrow1Set, true, 1}, {19, &Shop::Arrow1Set, false, -1},
+      {0, &Shop::Arrow0Set, true, 0},    {24, &Shop::Arrow1Set, true, 1}, {19, &Shop::Arrow1Set, false, -1},
       {24, &Shop::Arrow2Set, false, -1}, {25, &Shop::Arrow2Set, true, 2}, {34, &Shop::Arrow3Set, false, -1},
       {35, &Shop::Arrow3Set, true, 3},
   };

@@ -15,12 +15,9 @@ TEST(FPSDisplay, FormatsFrameTimeAndRate) {
     float dt;
     const char* text;
   } cases[] = {
-      {1.f / 60, "16.7 ms (60 fps)"},
-      {1.f / 30, "33.3 ms (30 fps)"},
-      {1.f / 600, "1.7 ms (600 fps)"},
-      {0.02f, "20.0 ms (50 fps)"},
-      {0.3f, "300.0 ms (3 fps)"},
-      {0, "0.0 ms (Infinity fps)"},  // no frame yet: no division by zero in the label
+      {1.f / 60, "16.7 ms (60 fps)"},  {1.f / 30, "33.3 ms (30 fps)"},
+      {1.f / 600, "1.7 ms (600 fps)"}, {0.02f, "20.0 ms (50 fps)"},
+      {0.3f, "300.0 ms (3 fps)"},      {0, "0.0 ms (Infinity fps)"},  // no frame yet: no division by zero in the label
   };
   for (const auto& c : cases) EXPECT_EQ(FPSDisplay::FormatText(c.dt), c.text) << c.dt;
 }
@@ -62,9 +59,7 @@ TEST(FPSDisplay, WhiteUpperLeftTextSizedByScreenHeight) {
   World w;
   w.GetOrCreateModule<game::FpsSwitch>().on = true;
   auto* fps = w.CreateObject("fps")->AddComponent<FPSDisplay>();
-  const struct {
-    int width, height, size;
-  } screens[] = {{1080, 1920, 38}, {1920, 1080, 21}, {1280, 720, 14}};
+  const struct { int width, height, size; } screens[] = {{1080, 1920, 38}, {1920, 1080, 21}, {1280, 720, 14}};
   for (const auto& s : screens) {
     Screen::Set(s.width, s.height);
     fps->OnGui();

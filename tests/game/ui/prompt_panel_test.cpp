@@ -112,7 +112,7 @@ TEST(ButtonPanel, SlidesUpEasedTowards230AndStopsAfterTwoSeconds) {
   EXPECT_NEAR(p.rect->anchoredPosition.x, oneSecond.x, 1e-2);
   EXPECT_NEAR(p.rect->anchoredPosition.y, oneSecond.y, 1e-2);
   EXPECT_LT(std::fabs(p.rect->anchoredPosition.x), 40.f);  // x is drawn toward 0 too
-  Frames(p.w, 70);  // past 2 s: stopped wherever it got to
+  Frames(p.w, 70);                                         // past 2 s: stopped wherever it got to
   EXPECT_FALSE(p.panel->moveUp);
   const Vec2 stopped = p.rect->anchoredPosition;
   // Two seconds of easing: about 121 frames at 60 fps, short of 230.

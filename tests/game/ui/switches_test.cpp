@@ -25,7 +25,7 @@ const SwitchCase kCases[] = {
     {std::nullopt, false, true, false, 1},  // first run: shown, first tap stores 1
     {0, false, true, false, 1},
     {1, true, false, true, 0},
-    {2, true, true, true, 2},      // other values: left as the scene has it, tap does nothing
+    {2, true, true, true, 2},  // other values: left as the scene has it, tap does nothing
     {2, false, false, false, 2},
     {-1, true, true, true, -1},
 };
