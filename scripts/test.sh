@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a Release and a sanitizer (Debug) build, and runs
-# every test in both. Extra checks (soak, crash safety) run from tests/ as ctest entries.
+# every test in both (soak, crash safety, fuzz replays and the leaderboard server run
+# as ctest entries); then the ThreadSanitizer and web checks below.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
