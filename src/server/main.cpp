@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,9 @@ const char* kHelp =
     "  --kills-per-minute K     the fastest a match can score, for plausibility (default 60)\n"
     "  --sqlite-sync normal|full  full also survives power loss, at one fsync per write (default normal)\n"
     "  --no-access-log          log events only, not every request\n"
+    "  --cors-origin ORIGIN     a web page origin allowed to call the API, e.g. http://127.0.0.1:8080\n"
+    "                           (repeatable; the default is * = any origin: the API takes bearer\n"
+    "                           tokens, never cookies, so no page gains anything by being allowed)\n"
     "  --replayer PATH          the game program used to replay and verify reports that carry a replay\n"
     "  --replay-build V         a build version the replayer can replay (repeatable; default its own)\n"
     "  --replay-seconds N       time budget of one replay (default 30)\n"
@@ -76,6 +80,7 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   server::ServiceOptions o;
+  bool corsListed = false;  // the first --cors-origin replaces the default of any origin
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -128,6 +133,12 @@ int main(int argc, char** argv) {
       o.sqliteFullSync = v == "full";
     } else if (a == "--no-access-log") {
       o.accessLog = false;
+    } else if (a == "--cors-origin") {
+      if (!value(v) || (v = server::NormalizeCorsOrigin(v)).empty())
+        return Usage("--cors-origin needs * or scheme://host[:port] with no path, e.g. http://127.0.0.1:8080");
+      if (!corsListed) o.corsOrigins.clear();
+      corsListed = true;
+      o.corsOrigins.push_back(v);
     } else if (a == "--replayer") {
       if (!value(o.replayer) || o.replayer.empty() || o.replayer[0] != '/')
         return Usage("--replayer needs an absolute path to the game program");
@@ -151,6 +162,8 @@ int main(int argc, char** argv) {
     }
   }
   if (o.cert.empty() != o.key.empty()) return Usage("--cert and --key go together");
+  if (o.corsOrigins.size() > 1 && std::find(o.corsOrigins.begin(), o.corsOrigins.end(), "*") != o.corsOrigins.end())
+    return Usage("--cors-origin * already allows every origin; give * alone or a list of origins");
 
   // Signals wait for a thread of their own, so the stop happens outside any handler.
   sigset_t stopSignals;

@@ -127,12 +127,52 @@ bool IsDisplayName(const std::string& name) {
   return chars >= 1 && chars <= 24;
 }
 
+std::string NormalizeCorsOrigin(const std::string& origin) {
+  if (origin == "*") return origin;
+  std::string o;
+  for (char c : origin) o += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool https = o.rfind("https://", 0) == 0;
+  if (!https && o.rfind("http://", 0) != 0) return "";
+  const size_t hostStart = https ? 8 : 7;
+  size_t hostEnd = o.size();
+  if (hostStart < o.size() && o[hostStart] == '[') {  // [IPv6]
+    hostEnd = o.find(']', hostStart);
+    if (hostEnd == std::string::npos || hostEnd == hostStart + 1) return "";
+    for (size_t i = hostStart + 1; i < hostEnd; ++i)
+      if (!((o[i] >= '0' && o[i] <= '9') || (o[i] >= 'a' && o[i] <= 'f') || o[i] == ':' || o[i] == '.')) return "";
+    ++hostEnd;
+  } else {
+    hostEnd = o.find(':', hostStart);
+    if (hostEnd == std::string::npos) hostEnd = o.size();
+    if (hostEnd == hostStart) return "";
+    for (size_t i = hostStart; i < hostEnd; ++i)
+      if (!((o[i] >= 'a' && o[i] <= 'z') || (o[i] >= '0' && o[i] <= '9') || o[i] == '.' || o[i] == '-')) return "";
+  }
+  if (hostEnd == o.size()) return o;
+  // Only a port may follow the host: an origin has no path, not even "/".
+  const std::string port = o.substr(hostEnd + 1);
+  if (o[hostEnd] != ':' || port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+    return "";
+  const int n = std::stoi(port);
+  if (n < 1 || n > 65535) return "";
+  // Browsers leave the scheme's own port out of Origin.
+  if ((https && n == 443) || (!https && n == 80)) return o.substr(0, hostEnd);
+  return o.substr(0, hostEnd + 1) + std::to_string(n);
+}
+
 Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       ipLimit_(options_.ipRate, options_.ipBurst),
       playerLimit_(options_.playerRate, options_.playerBurst) {
   if (options_.boards.empty()) options_.boards.push_back(kDefaultBoard);
   boards_.insert(options_.boards.begin(), options_.boards.end());
+  for (const std::string& o : options_.corsOrigins) {
+    const std::string origin = NormalizeCorsOrigin(o);
+    if (origin == "*")
+      corsAny_ = true;
+    else if (!origin.empty())
+      corsOrigins_.insert(origin);
+  }
   factory_ = MakeStoreFactory(options_.db, options_.sqliteFullSync);
   if (!options_.replayer.empty()) {
     VerifierOptions v;
@@ -214,6 +254,8 @@ void Service::Routes() {
     res.set_header("Retry-After", "1");
     Error(res, 503, "unavailable", "the service could not complete the request; try again");
   });
+  // Every answer passes here, errors and refusals before routing included.
+  s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) { AddCorsHeaders(req, res); });
   if (options_.accessLog)
     s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
       LogEvent("info", {{"event", "request"},
@@ -233,6 +275,7 @@ void Service::Routes() {
   s.Get(R"(/v1/leaderboards/([^/]+)/scores/([^/]+))", bind(&Service::ReportStatus));
   s.Get(R"(/v1/leaderboards/([^/]+))", bind(&Service::ReadBoard));
   s.Get("/v1/health", bind(&Service::Health));
+  s.Options(R"(/v1/.*)", bind(&Service::Preflight));
 }
 
 // Debian's cpp-httplib is built with a listen backlog of 5: a burst of new
@@ -320,6 +363,35 @@ bool Service::PlayerAllowed(const std::string& playerId, httplib::Response& res)
     return false;
   }
   return true;
+}
+
+// A browser asks before a cross-origin write or a request with Authorization.
+// No handler runs and no token is looked at, so it costs no player's rate; the
+// per-address limit before routing still counts it.
+void Service::Preflight(const httplib::Request&, httplib::Response& res) {
+  res.status = 204;
+  res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS");
+  res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+  res.set_header("Access-Control-Max-Age", "600");
+}
+
+// Tokens travel in Authorization, never in cookies, so credentials are never
+// allowed (no Access-Control-Allow-Credentials). Retry-After is exposed because
+// the game's backoff reads it.
+void Service::AddCorsHeaders(const httplib::Request& req, httplib::Response& res) const {
+  if (req.path.rfind("/v1/", 0) != 0) return;
+  res.set_header("Cross-Origin-Resource-Policy", "cross-origin");
+  std::string allow;
+  if (corsAny_) {
+    allow = "*";
+  } else {
+    res.set_header("Vary", "Origin");
+    const std::string origin = req.get_header_value("Origin");
+    if (corsOrigins_.count(origin)) allow = origin;
+  }
+  if (allow.empty()) return;
+  res.set_header("Access-Control-Allow-Origin", allow);
+  res.set_header("Access-Control-Expose-Headers", "Retry-After");
 }
 
 void Service::Register(const httplib::Request& req, httplib::Response& res) {

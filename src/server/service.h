@@ -49,6 +49,11 @@ struct ServiceOptions {
   int replayMemoryMb = 1024;
   int verifyWorkers = 2;
   int verifyQueue = 64;
+  // Web pages allowed to call the API from another origin: {"*"} any, else exact
+  // origins (see NormalizeCorsOrigin); empty: none. Any is the default because the
+  // API authenticates by bearer token only, never by cookie, so a page gains
+  // nothing from the browser that it could not send itself.
+  std::vector<std::string> corsOrigins = {"*"};
 };
 
 class Service {
@@ -76,9 +81,13 @@ class Service {
   // The player of the request's bearer token, or "" after answering 401.
   std::string Authorize(const httplib::Request& req, httplib::Response& res, bool required);
   bool PlayerAllowed(const std::string& playerId, httplib::Response& res);
+  void Preflight(const httplib::Request& req, httplib::Response& res);
+  void AddCorsHeaders(const httplib::Request& req, httplib::Response& res) const;
 
   ServiceOptions options_;
   std::set<std::string> boards_;
+  bool corsAny_ = false;
+  std::set<std::string> corsOrigins_;
   std::unique_ptr<StoreFactory> factory_;
   std::unique_ptr<httplib::Server> http_;
   RateLimiter ipLimit_, playerLimit_;
@@ -91,5 +100,8 @@ bool IsBoardId(const std::string& id);
 bool IsReportId(const std::string& id);
 // Valid UTF-8 of 1 to 24 characters with no control characters.
 bool IsDisplayName(const std::string& name);
+// A --cors-origin value as browsers send it in Origin: "*", or http(s)://host[:port]
+// in lower case without the scheme's default port; "" when it is not one.
+std::string NormalizeCorsOrigin(const std::string& origin);
 
 }  // namespace server
