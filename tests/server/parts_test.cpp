@@ -1,6 +1,7 @@
 // The server's pure pieces: token buckets, display names, ids.
 #include <gtest/gtest.h>
 
+#include "engine/services/online_games.h"
 #include "server/crypto.h"
 #include "server/rate_limit.h"
 #include "server/service.h"
@@ -68,6 +69,13 @@ TEST(ServerParts, SecretsAndReplayEncoding) {
   EXPECT_TRUE(DecodeBase64("aGVsbG8", out));
   EXPECT_FALSE(DecodeBase64("aGV$bG8=", out));
   EXPECT_FALSE(DecodeBase64("a", out));
+  // What the game's client encodes, the server decodes, whatever the length's remainder.
+  for (const std::string bytes :
+       {std::string(""), std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10rep", 6)}) {
+    std::string back;
+    EXPECT_TRUE(DecodeBase64(eng::EncodeBase64(bytes), back)) << bytes.size();
+    EXPECT_EQ(back, bytes);
+  }
   EXPECT_EQ(Verifier::Sanitized("tallowmoor-replay 1\nconfig games_service_url=http://10.0.0.1/\nconfig app_id=x\n"
                                 "events 3 crc 0\nabc"),
             "tallowmoor-replay 1\nconfig app_id=x\nevents 3 crc 0\nabc");

@@ -2,6 +2,7 @@
 // the real game program in a child process; the score counts as verified only
 // when the replay gives the same best. Bad replays get a clear 400 and a replay
 // that runs too long is killed without holding up the server.
+#include "engine/services/online_games.h"
 #include "server_fixture.h"
 
 namespace servertest {
@@ -9,24 +10,6 @@ namespace {
 
 const std::string kBoard = "CgkIlocal000EAIQAQ";
 const std::string kScores = "/v1/leaderboards/" + kBoard + "/scores";
-
-std::string Base64(const std::string& in) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : in) {
-    acc = (acc << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += t[(acc >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += t[(acc << (6 - bits)) & 63];
-  while (out.size() % 4) out += '=';
-  return out;
-}
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs no address-space limit
@@ -60,8 +43,11 @@ class VerifiedScores : public ::testing::Test {
   }
   json ReportWith(httplib::Client& c, const Player& p, int64_t score, const std::string& id, const std::string& rep,
                   int* status) {
-    json body = {
-        {"score", score}, {"report_id", id}, {"kills", score}, {"match_seconds", 600}, {"replay", Base64(rep)}};
+    json body = {{"score", score},
+                 {"report_id", id},
+                 {"kills", score},
+                 {"match_seconds", 600},
+                 {"replay", eng::EncodeBase64(rep)}};
     auto r = c.Post(kScores.c_str(), p.Auth(), body.dump(), "application/json");
     *status = r ? r->status : 0;
     return r ? json::parse(r->body, nullptr, false) : json();

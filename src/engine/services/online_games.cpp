@@ -22,7 +22,16 @@ std::string NewReportId() {
   return id;
 }
 
-std::string Base64(const std::string& in) {
+bool IsHex(const std::string& s, size_t n) {
+  if (s.size() != n) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeBase64(const std::string& in) {
   static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((in.size() + 2) / 3 * 4);
@@ -40,15 +49,6 @@ std::string Base64(const std::string& in) {
   while (out.size() % 4) out += '=';
   return out;
 }
-
-bool IsHex(const std::string& s, size_t n) {
-  if (s.size() != n) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
-}
-
-}  // namespace
 
 OnlineGamesClient& OnlineGames() { return World::Current().GetOrCreateModule<OnlineGamesClient>(); }
 
@@ -251,7 +251,7 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
         HttpAnswer a;
         if (!replay.empty()) {
           json withReplay = body;
-          withReplay["replay"] = Base64(replay);
+          withReplay["replay"] = EncodeBase64(replay);
           a = api_.Post(path, withReplay, token);
           // A service that cannot check this recording still takes the score.
           if (a.status == 400 && (a.error == "bad_replay" || a.error == "replays_not_accepted")) a = HttpAnswer{};
