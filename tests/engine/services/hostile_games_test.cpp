@@ -7,9 +7,12 @@
 #include "engine/services/local_games.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/ui_module.h"
+#include "local_game_run.h"
 #include "support/service_fixtures.h"
 
 using namespace eng;
+using service_test::GameRun;
+using service_test::kBoard;
 using service_test::LogCapture;
 using service_test::ReadFile;
 using service_test::ScratchDir;
@@ -17,36 +20,6 @@ using service_test::WriteFile;
 using service_test::fs::exists;
 
 namespace {
-
-const std::string kBoard = "CgkIlocal000EAIQAQ";
-
-struct GameRun {
-  World world;
-  LocalGamesClient* games = nullptr;
-  GameRun() {
-    world.GetOrCreateModule<InputModule>();
-    world.GetOrCreateModule<UIModule>();
-    games = &LocalGames();
-    games->Initialize(GamesClientConfigBuilder().Build());
-    games->Activate();
-  }
-  void Settle() {
-    for (int k = 0; k < 3; ++k) {
-      games->Drain();
-      world.Frame(1.f / 60);
-    }
-  }
-  bool SignIn() {
-    int result = -1;
-    Social::AuthenticateLocalUser([&](bool ok) { result = ok; });
-    Settle();
-    return result == 1;
-  }
-  void Report(int64_t score) {
-    Social::ReportScore(score, kBoard, nullptr);
-    Settle();
-  }
-};
 
 std::vector<std::string> Starting(const ScratchDir& dir, const std::string& prefix) {
   std::vector<std::string> names;

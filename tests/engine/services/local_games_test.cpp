@@ -3,51 +3,19 @@
 #include "engine/services/local_games.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/ui_module.h"
+#include "local_game_run.h"
 #include "support/service_fixtures.h"
 
 using namespace eng;
 using service_test::Frames;
+using service_test::GameRun;
 using service_test::Inject;
+using service_test::kBoard;
 using service_test::LogCapture;
 using service_test::ReadFile;
 using service_test::ScratchDir;
 
 namespace {
-
-const std::string kBoard = "CgkIlocal000EAIQAQ";
-
-// One run of the game: a world with the local client set up as the game does it.
-struct GameRun {
-  World world;
-  LocalGamesClient* games = nullptr;
-  GameRun() {
-    world.GetOrCreateModule<InputModule>();
-    world.GetOrCreateModule<UIModule>();
-    games = &LocalGames();
-    games->Initialize(GamesClientConfigBuilder().Build());
-    games->Activate();
-  }
-  // Lets file work finish and its results arrive.
-  void Settle() {
-    for (int k = 0; k < 3; ++k) {
-      games->Drain();
-      world.Frame(1.f / 60);
-    }
-  }
-  bool SignIn() {
-    int result = -1;
-    Social::AuthenticateLocalUser([&](bool ok) { result = ok; });
-    EXPECT_EQ(result, -1);  // never inside the call
-    Settle();
-    return result == 1;
-  }
-  int Report(int64_t score, const std::string& board = kBoard) {
-    int result = -1;
-    Social::ReportScore(score, board, [&](bool ok) { result = ok; });
-    Settle();
-    return result;
-  }
-};
 
 class LocalGamesTest : public ::testing::Test {
  protected:
