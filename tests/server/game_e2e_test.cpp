@@ -12,24 +12,12 @@ namespace {
 
 const std::string kBoard = "CgkIlocal000EAIQAQ";
 
-int FreePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 class GameAgainstServer : public ::testing::Test {
  protected:
   void SetUp() override {
     data_ = scratch_ / "data";
     fs::create_directories(data_);
-    port_ = FreePort();
+    port_ = FreeLoopbackPort();
     testsupport::WriteFile(data_ + "/config.ini", "games_service_url=http://127.0.0.1:" + std::to_string(port_) + "\n");
     server_ = std::make_unique<ServerProcess>(scratch_ / "board.sqlite", scratch_.path(),
                                               std::vector<std::string>{"--rate-ip", "0"});

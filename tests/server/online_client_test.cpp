@@ -18,22 +18,10 @@ using namespace eng;
 using service_test::LogCapture;
 const std::string kBoard = "CgkIlocal000EAIQAQ";
 
-int UnusedPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 class OnlineClient : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_ = UnusedPort();
+    port_ = FreeLoopbackPort();
     server_ = std::make_unique<ServerProcess>(scratch_ / "board.sqlite", scratch_.path(),
                                               std::vector<std::string>{"--rate-ip", "0"});
     Config::Reset();
