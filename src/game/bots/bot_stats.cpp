@@ -72,9 +72,7 @@ void BotStats::GoLimp(bool withTorso) {
     if (part) part->SetLayer(kLayerDefault);
   // The body folds where it stands instead of waiting for its block to drop; the
   // ballast steps keep the legs light from here on, as after palsy.
-  Crumple({head.get(), handLeft0.get(), handLeft1.get(), handRight0.get(), handRight1.get(), torso0.get(), torso1.get(),
-           torso2.get(), torso3.get(), legLeft0.get(), legLeft1.get(), legRight0.get(), legRight1.get()},
-          {legLeft1.get(), legRight1.get()}, {legLeft0.get(), legRight0.get()}, torso3.get(), +1);
+  CrumpleFigure(*this, +1);
   for (eng::GameObject* leg : {legLeft1.get(), legRight1.get()})
     if (leg)
       if (auto* ballast = leg->GetComponent<LowerLegBallast>()) ballast->massStart = LowerLegBallast::kPalsyMass;

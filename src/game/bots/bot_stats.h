@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/world.h"
+#include "game/player/figure_parts.h"
 
 namespace game {
 
@@ -38,19 +39,7 @@ class BotStats : public eng::Behaviour<BotStats> {
   void Links(eng::LinkVisitor& v) override {
     v(Manager);
     v(BotSpawn);
-    v(head);
-    v(handLeft0);
-    v(handLeft1);
-    v(handRight0);
-    v(handRight1);
-    v(torso0);
-    v(torso1);
-    v(torso2);
-    v(torso3);
-    v(legLeft0);
-    v(legLeft1);
-    v(legRight0);
-    v(legRight1);
+    VisitFigureParts(v, *this);
     v(audioSource);
   }
 

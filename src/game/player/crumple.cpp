@@ -6,7 +6,7 @@
 
 namespace game {
 
-void Crumple(std::initializer_list<eng::GameObject*> parts, std::initializer_list<eng::GameObject*> lowerLegs,
+void Crumple(std::span<eng::GameObject* const> parts, std::initializer_list<eng::GameObject*> lowerLegs,
              std::initializer_list<eng::GameObject*> thighs, eng::GameObject* chest, float backX) {
   auto push = [](eng::GameObject* part, eng::Vec2 impulse) {
     if (part)

@@ -80,9 +80,7 @@ void PlayerStats::Dead() {
     if (part)
       if (auto* hinge = part->GetComponent<eng::HingeJoint2D>()) hinge->SetUseLimits(false);
   if (auto* h = head.get()) h->SetLayer(kLayerDefault);
-  Crumple({head.get(), handLeft0.get(), handLeft1.get(), handRight0.get(), handRight1.get(), torso0.get(), torso1.get(),
-           torso2.get(), torso3.get(), legLeft0.get(), legLeft1.get(), legRight0.get(), legRight1.get()},
-          {legLeft1.get(), legRight1.get()}, {legLeft0.get(), legRight0.get()}, torso3.get(), -1);
+  CrumpleFigure(*this, -1);
   if (auto* zone = DrawtStartZoneObj.get()) zone->SetActive(false);
   HangArmsOnChest();
   if (auto* bow = BowScript.get()) {

@@ -4,6 +4,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "game/player/figure_parts.h"
 
 namespace game {
 
@@ -39,19 +40,7 @@ class PlayerStats : public eng::Behaviour<PlayerStats> {
     v(Manager);
     v(PlayerArrowSet);
     v(arrow);
-    v(head);
-    v(handLeft0);
-    v(handLeft1);
-    v(handRight0);
-    v(handRight1);
-    v(torso0);
-    v(torso1);
-    v(torso2);
-    v(torso3);
-    v(legLeft0);
-    v(legLeft1);
-    v(legRight0);
-    v(legRight1);
+    VisitFigureParts(v, *this);
     v(DrawtStartZoneObj);
     v(BowScript);
     v(audioSource);
