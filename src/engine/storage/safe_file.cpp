@@ -148,6 +148,28 @@ ssize_t ReadSome(int fd, char* buffer, size_t size) {
   }
 }
 
+// Opens `path` as a regular file and hands its bytes to `chunk` in pieces until the
+// end or until `chunk` returns false. False when it could not open or read (`result`
+// says why, or stays ok when there is no file).
+bool ReadChunks(const std::string& path, bool& exists, FileResult& result,
+                const std::function<bool(std::string_view)>& chunk) {
+  int fd = -1;
+  if (!OpenRegularForRead(path, fd, result, exists)) return false;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ReadSome(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      result = Fail(FileStep::kRead, error);
+      return false;
+    }
+    if (n == 0 || !chunk(std::string_view(buffer, static_cast<size_t>(n)))) break;
+  }
+  ::close(fd);
+  return true;
+}
+
 std::string LocalTimestamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -196,26 +218,15 @@ FileResult MakeFolders(const std::string& dir) {
 FileResult ReadSmallFile(const std::string& path, size_t limit, std::string& out, ReadOutcome& outcome) {
   out.clear();
   outcome = {};
-  int fd = -1;
   FileResult result;
-  if (!OpenRegularForRead(path, fd, result, outcome.exists)) return result;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ReadSome(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return Fail(FileStep::kRead, error);
-    }
-    if (n == 0) break;
+  const bool read = ReadChunks(path, outcome.exists, result, [&](std::string_view chunk) {
     const size_t room = limit - out.size();
-    out.append(buffer, std::min(room, static_cast<size_t>(n)));
-    if (static_cast<size_t>(n) > room) {
-      outcome.tooLarge = true;
-      break;
-    }
-  }
-  ::close(fd);
+    out.append(chunk.substr(0, room));
+    if (chunk.size() <= room) return true;
+    outcome.tooLarge = true;
+    return false;
+  });
+  if (!read) return result;
   if (outcome.tooLarge) {
     // "coin=1234567" cut at the limit must not come back as "coin=12".
     const size_t lastEnd = out.rfind('\n');
@@ -227,9 +238,6 @@ FileResult ReadSmallFile(const std::string& path, size_t limit, std::string& out
 FileResult ScanFileLines(const std::string& path, size_t maxLine, size_t maxTotal,
                          const std::function<void(std::string_view, bool)>& line, ScanOutcome& outcome) {
   outcome = {};
-  int fd = -1;
-  FileResult result;
-  if (!OpenRegularForRead(path, fd, result, outcome.exists)) return result;
   std::string current;
   bool cut = false;  // the current line is longer than maxLine
   size_t total = 0;
@@ -239,22 +247,13 @@ FileResult ScanFileLines(const std::string& path, size_t maxLine, size_t maxTota
     current.clear();
     cut = false;
   };
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ReadSome(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      const int error = errno;
-      ::close(fd);
-      return Fail(FileStep::kRead, error);
-    }
-    if (n == 0) break;
-    size_t use = static_cast<size_t>(n);
-    if (total + use > maxTotal) {
-      use = maxTotal - total;
+  FileResult result;
+  const bool read = ReadChunks(path, outcome.exists, result, [&](std::string_view chunk) {
+    if (total + chunk.size() > maxTotal) {
+      chunk = chunk.substr(0, maxTotal - total);
       outcome.tooLarge = true;
     }
-    total += use;
-    std::string_view chunk(buffer, use);
+    total += chunk.size();
     while (!chunk.empty()) {
       const size_t end = chunk.find('\n');
       const std::string_view piece = chunk.substr(0, end);
@@ -265,9 +264,9 @@ FileResult ScanFileLines(const std::string& path, size_t maxLine, size_t maxTota
       endLine();
       chunk.remove_prefix(end + 1);
     }
-    if (outcome.tooLarge) break;
-  }
-  ::close(fd);
+    return !outcome.tooLarge;
+  });
+  if (!read) return result;
   if (outcome.tooLarge) {
     if (cut || !current.empty()) {  // cut by the limit: never whole
       cut = true;
