@@ -137,10 +137,10 @@ game::ResultCard* BuildResultCard(Hud& h, game::Manager* manager) {
 // Start prompts, centred above the menu.
 void BuildPrompts(Hud& h) {
   h.playTap = Element(h.canvas, "playTapUI", {.pos = {0, 160}, .size = {500, 60}});
-  auto* prompt = Text(h.playTap, "Draw !", Over({.fontSize = 44, .bold = true}));
+  auto* prompt = Text(h.playTap, game::PlayTap::kPress, Over({.fontSize = 44, .bold = true}));
   h.playTap->AddComponent<game::PlayTap>()->PlayTapUIText = prompt;
   h.tapTap = Element(h.canvas, "tapTap", {.pos = {0, 112}, .size = {760, 36}});
-  Text(h.tapTap, "touch the string, drag back to aim, let go to shoot", Over({}));
+  Text(h.tapTap, "press inside the ring at your bow, pull back to aim, let go to shoot", Over({}));
   // The last match's result rides on the prompt, so the first draw takes both away.
   h.resultCard->lastMatchText = Text(Element(h.playTap, "lastMatchText", {.pos = {0, -96}, .size = {760, 34}}), "",
                                      Over({.fontSize = 24, .color = kGold}));
