@@ -132,6 +132,56 @@ TEST_P(ServerApi, StoredBestOnlyRisesAndRetriedReportsCountOnce) {
   EXPECT_EQ(c->Get((kScores + "/never").c_str(), p.Auth())->status, 404);
 }
 
+TEST_P(ServerApi, AReportIdUsedOnOneBoardIsRefusedOnAnother) {
+  const std::string other = "other.board";
+  ServerProcess& s = Start({"--rate-ip", "0", "--rate-player", "0", "--board", kBoard, "--board", other});
+  auto c = s.Client();
+  Player p = NewPlayer(*c, "Pat");
+  const std::string otherScores = "/v1/leaderboards/" + other + "/scores";
+  auto first = c->Post(kScores.c_str(), p.Auth(), Report(5, "r1").dump(), "application/json");
+  ASSERT_TRUE(first && first->status == 200) << (first ? first->body : "");
+  // The same id and score on the other board, and the same id with another score.
+  for (int64_t score : {5, 6}) {
+    auto again = c->Post(otherScores.c_str(), p.Auth(), Report(score, "r1").dump(), "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 409) << score << " " << again->body;
+    EXPECT_EQ(json::parse(again->body)["error"], "report_id_reused");
+  }
+  auto board = c->Get(("/v1/leaderboards/" + other).c_str());
+  EXPECT_TRUE(json::parse(board->body)["entries"].empty()) << board->body;
+  // The first board keeps its report as it was.
+  EXPECT_EQ(Board(*c)["entries"][0]["score"], 5);
+}
+
+TEST_P(ServerApi, OwnRankComesWithTheRanksOfItsNeighboursAboveAndBelow) {
+  ServerProcess& s = Start();
+  auto c = s.Client();
+  // Scores 50, 40, 30 (twice: ties go by player id), 20, 10; "me" is one of the 30s.
+  struct Entry {
+    std::string name;
+    int64_t score;
+  };
+  const Entry entries[] = {{"A", 50}, {"B", 40}, {"C", 30}, {"D", 30}, {"E", 20}, {"F", 10}};
+  std::vector<Player> players;
+  for (const Entry& e : entries) {
+    players.push_back(NewPlayer(*c, e.name));
+    auto r = c->Post(kScores.c_str(), players.back().Auth(), Report(e.score, "x").dump(), "application/json");
+    ASSERT_TRUE(r && r->status == 200);
+  }
+  json top = Board(*c, nullptr, "?limit=10")["entries"];
+  ASSERT_EQ(top.size(), 6u);
+  // Whichever of C and D sorts second among the 30s is rank 4.
+  const std::string fourth = top[3]["name"];
+  const Player& me = players[fourth == "C" ? 2 : 3];
+  json mine = Board(*c, &me, "?limit=1");
+  EXPECT_EQ(mine["me"], (json{{"rank", 4}, {"score", 30}, {"name", fourth}}));
+  json expected = json::array();
+  for (int rank = 2; rank <= 6; ++rank) expected.push_back(top[rank - 1]);
+  EXPECT_EQ(mine["neighbours"], expected);
+  EXPECT_EQ(mine["neighbours"][0]["rank"], 2);
+  EXPECT_EQ(mine["neighbours"][4]["rank"], 6);
+}
+
 TEST_P(ServerApi, BadRequestsGetTheRightErrorAndStoreNothing) {
   ServerProcess& s = Start();
   auto c = s.Client();
