@@ -302,14 +302,17 @@ TEST_P(ServerApi, ScoresAboveWhatTheMatchCouldReachAreRejected) {
       {R"({"score":10,"report_id":"a","kills":9,"match_seconds":600})", 422},  // more than its kills
       {R"({"score":20,"report_id":"b","kills":20,"match_seconds":10})", 422},  // kills faster than bots come
       {R"({"score":13,"report_id":"c","kills":13,"match_seconds":600})", 200},
-      {R"({"score":13,"report_id":"d","kills":13,"match_seconds":10})", 200},  // 3 + 10 s at 60 a minute
-      {R"({"score":14,"report_id":"e","kills":14,"match_seconds":10})", 422},
+      {R"({"score":13,"report_id":"d","kills":13,"match_seconds":30})", 200},  // 3 + 30 s at 20 a minute
+      {R"({"score":14,"report_id":"e","kills":14,"match_seconds":30})", 422},
+      {R"({"score":603,"report_id":"f","kills":603,"match_seconds":1800})", 200},  // the longest match, full speed
+      {R"({"score":5,"report_id":"g","kills":5,"match_seconds":1801})", 422},      // longer than any match
+      {R"({"score":604803,"report_id":"h","kills":604803,"match_seconds":604800})", 422},  // a week-long one
   };
   for (const Case& k : cases) {
     auto r = c->Post(kScores.c_str(), p.Auth(), k.body, "application/json");
     EXPECT_EQ(r->status, k.status) << k.body << " -> " << r->body;
   }
-  EXPECT_EQ(Board(*c)["entries"][0]["score"], 13);
+  EXPECT_EQ(Board(*c)["entries"][0]["score"], 603);
   EXPECT_NE(testsupport::ReadFile(s.err).find("implausible_score"), std::string::npos);
 }
 
@@ -378,7 +381,8 @@ TEST_P(ServerApi, SigtermFinishesRequestsInFlightAndExitsCleanly) {
 // kill -9 at a random moment under load, again and again: every report that got
 // a 200 is there after the restart.
 TEST_P(ServerApi, AcknowledgedReportsSurviveKillNine) {
-  ServerProcess& s = Start();
+  ServerProcess& s =
+      Start({"--rate-ip", "0", "--rate-player", "0", "--max-match-minutes", "10080"});  // scores far past a match
   constexpr int kThreads = 8;
   std::vector<Player> players;
   {
