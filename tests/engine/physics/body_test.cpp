@@ -180,6 +180,28 @@ TEST_F(PhysicsTest, MovingAnObjectTeleportsItsBodyAndTheBodiesBelow) {
   EXPECT_NEAR(Body(b)->position().y, 5, 1e-4f);
 }
 
+// A body that does not move keeps its object where it is even when the object
+// above it moves every step (its local pose changes while its body's does not),
+// and a still body under a still parent is left alone and stays put.
+TEST_F(PhysicsTest, AStillBodyUnderAMovingOneKeepsItsOwnPlace) {
+  Physics2D::SetGravity({0, -10});
+  GameObject* falling = Box("falling", {0, 10}, {1, 1});
+  GameObject* still = Box("still", {3, 10}, {0.5f, 0.5f}, BodyType::Kinematic, 1, falling);
+  GameObject* resting = Box("resting", {-3, 2}, {0.5f, 0.5f}, BodyType::Kinematic);
+  GameObject* child = Box("child", {-3, 4}, {0.5f, 0.5f}, BodyType::Kinematic, 1, resting);
+  for (int i = 0; i < 30; ++i) {
+    Run(1.f / 60);
+    const float y = falling->position().y;
+    SCOPED_TRACE("frame " + std::to_string(i) + ", the falling body at " + std::to_string(y));
+    EXPECT_NEAR(still->position().x, 3, 1e-4f);
+    EXPECT_NEAR(still->position().y, 10, 1e-4f);
+    EXPECT_NEAR(still->localPosition().y, 10 - y, 1e-4f);
+    EXPECT_EQ(resting->position(), Vec3(-3, 2, 0));
+    EXPECT_NEAR(child->position().y, 4, 1e-6f);
+  }
+  EXPECT_LT(falling->position().y, 9) << "the parent fell";
+}
+
 TEST_F(PhysicsTest, DeactivatingTakesBodiesOutAndReactivatingRestoresThem) {
   Physics2D::SetGravity({0, 0});
   GameObject* mover = Box("mover", {0, 0}, {1, 1});
