@@ -510,3 +510,15 @@ void PhysicsWorld::BreakJoints() {
 
 }  // namespace eng
 
+// Box2D times every step and island for its profile (b2World::GetProfile), which
+// the engine never reads: two clock reads per timer, a dozen timers a step. Its
+// timer has a real clock only on Windows, Linux and Apple (on the web it is
+// already a no-op); Debian's shared libbox2d calls these members through its
+// PLT, so the definitions here, in an object every physics program links, take
+// their place for the whole process. Only the profile reads zero; no step result
+// depends on it. tests/engine/physics/body_test.cpp checks they are in effect.
+#if defined(__linux__)
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.f; }
+#endif

@@ -318,5 +318,22 @@ TEST_F(PhysicsTest, NonFiniteVectorsAreRefusedEverywhere) {
   }
 }
 
+// Box2D's profiling clock is replaced for the process (physics_world.cpp): a pile
+// of boxes settling on a block, stepped a second, shows no time in any profile
+// field. With Box2D's own timer each step reads tens of microseconds.
+TEST_F(PhysicsTest, BoxTwoDsProfilingTimersAreNoOps) {
+  Block("floor", {0, -1}, {40, 1});
+  for (int i = 0; i < 60; ++i)
+    Box("box " + std::to_string(i), {-15.f + (i % 20) * 1.5f, 1.f + (i / 20) * 1.2f}, {1, 1});
+  double total = 0;
+  for (int i = 0; i < 50; ++i) {
+    Run(0.02f);
+    const b2Profile& p = physics().box2d().GetProfile();
+    total += p.step + p.collide + p.solve + p.solveInit + p.solveVelocity + p.solvePosition + p.broadphase + p.solveTOI;
+  }
+  EXPECT_GT(physics().box2d().GetContactCount(), 20) << "the boxes rest on the floor and on each other";
+  EXPECT_EQ(total, 0.0) << "Box2D's timers read the clock in every step";
+}
+
 }  // namespace
 }  // namespace physics_test
