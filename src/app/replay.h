@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/replay_header.h"
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 
@@ -44,7 +45,7 @@ struct ReplayEvent {
 };
 
 struct Replay {
-  static constexpr int kFormatVersion = 1;
+  static constexpr int kFormatVersion = common::kReplayFormatVersion;
   // What a replay may ask of the program; a file beyond any of them is refused
   // as damaged. Frames: five hours at 60 a second. Simulated time: the same five
   // hours, each frame counted as the game takes it (at most a third of a second).

@@ -50,9 +50,6 @@ struct BoardAnswer {
 // shows the offline board rather than half an answer.
 bool ParseBoardAnswer(const nlohmann::json& body, BoardAnswer* out, std::string* why);
 
-// Standard base64 with padding: how a report carries its replay in JSON.
-std::string EncodeBase64(const std::string& bytes);
-
 class OnlineGamesClient : public Module, public GamesClient {
  public:
   static constexpr const char* kUrlSetting = "games_service_url";
