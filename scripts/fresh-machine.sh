@@ -16,6 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPO=$PWD
+commit=$(git -C "$REPO" rev-parse --short HEAD)  # the tree checked, whatever HEAD does meanwhile
 
 keep=0 cpus= root=
 while [ $# -gt 0 ]; do
@@ -99,8 +100,8 @@ mount --bind /dev/shm "$root/dev/shm"
 
 # The code, as an archive of the committed tree (a fresh machine has no git).
 mkdir -p "$root/root/tallowmoor"
-git -C "$REPO" archive --format=tar HEAD | tar -x -C "$root/root/tallowmoor"
-say "root ready in $(((SECONDS - t0) / 60)) min ($(git -C "$REPO" rev-parse --short HEAD))"
+git -C "$REPO" archive --format=tar "$commit" | tar -x -C "$root/root/tallowmoor"
+say "root ready in $(((SECONDS - t0) / 60)) min ($commit)"
 
 inside() {  # inside <command line>: in the root, with a clean environment, in the code's folder
   local pin=()
@@ -123,7 +124,7 @@ step "test command" "bash scripts/test.sh"
 step "play command, in a window" "xvfb-run -a bash scripts/play.sh --autoplay --frames 300"
 
 echo
-echo "== fresh Debian 12 root ($(git -C "$REPO" rev-parse --short HEAD)${cpus:+, CPUs $cpus})"
+echo "== fresh Debian 12 root ($commit${cpus:+, CPUs $cpus})"
 failed=0
 for i in "${!names[@]}"; do
   printf '  %-28s %-12s %6s min\n' "${names[$i]}" "${results[$i]}" "${minutes[$i]}"
