@@ -7,7 +7,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
-  libbox2d-dev fonts-dejavu-core
+  libbox2d-dev fonts-dejavu-core fonttools
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev python3-matplotlib
   xvfb xauth
