@@ -20,7 +20,8 @@ TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 # Box2D's user data is 64 bits wide on every platform (see web/box2d/b2_user_settings.h).
 BOX2D_SETTINGS=$ROOT/web/box2d
 
-say() { echo "sysroot: $*"; }
+# To standard error: fetch prints only the folder, and its output is captured.
+say() { echo "sysroot: $*" >&2; }
 
 # --- source packages ------------------------------------------------------------
 ensure_deb_src() {
@@ -45,7 +46,7 @@ ensure_deb_src() {
     fi
   } | $SUDO tee "$list.new" > /dev/null
   $SUDO mv "$list.new" "$list"
-  $SUDO apt-get update -q
+  $SUDO apt-get update -q >&2
 }
 
 # fetch <source package> -> prints the unpacked folder
