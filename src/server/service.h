@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/checks.h"
 #include "server/rate_limit.h"
 #include "server/store.h"
 
@@ -94,14 +95,5 @@ class Service {
   std::unique_ptr<Verifier> verifier_;
   std::atomic<int> port_{0};
 };
-
-// Checks shared with the tests.
-bool IsBoardId(const std::string& id);
-bool IsReportId(const std::string& id);
-// Valid UTF-8 of 1 to 24 characters with no control characters.
-bool IsDisplayName(const std::string& name);
-// A --cors-origin value as browsers send it in Origin: "*", or http(s)://host[:port]
-// in lower case without the scheme's default port; "" when it is not one.
-std::string NormalizeCorsOrigin(const std::string& origin);
 
 }  // namespace server

@@ -9,6 +9,7 @@
 
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/view.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/canvas.h"
@@ -176,6 +177,46 @@ TEST_F(Hud, PauseQuitAsksBeforeClosing) {
   Tap("quitButton");
   Tap("quitYesButton");
   EXPECT_TRUE(world.quitRequested());
+}
+
+// Phones without a back key pause with a button: 9 mm or more on a 6.5" 20:9
+// phone (720 reference pixels on its 67.7 mm short side), in a corner clear of
+// the HUD and the draw zone, shown only while a match runs, and doing what the
+// back key does.
+TEST_F(Hud, PauseButtonShowsDuringTheMatchAndPausesLikeTheBackKey) {
+  Load();
+  Run(0.2f);
+  EXPECT_EQ(world.Find("pauseButton"), nullptr) << "no pause before the match";
+  manager()->isGameStart = true;
+  Run(kFrame);
+  GameObject* button = world.Find("pauseButton");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->activeInHierarchy());
+  const eng::Rect r = Rect("pauseButton")->ScreenRect();
+  const double mmPerPixel = 6.5 * 25.4 * 9 / 21.9317 / 720;
+  EXPECT_GE(std::min(r.w, r.h) * mmPerPixel, 9.0) << r.w << "x" << r.h << " px";
+  auto apart = [](const eng::Rect& a, const eng::Rect& b) {
+    return a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h;
+  };
+  for (const char* name : {"bestScoreText", "botHealth", "hpBar", "staminaText", "scoreDisplay", "logo"})
+    if (eng::UIRect* other = Rect(name)) EXPECT_TRUE(apart(r, other->ScreenRect())) << name;
+  auto* zone = static_cast<eng::CircleCollider2D*>(player()->BowScript->DrawStartArea.get());
+  const Vec2 c = Screen(zone->gameObject()->position().xy());
+  const float zr = Screen(zone->gameObject()->position().xy() + Vec2{zone->radius(), 0}).x - c.x;
+  EXPECT_TRUE(apart(r, {c.x - zr, c.y - zr, 2 * zr, 2 * zr})) << "clear of the draw zone";
+
+  GameObject* panel = manager()->panelPause.get();
+  Tap("pauseButton");
+  EXPECT_EQ(world.time().timeScale, 0.f);
+  EXPECT_TRUE(panel->activeSelf());
+  Tap("resumeButton");
+  EXPECT_EQ(world.time().timeScale, 1.f);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(player()->BowScript->missedTouches, 0) << "a press on the button is no miss of the ring";
+
+  player()->hp = 0;
+  Run(2 * kFrame);
+  EXPECT_FALSE(button->activeInHierarchy()) << "gone with the game over";
 }
 
 // The help box hides neither archer nor an arrow flying between them: it

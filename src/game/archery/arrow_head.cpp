@@ -30,6 +30,13 @@ void ArrowHead::OnCollisionBegin(eng::GameObject* other) {
     }
   }
 
+  // A shot from before the match glances off the player: no wound, no stuck arrow.
+  if (Arrow && Arrow->harmless && other->layer() == kLayerBody && other->parent() &&
+      other->parent()->tag == Tags::kPlayer) {
+    close = true;
+    return;
+  }
+
   if (other->name != Names::kArrowHead && other->name != Names::kArrowTail)
     if (auto* hinge = arrowHeadHinJo.get()) {
       hinge->SetConnectedBody(other->GetComponent<eng::Rigidbody2D>());

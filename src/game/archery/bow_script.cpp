@@ -4,6 +4,7 @@
 
 #include "engine/input/input.h"
 #include "engine/render/components.h"
+#include "engine/ui/ui_module.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
@@ -20,16 +21,21 @@ void BowScript::OnFrame() {
     // starts outside the zone never draws, even when dragged into it.
     auto* stats = PlayerStats.get();
     auto* zone = DrawStartArea.get();
-    if (cooldownTimer <= 0 && stats && stats->stamina >= stats->staminaNeed && zone &&
-        zone->OverlapPoint(TouchPoint())) {
+    const bool inZone = zone && zone->OverlapPoint(TouchPoint());
+    if (cooldownTimer <= 0 && stats && stats->stamina >= stats->staminaNeed && inZone) {
       BeginBowDraw();
       stats->stamina -= stats->staminaNeed;
       if (!firstTap) FirstDrawActions();
+    } else if (zone && !inZone && !OverButton()) {
+      ++missedTouches;  // the ring answers it
     }
   } else if (eng::Input::GetMouseButton(0) && drawingBow) {
     ContinueBowDraw();
   }
-  if (eng::Input::GetMouseButtonUp(0) && drawingBow) FireArrow(false);
+  if (eng::Input::GetMouseButtonUp(0) && drawingBow) {
+    FireArrow(false);
+    shotOnce = true;
+  }
   if (PowerCue) ShowPower(drawingBow ? ReleaseFactor(GetArrowPositionForDraw()) : -1.f);
 }
 
@@ -75,6 +81,11 @@ void BowScript::FirstDrawActions() {
     manager->isGameStart = true;
     manager->setPanelScore(true);
   }
+}
+
+bool BowScript::OverButton() const {
+  auto* ui = gameObject()->world().GetModule<eng::UIModule>();
+  return ui && ui->HitTest(eng::Input::mousePosition()) != nullptr;
 }
 
 void BowScript::FireArrowFalse() {

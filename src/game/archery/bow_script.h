@@ -39,6 +39,8 @@ class BowScript : public eng::Behaviour<BowScript, BowMechanics> {
 
   // run-time state
   bool firstTap = false;  // the first draw of this scene has happened
+  bool shotOnce = false;  // an arrow of this scene has been loosed by a lift of the finger
+  int missedTouches = 0;  // touches that began outside the start zone (and off every button)
 
   void OnFrame() override;
   // Looses an arrow on the string with the draw of this moment (the player died).
@@ -70,6 +72,7 @@ class BowScript : public eng::Behaviour<BowScript, BowMechanics> {
 
  private:
   void FirstDrawActions();
+  bool OverButton() const;              // the touch is on an element that takes taps
   void ShowPower(float releaseFactor);  // < 0: at rest
   // The shaft's centre, the rest anchor's distance from it and the pull's scale;
   // false when the touch is the draw point itself.
