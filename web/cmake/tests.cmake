@@ -15,7 +15,8 @@ target_compile_definitions(test_support PRIVATE
 set(web_engine_tests)
 foreach(area core physics storage)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/${area}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX ".*_kill_test\\.cpp$")
+  # The temporary-name test watches the folder with inotify, which wasm32 has not.
+  list(FILTER srcs EXCLUDE REGEX ".*(_kill_test|temp_names_test)\\.cpp$")
   set(name wasm_test_engine_${area})
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES SUFFIX ".js")

@@ -3,8 +3,9 @@
 // No <cmath> here: this file defines some of its functions, and every step below
 // must be plain arithmetic, not a call into whichever C library the build has.
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "engine/core/bits.h"
 
 namespace eng {
 namespace {
@@ -25,15 +26,6 @@ constexpr double kTwoOverPi = 6.36619772367581382433e-01;
 constexpr double kLn2Hi = 6.93147180369123816490e-01;  // ln 2 in two parts, the first exact in k * part
 constexpr double kLn2Lo = 1.90821492927058770002e-10;
 constexpr double kInvLn2 = 1.44269504088896338700e+00;
-
-// std::bit_cast is missing from the web build's standard library.
-template <class To, class From>
-To BitCast(From from) {
-  static_assert(sizeof(To) == sizeof(From));
-  To to;
-  std::memcpy(&to, &from, sizeof to);
-  return to;
-}
 
 bool IsFinite(float x) { return (BitCast<uint32_t>(x) & 0x7f800000u) != 0x7f800000u; }
 bool IsNaN(float x) { return (BitCast<uint32_t>(x) & 0x7fffffffu) > 0x7f800000u; }

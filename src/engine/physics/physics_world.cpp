@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
 
+#include "engine/core/bits.h"
 #include "engine/physics/box2d_glue.h"
 
 namespace eng {
@@ -474,9 +474,8 @@ void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
     } else {
       // A body that stayed where it was, under an object and ancestors nobody
       // moved: the object is already where writing would put it, bit for bit.
-      const std::array<uint32_t, 3> at{std::bit_cast<uint32_t>(b->GetPosition().x),
-                                       std::bit_cast<uint32_t>(b->GetPosition().y),
-                                       std::bit_cast<uint32_t>(b->GetAngle())};
+      const std::array<uint32_t, 3> at{BitCast<uint32_t>(b->GetPosition().x), BitCast<uint32_t>(b->GetPosition().y),
+                                       BitCast<uint32_t>(b->GetAngle())};
       if (rb->writtenKnown_ && rb->writtenAt_ == at && rb->writtenTree_ == tree && rb->writtenStamp_ == PoseStamp(o))
         continue;
       rb->synced_ = PlaceAtBody(o, ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg);

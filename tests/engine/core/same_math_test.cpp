@@ -1,4 +1,5 @@
 #include "engine/core/same_math.h"
+#include "engine/core/bits.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@ using namespace eng;
 
 namespace {
 
-uint32_t Bits(float f) {  // std::bit_cast is missing from the web build's library
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+uint32_t Bits(float f) { return eng::BitCast<uint32_t>(f); }
 
 // Distance in floats between a result and the double-precision truth.
 bool WithinOneUlp(float got, double truth) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/bits.h"
 #include "engine/core/same_math.h"
 
 // Box2D turns a body's angle into a rotation inside its own library (b2Body's
@@ -11,11 +12,7 @@
 // sinf and cosf, not the C library's, or a desktop run and a web run part ways.
 // 0x1.fc685cp-4 is an angle where glibc's sinf gives the next float over.
 namespace {
-uint32_t Bits(float f) {  // std::bit_cast is missing from the web build's library
-  uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+uint32_t Bits(float f) { return eng::BitCast<uint32_t>(f); }
 }  // namespace
 
 TEST(SameMathInBox2D, BodyRotationsUseTheSharedSineAndCosine) {
