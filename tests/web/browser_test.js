@@ -36,6 +36,17 @@ async function waitFor(page, fn, arg, timeout, what) {
   }
 }
 
+// The same wait for a condition that a check right after it judges: a timeout
+// is not counted twice.
+async function settle(page, fn, arg, timeout) {
+  try {
+    await page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
 // A copy of the site, so the test can publish a "next build" of it.
 const SITE = path.join(OUT, 'site');
 
@@ -67,13 +78,33 @@ async function locate(page, name) {
   }, name);
 }
 
+// Until the game has run `n` more frames: input sent before has been seen.
+async function waitFrames(page, n, what) {
+  const from = await page.evaluate(() => Module.tallowFrames);
+  return waitFor(page, (f) => Module.tallowFrames >= f, from + n, 20000, what || `${n} more frames run`);
+}
+
+// The page has resized the canvas to `dpr` device pixels per CSS pixel.
+const backedAt = (dpr) => {
+  const c = document.getElementById('canvas');
+  return devicePixelRatio === dpr && Math.abs(c.width - c.getBoundingClientRect().width * dpr) <= 1;
+};
+
+// Until a named element is on screen (shown true) or gone (false).
+async function waitShown(page, name, shown) {
+  return settle(page, ([n, want]) => !!Module.ccall('tallow_locate', 'string', ['string'], [n]) === want,
+    [name, shown], 10000);
+}
+
 async function touch(cdp, type, points) {
   await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id || 0 })) });
 }
 
-async function tap(cdp, at) {
+// The finger stays down until the game has seen the press (two frames).
+async function tap(cdp, at, page) {
   await touch(cdp, 'touchStart', [at]);
-  await sleep(80);
+  if (page) await waitFrames(page, 2, 'the game sees the press');
+  else await sleep(80);
   await touch(cdp, 'touchEnd', []);
 }
 
@@ -141,7 +172,7 @@ async function main() {
     if (!(await gameUp(page, 'the game starts again'))) throw new Error('no game');
     results.firstFrameMs = Math.round(await page.evaluate(() => Module.tallowFirstFrameMs));
     results.loadWallMs = Date.now() - t0;
-    await sleep(1000);
+    await waitFrames(page, 30, 'the opening screen runs on');
     await shot(page, '01-loaded.png');
     check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated (threads)');
     const canvas = await page.evaluate(() => {
@@ -166,25 +197,31 @@ async function main() {
     check(results.fps >= 2, `frames keep coming (${results.fps} fps)`);
     // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the CPU.
     await page.setViewport({ ...LANDSCAPE, deviceScaleFactor: 1 });
-    await sleep(800);
+    // The canvas is not backed anew when only the pixel ratio changes (its CSS size
+    // stays): what the "1x" rate measures is recorded with it, not assumed.
+    await settle(page, backedAt, 1, 2000);
+    await waitFrames(page, 5);
+    results.backingAt1x = await page.evaluate(() => `${document.getElementById('canvas').width}x` +
+      `${document.getElementById('canvas').height}`);
     const g0 = await page.evaluate(() => Module.tallowFrames);
     await sleep(3000);
     const g1 = await page.evaluate(() => Module.tallowFrames);
     results.fpsAt1x = Math.round(((g1 - g0) / 3) * 10) / 10;
     await page.setViewport(LANDSCAPE);
-    await sleep(800);
+    await waitFor(page, backedAt, LANDSCAPE.deviceScaleFactor, 10000, 'the canvas is backed at device pixels again');
+    await waitFrames(page, 5);
 
     // --- menu taps --------------------------------------------------------------
     results.audioBeforeTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
     const help = await locate(page, 'helpButton');
     if (check(!!help, 'the help button is on screen')) {
       const shown = !!(await locate(page, 'helpText'));
-      await tap(cdp, help);
-      await sleep(500);
+      await tap(cdp, help, page);
+      await waitShown(page, 'helpText', !shown);
       await shot(page, '02-help-toggled.png');
       check(!!(await locate(page, 'helpText')) !== shown, `a tap on "help" ${shown ? 'hides' : 'shows'} the help text`);
-      await tap(cdp, help);
-      await sleep(500);
+      await tap(cdp, help, page);
+      await waitShown(page, 'helpText', shown);
       check(!!(await locate(page, 'helpText')) === shown, 'a second tap brings it back as it was');
     }
     results.audioAfterTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
@@ -194,13 +231,20 @@ async function main() {
     const sound = await locate(page, 'soundButton');
     if (check(!!sound, 'the sound button is on screen')) {
       const before = setting(await settingsText(page), 'soundOnOff');
-      await tap(cdp, sound);
-      await sleep(600);  // the settings writer lands the file within about 100 ms
+      await tap(cdp, sound, page);
+      // Until the settings writer has landed the file (about 100 ms after the tap).
+      const fileSays = ([dir, want]) => {
+        let text = '';
+        try { text = Module.FS.readFile(dir + '/settings.ini', { encoding: 'utf8' }); } catch (e) {}
+        const m = /^soundOnOff=(-?\d+)$/m.exec(text);
+        return (m ? Number(m[1]) : 0) !== want;
+      };
+      await settle(page, fileSays, [DATA, before], 10000);
       const after = setting(await settingsText(page), 'soundOnOff');
       await shot(page, '03-sound-toggled.png');
       check(before !== after, `a tap on the sound button switches sound (soundOnOff ${before} -> ${after})`);
-      await tap(cdp, sound);
-      await sleep(300);
+      await tap(cdp, sound, page);
+      await waitFor(page, fileSays, [DATA, after], 10000, 'and switching back does too');
     }
 
     // --- draw and loose -----------------------------------------------------------
@@ -212,20 +256,21 @@ async function main() {
       for (let i = 1; i <= 12; i++) {  // back and a little down: about two world units
         p = { x: zone.x - i * 5, y: zone.y + i * 1.5 };
         await touch(cdp, 'touchMove', [p]);
-        await sleep(30);
+        await waitFrames(page, 1);  // one step of the drag a frame
       }
       // A second finger comes and goes mid-draw: the first one keeps the bow.
       await touch(cdp, 'touchStart', [p, { x: 700, y: 80, id: 1 }]);
-      await sleep(60);
+      await waitFrames(page, 2, 'the game sees the second finger');
       await touch(cdp, 'touchMove', [p]);  // a point left out of the list is a lifted finger
-      await sleep(60);
+      await waitFrames(page, 2, 'and sees it go');
       const drawing = await report(page);
       await shot(page, '04-bow-drawn.png');
       check(drawing.player_drawing === true, 'a touch drag in the draw zone draws the bow (and a second finger does not break it)');
       await touch(cdp, 'touchEnd', []);
-      await sleep(150);
+      await settle(page, () => JSON.parse(Module.UTF8ToString(Module._tallow_report())).player_drawing === false,
+        null, 10000);
       const loosed = await report(page);
-      await sleep(350);
+      await waitFrames(page, 20, 'the arrow flies a moment');
       await shot(page, '05-arrow-loosed.png');
       check(loosed.player_drawing === false, 'lifting the finger looses');
       check(loosed.player_arrows > (before.player_arrows || 0), `an arrow was put on the string (${loosed.player_arrows})`);
@@ -237,13 +282,13 @@ async function main() {
     // The match has started with that shot: back pauses it, "resume" goes on.
     check(!(await locate(page, 'panelPause')), 'not paused while playing');
     await page.evaluate(() => history.back());
-    await sleep(600);
+    await waitShown(page, 'panelPause', true);
     await shot(page, '05b-back-pauses.png');
     check(!!(await locate(page, 'panelPause')), "the browser's back pauses the match, as a phone's back key does");
     check(new URL(page.url()).pathname === '/', 'and the page stays where it is');
     const resume = await locate(page, 'resumeButton');
-    if (resume) await tap(cdp, resume);
-    await sleep(600);
+    if (resume) await tap(cdp, resume, page);
+    await waitShown(page, 'panelPause', false);
     check(!(await locate(page, 'panelPause')), 'a tap on "resume" plays on');
 
     // --- coins survive a reload -----------------------------------------------------
@@ -268,7 +313,8 @@ async function main() {
     page2.on('pageerror', (e) => errors.push('page error: ' + e.message));
     await page2.goto(server.url, { waitUntil: 'load' });
     await gameUp(page2, 'the game starts again in a new tab');
-    await sleep(500);
+    await settle(page2, (c) => (JSON.parse(Module.UTF8ToString(Module._tallow_report())).coins || 0) >= c, coins,
+      10000);
     const kept = (await report(page2)).coins;
     await shot(page2, '07-coins-after-reload.png');
     check(earned && kept >= coins, `coins on screen a second before the tab closed are kept (${coins} earned, ${kept} after)`);
@@ -315,12 +361,13 @@ async function main() {
 
     // --- portrait -------------------------------------------------------------------
     await page2.setViewport(PORTRAIT);
-    await sleep(600);
+    await settle(page2, () => getComputedStyle(document.getElementById('turn')).display !== 'none', null, 10000);
     await shot(page2, '09-portrait.png');
     check(await page2.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none'),
       'portrait shows the "turn your phone" hint');
     await page2.setViewport(LANDSCAPE);
-    await sleep(300);
+    await waitFor(page2, () => getComputedStyle(document.getElementById('turn')).display === 'none', null, 10000,
+      'landscape again hides the hint');
 
     // --- a new build is served ------------------------------------------------------
     // The page offers it; a tap restarts into it and the old build's cache is gone.
@@ -359,7 +406,7 @@ async function main() {
     const errorsBefore = errors.length;
     await page2.reload({ waitUntil: 'load' });
     const offline = await gameUp(page2, 'with the network gone the game starts from the service worker');
-    await sleep(800);
+    if (offline) await waitFrames(page2, 30, 'the game runs offline');
     await shot(page2, '10-offline.png');
     if (offline) check(((await report(page2)).coins || 0) >= coins, 'offline, the saved coins are there too');
     check(errors.length === errorsBefore, 'no console error offline' +
@@ -372,17 +419,17 @@ async function main() {
     if (zone2) {  // a draw starts the match, so back can pause it
       await touch(cdp2, 'touchStart', [zone2]);
       await touch(cdp2, 'touchMove', [{ x: zone2.x - 30, y: zone2.y + 8 }]);
-      await sleep(100);
+      await waitFrames(page2, 3, 'the game sees the draw');
       await touch(cdp2, 'touchEnd', []);
+      await waitFrames(page2, 3, 'and the loose');
     }
-    await sleep(300);
     await page2.evaluate(() => history.back());
-    await sleep(500);
+    await waitShown(page2, 'quitButton', true);
     for (const name of ['quitButton', 'quitYesButton']) {
       const at = await locate(page2, name);
       if (!check(!!at, `"${name}" is on screen`)) break;
-      await tap(cdp2, at);
-      await sleep(500);
+      await tap(cdp2, at, page2);
+      if (name === 'quitButton') await waitShown(page2, 'quitYesButton', true);
     }
     const ended = await waitFor(page2, () => /ended/.test(document.getElementById('status').textContent) &&
       getComputedStyle(document.getElementById('loading')).display !== 'none', null, 10000,
@@ -404,7 +451,7 @@ async function main() {
     fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`browser test: first frame ${results.firstFrameMs} ms after navigation, ${results.fps} fps ` +
-    `(${results.fpsAt1x} fps at 1x); ` +
+    `(${results.fpsAt1x} fps at 1x, canvas ${results.backingAt1x}); ` +
     `screenshots in ${path.relative(ROOT, OUT)}/`);
   if (failures) {
     console.log(`browser test: ${failures} check(s) failed (console in ${path.relative(ROOT, OUT)}/console.log)`);
