@@ -125,7 +125,8 @@ game::ResultCard* BuildResultCard(Hud& h, game::Manager* manager) {
   result->Manager = manager;
   GameObject* card = Element(h.canvas, "resultCard", {.pos = {0, 40}, .size = {460, 236}, .order = 18});
   Fill(card, kCardFill, Art().panel, false);
-  Text(Element(card, "resultTitle", {.pos = {0, 82}, .size = {420, 40}}), "you fell", {.fontSize = 28});
+  result->causeText =
+      Text(Element(card, "resultTitle", {.pos = {0, 82}, .size = {420, 40}}), "you were shot", {.fontSize = 28});
   result->scoreText = Text(Element(card, "resultScore", {.pos = {0, 28}, .size = {420, 64}}), "score 0",
                            {.fontSize = 52, .color = kGold, .bold = true});
   result->bestText =

@@ -78,6 +78,8 @@ void LinkBowScript(game::BowScript& bow, const PlayerRig& rig) {
   bow.TouchTravelBase = tp::kTouchTravelBase;
   bow.TouchTravelPerDraw = tp::kTouchTravelPerDraw;
   bow.PowerCue = true;
+  bow.MaxRotationAngleRadians = tp::kBowTurnRadians;
+  bow.LimitClip = Sounds().limit;
 }
 
 // The player's arrows pass through the player's own body and helmet: a shot

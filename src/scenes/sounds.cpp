@@ -84,6 +84,7 @@ SoundSet Build(const Maker& m) {
   s.tear = {m.Mix("tear a", {m.Band("tear a1", 2200, 2200, 0.3f, 10, 0.6f), m.Sweep("tear a2", 1600, 800, 0.25f, 0.15f),
                              m.Tone("tear a3", 140, 0.15f, 25, 0.08f)})};
   s.botDeath = {Groan(m, "death a", 1000, 420, 0.7f), Groan(m, "death b", 880, 380, 0.8f)};
+  s.limit = m.Mix("limit", {m.Band("limit a", 700, 500, 0.035f, 120, 0.5f), m.Tone("limit b", 330, 0.05f, 70, 0.35f)});
   s.click =
       m.Mix("click", {m.Band("click a", 3200, 1800, 0.025f, 160, 0.4f), m.Tone("click b", 2100, 0.03f, 120, 0.2f)});
   // Three falling notes, each a plucked ring with its octave: E6, C#6, A5.

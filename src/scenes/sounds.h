@@ -18,6 +18,7 @@ struct SoundSet {
   std::vector<eng::AudioClip> tear;      // a limb torn off
   std::vector<eng::AudioClip> botDeath;  // a bot's last groan
   eng::AudioClip click;                  // a button tapped
+  eng::AudioClip limit;                  // a dull tick: the bow turns no further
   eng::AudioClip gameOver;               // the player falls
   eng::AudioClip ambience;               // wind and a far bird, looped under the duel
 };

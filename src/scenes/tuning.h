@@ -79,6 +79,9 @@ inline constexpr float kTouchTravelBase = kPlainTouchMm / kPhoneMmPerUnit - kTou
 inline constexpr float kDrawTotalBehind = 3.f;
 inline constexpr float kDrawTotalRadius = 8.f;
 inline constexpr float kBowTip = 0.95f;  // half the bow's height
+// How far the bow turns from level while drawing, either way: the highest, nearest
+// spawn spot (7, 7) takes about 40 degrees for the slowest kind's full draw.
+inline constexpr float kBowTurnRadians = 0.8f;  // 45.8 degrees
 }  // namespace player
 
 // --- player arrows (kinds 0..3: plain, fire, scatter, heavy) ----------------

@@ -65,6 +65,7 @@ void ArrowHead::PlayerPath(eng::GameObject* struck, eng::GameObject* root, float
   if (!stats) return;
   stats->hp = stats->hp - damage;
   if (struck->name == Names::kHead) stats->hp = stats->hp + damage * kHeadShotExtra;
+  stats->lastHitHead = struck->name == Names::kHead;
   HitEffects(struck);
   if (arrowFire) {
     // The player does not burn: the fire arrow drops out of the wound at once.

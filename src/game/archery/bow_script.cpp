@@ -1,6 +1,7 @@
 #include "game/archery/bow_script.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input/input.h"
 #include "engine/render/components.h"
@@ -36,7 +37,22 @@ void BowScript::OnFrame() {
     FireArrow(false);
     shotOnce = true;
   }
-  if (PowerCue) ShowPower(drawingBow ? ReleaseFactor(GetArrowPositionForDraw()) : -1.f);
+  const eng::Vec3 drawPoint = drawingBow ? GetArrowPositionForDraw() : eng::Vec3{};
+  const bool past = drawingBow && PastLimit(drawPoint);
+  if (past && !pastLimit) {
+    ++limitTicks;
+    if (auto* src = audioSource.get(); src && LimitClip) src->PlayOneShot(LimitClip);
+  }
+  pastLimit = past;
+  if (PowerCue) ShowPower(drawingBow ? ReleaseFactor(drawPoint) : -1.f);
+}
+
+bool BowScript::PastLimit(eng::Vec3 p) const {
+  auto* shaft = BowShaft.get();
+  if (!shaft || MaxRotationAngleRadians <= 0) return false;
+  const eng::Vec3 s = shaft->position();
+  const float a = std::atan2(p.y - s.y, p.x - s.x);
+  return std::fabs(DifferenceBetweenAngles(a, startAngle * eng::kDeg2Rad)) > MaxRotationAngleRadians;
 }
 
 void BowScript::ShowPower(float f) {
@@ -56,6 +72,7 @@ void BowScript::ShowPower(float f) {
   if (f >= 0) {
     const float full = eng::Clamp01(f), over = eng::Clamp01((f - 1) / (kMaxReleaseFactor - 1));
     c = over > 0 ? mix(PowerColor, OverdrawColor, over) : mix(stringColor_, PowerColor, full);
+    if (pastLimit) c = LimitColor;
     w = stringWidth_ * (1 + PowerWidthGain * eng::Clamp01(f / kMaxReleaseFactor));
   }
   for (eng::LineRenderer* line : {upper, lower})

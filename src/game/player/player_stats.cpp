@@ -68,6 +68,7 @@ void PlayerStats::PostBest() {
 }
 
 void PlayerStats::GameOver() {
+  deathCause = hp > 0 ? DeathCause::kFell : lastHitHead ? DeathCause::kHeadShot : DeathCause::kShot;
   if (auto* o = eng::Find(Names::kAdMob))
     if (auto* ads = o->GetComponent<AdMob>()) ads->GameEnd();
   // The best counting this match goes out in the next frame: the run notes the
