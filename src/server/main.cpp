@@ -35,7 +35,8 @@ const char* kHelp =
     "  --token-seconds N        session lifetime (default 3600)\n"
     "  --rate-ip R,B            requests per second and burst per address (default 100,200; 0 = off)\n"
     "  --rate-player R,B        writes per second and burst per player (default 2,20; 0 = off)\n"
-    "  --kills-per-minute K     the fastest a match can score, for plausibility (default 60)\n"
+    "  --kills-per-minute K     the fastest a match can score, for plausibility (default 20)\n"
+    "  --max-match-minutes M    the longest match a report may claim (default 30)\n"
     "  --sqlite-sync normal|full  full also survives power loss, at one fsync per write (default normal)\n"
     "  --no-access-log          log events only, not every request\n"
     "  --cors-origin ORIGIN     a web page origin allowed to call the API, e.g. http://127.0.0.1:8080\n"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
     } else if (a == "--kills-per-minute") {
       if (!value(v) || !Number(v, 1, 100000, n)) return Usage("--kills-per-minute needs a number");
       o.killsPerMinute = static_cast<double>(n);
+    } else if (a == "--max-match-minutes") {
+      if (!value(v) || !Number(v, 1, 7 * 24 * 60, n)) return Usage("--max-match-minutes needs a number");
+      o.maxMatchSeconds = n * 60;
     } else if (a == "--sqlite-sync") {
       if (!value(v) || (v != "normal" && v != "full")) return Usage("--sqlite-sync is normal or full");
       o.sqliteFullSync = v == "full";

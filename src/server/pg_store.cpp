@@ -71,26 +71,22 @@ class PgStore : public Store {
 
   void SetName(const std::string& playerId, const std::string& name) override { Run(Sql::kSetName, {playerId, name}); }
 
+  // One round trip and no transaction statements: the one statement is atomic.
   ReportOutcome Report(const ReportInput& rep) override {
-    Tx tx(*this);
+    Result r = Run(Sql::kReportOnce,
+                   {rep.playerId, rep.reportId, rep.board, rep.score, rep.now,
+                    std::string(rep.withReplay ? "pending" : "none"), rep.withReplay ? rep.replay : std::string()});
+    PGresult* row = r.get();
+    auto intAt = [&](int col) { return PQgetisnull(row, 0, col) ? int64_t{0} : ToInt(PQgetvalue(row, 0, col)); };
     ReportOutcome out;
-    Result ins = Run(Sql::kInsertReport,
-                     {rep.playerId, rep.reportId, rep.board, rep.score, rep.now,
-                      std::string(rep.withReplay ? "pending" : "none"), rep.withReplay ? rep.replay : std::string()});
-    if (PQntuples(ins.get()) == 1) {
-      Result up = Run(Sql::kRaiseBest, {rep.board, rep.playerId, rep.score});
-      out.best = ToInt(PQgetvalue(up.get(), 0, 0));
-    } else {
-      Result old = Run(Sql::kOldReport, {rep.playerId, rep.reportId});
-      const bool same = PQntuples(old.get()) == 1 && rep.board == PQgetvalue(old.get(), 0, 0) &&
-                        rep.score == ToInt(PQgetvalue(old.get(), 0, 1));
-      out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
-      if (same) {
-        Result best = Run(Sql::kBestOf, {rep.board, rep.playerId});
-        out.best = PQntuples(best.get()) ? ToInt(PQgetvalue(best.get(), 0, 0)) : 0;
-      }
+    const int64_t before = intAt(4);
+    if (intAt(0) == 1) {
+      out.best = PQgetisnull(row, 0, 3) ? before : intAt(3);
+      return out;
     }
-    tx.Commit();
+    const bool same = !PQgetisnull(row, 0, 1) && rep.board == PQgetvalue(row, 0, 1) && rep.score == intAt(2);
+    out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
+    if (same) out.best = before;
     return out;
   }
 

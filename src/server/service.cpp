@@ -368,7 +368,7 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
     return Error(res, 400, "bad_request", "report_id must be 1 to 64 of A-Z a-z 0-9 _ -");
   const bool hasEvidence = body.contains("kills") || body.contains("match_seconds");
   if (hasEvidence &&
-      (!IntField(body, "kills", 0, kMaxScore, kills) || !IntField(body, "match_seconds", 0, 7 * 24 * 3600, seconds)))
+      (!IntField(body, "kills", 0, kMaxScore, kills) || !IntField(body, "match_seconds", 0, kMaxScore, seconds)))
     return Error(res, 400, "bad_request", "kills and match_seconds must be whole numbers");
   std::string replay, replayText;
   const bool hasReplay = body.contains("replay");
@@ -379,7 +379,8 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   // The best of a match is at most its kills, and kills come no faster than
   // the game can spawn bots.
   const double reachable = static_cast<double>(options_.killsSlack) + options_.killsPerMinute * seconds / 60.0;
-  if (score > 0 && (!hasEvidence || score > kills || static_cast<double>(kills) > reachable)) {
+  if (score > 0 &&
+      (!hasEvidence || score > kills || static_cast<double>(kills) > reachable || seconds > options_.maxMatchSeconds)) {
     LogEvent("warn", {{"event", "implausible_score"},
                       {"player", player},
                       {"board", board},

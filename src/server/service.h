@@ -37,7 +37,11 @@ struct ServiceOptions {
   int tokenSeconds = 3600;
   double ipRate = 100, ipBurst = 200;       // requests per second per address
   double playerRate = 2, playerBurst = 20;  // writes per second per player
-  double killsPerMinute = 60;               // plausibility: the fastest a match can score
+  // Plausibility. The balance lab's fastest match scores 11.1 kills a minute (80
+  // autoplayed matches, none longer than 101 s; its own cap is 30 minutes): a
+  // match gets about twice that, and 30 minutes, which is also all a replay may run.
+  double killsPerMinute = 20;
+  int64_t maxMatchSeconds = 30 * 60;
   int64_t killsSlack = 3;
   size_t maxBodyBytes = 4096;
   // Verified scores: the game program that replays a match, the build versions

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/log.h"
 #include "server/statements.h"
 #include "server/store.h"
 
@@ -412,6 +413,14 @@ class SqliteFactory : public StoreFactory {
 }  // namespace
 
 std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync) {
+  // SQLite's memory statistics take one global mutex on every allocation, which
+  // every connection of every thread then waits on; nothing here reads them. It
+  // can only be switched off before SQLite initializes (the first open).
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK)
+      LogEvent("warn", {{"event", "sqlite_memstatus_on"}, {"why", "SQLite was initialized before the store"}});
+  });
   return std::make_unique<SqliteFactory>(path, fullSync);
 }
 

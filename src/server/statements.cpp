@@ -44,6 +44,19 @@ constexpr Entry kStatements[] = {
     {Sql::kRaiseBest, "raise_best",
      "INSERT INTO scores(board, player_id, score) VALUES(?1, ?2, ?3) ON CONFLICT(board, player_id) DO UPDATE "
      "SET score = CASE WHEN excluded.score > scores.score THEN excluded.score ELSE scores.score END RETURNING score"},
+    // Stores the report once; raises the best only when it is a new best. Answers
+    // (stored 0/1, earlier report's board and score, new best, best before); the
+    // sub-statements all see the table as it was, so "old" is the earlier report.
+    {Sql::kReportOnce, "report_once",
+     "WITH ins AS (INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
+     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, NULLIF(?7, '')) ON CONFLICT DO NOTHING RETURNING board, score), "
+     "old AS (SELECT board, score FROM reports WHERE player_id = ?1 AND report_id = ?2), "
+     "cur AS (SELECT score FROM scores WHERE board = ?3 AND player_id = ?1), "
+     "up AS (INSERT INTO scores(board, player_id, score) SELECT board, ?1, score FROM ins "
+     "WHERE NOT EXISTS (SELECT 1 FROM cur WHERE cur.score >= ins.score) ON CONFLICT(board, player_id) DO UPDATE "
+     "SET score = excluded.score WHERE scores.score < excluded.score RETURNING score) "
+     "SELECT (SELECT COUNT(*) FROM ins), (SELECT board FROM old), (SELECT score FROM old), (SELECT score FROM up), "
+     "(SELECT score FROM cur)"},
     {Sql::kBestOf, "best_of", "SELECT score FROM scores WHERE board = ?1 AND player_id = ?2"},
     {Sql::kMarkReport, "mark_report",
      "UPDATE reports SET verify = ?3, replay = NULL WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending' "

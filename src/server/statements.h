@@ -22,6 +22,7 @@ enum class Sql {
   kInsertReport,
   kOldReport,
   kRaiseBest,
+  kReportOnce,  // PostgreSQL only: a whole report in one statement (SQLite has no writes in WITH)
   kBestOf,
   kMarkReport,
   kMarkScore,
