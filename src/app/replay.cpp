@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
 #include "common/replay_header.h"
 #include "engine/input/input_module.h"
+#include "engine/storage/safe_file.h"
 #include "engine/storage/settings_text.h"
 
 namespace app {
@@ -299,31 +300,30 @@ bool DecodeReplay(const std::string& bytes, Replay* out, std::string* error) {
 }
 
 bool SaveReplay(const Replay& replay, const std::string& path, std::string* error) {
-  const std::string bytes = EncodeReplay(replay);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    *error = "could not write the replay to " + path;
+  // Whole or not at all: a kill mid-write leaves the old file (or none), never half.
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  eng::FileResult r = eng::WriteFileAtomically(dir, path, EncodeReplay(replay));
+  if (!r.Ok()) {
+    *error = "could not write the replay to " + path + " (" + r.Describe() + ")";
     return false;
   }
   return true;
 }
 
 bool LoadReplay(const std::string& path, Replay* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot read the replay";
+  // The storage layer's reader: a regular file only (a FIFO or device is refused,
+  // never waited on), and never more than a replay can be.
+  std::string bytes;
+  eng::ReadOutcome read;
+  eng::FileResult r = eng::ReadSmallFile(path, kMaxFileBytes, bytes, read);
+  if (!r.Ok() || !read.exists) {
+    *error = path + ": cannot read the replay" + (r.Ok() ? std::string(" (no such file)") : " (" + r.Describe() + ")");
     return false;
   }
-  std::string bytes;
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    bytes.append(buf, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kMaxFileBytes) {
-      *error = path + ": not a replay (larger than any replay)";
-      return false;
-    }
+  if (read.tooLarge) {
+    *error = path + ": not a replay (larger than any replay)";
+    return false;
   }
   std::string why;
   if (!DecodeReplay(bytes, out, &why)) {

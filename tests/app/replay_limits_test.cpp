@@ -7,7 +7,15 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+
 #include "app/replay.h"
+#include "launch.h"
+#include "support/hostile_http.h"
+#include "support/scratch_dir.h"
 
 using app::Replay;
 using app::ReplayEvent;
@@ -132,6 +140,46 @@ TEST(ReplayLimits, WhatAReplayMayAskIsBounded) {
     else
       EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
   }
+}
+
+TEST(ReplayFiles, AFifoIsRefusedAtOnceAndASaveIsWholeWithNothingLeftBeside) {
+  testsupport::ScratchDir dir("tallow-replay-files");
+  const std::string fifo = dir / "pipe.rep";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Replay r;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(app::LoadReplay(fifo, &r, &error));  // nobody writes: a plain open would wait for ever
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5);
+  EXPECT_NE(error.find("cannot read the replay"), std::string::npos) << error;
+
+  Replay rec;
+  rec.build = "0.1.0", rec.seed = 7, rec.scene = "MainScreen", rec.frames = 10;
+  rec.events = {{ReplayEvent::Kind::Key, 3, {}, 27}};
+  const std::string path = dir / "run.rep";
+  testsupport::WriteFile(path, "an older file");
+  ASSERT_TRUE(app::SaveReplay(rec, path, &error)) << error;
+  Replay back;
+  ASSERT_TRUE(app::LoadReplay(path, &back, &error)) << error;
+  EXPECT_EQ(back.events, rec.events);
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);  // no temporary file left beside it
+}
+
+TEST(ReplayService, PlayingAReplayNeverTalksToItsRecordedGamesService) {
+  NEED_PROGRAM("tallowmoor");
+  hostile::Server server(hostile::SignsInThen(
+      [](const hostile::Request&, hostile::Connection& c) { c.Answer(200, R"({"entries":[],"best":0})"); }));
+  testsupport::ScratchDir dir("tallow-replay-service");
+  Replay rec;
+  rec.build = "0.1.0", rec.seed = 3, rec.scene = "MainScreen", rec.frames = 240;
+  rec.config = {{"games_service_url", server.url()}};
+  std::string error;
+  ASSERT_TRUE(app::SaveReplay(rec, dir / "run.rep", &error)) << error;
+  const launch::Result run = launch::Run(launch::Program(), "--headless --replay " + (dir / "run.rep"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(server.connections(), 0) << run.err;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // like any other, dropped with one log line and the file rewritten without them.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/services/score_outbox.h"
 #include "support/service_fixtures.h"
 
@@ -57,6 +59,36 @@ TEST(ScoreOutboxNumbers, AFileWithAHugeNumberLoadsItsGoodLinesAndIsRewritten) {
   EXPECT_NE(text.find("best 5 kills=5"), std::string::npos) << text;
   ScoreOutbox again;
   EXPECT_EQ(again.Load(dir.path()), "");  // clean now
+}
+
+TEST(ScoreOutboxCap, AtItsCapTheLowestReportGoesNotTheHighestNorTheNewest) {
+  ScoreOutbox box;
+  box.Load("");
+  // Full, with scores 100..163 in a shuffled order; the lowest, 100, is r0.
+  for (size_t i = 0; i < ScoreOutbox::kMaxReports; ++i)
+    ASSERT_TRUE(box.Add({"r" + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 64), {}, false}).Ok());
+  ASSERT_EQ(box.Pending().size(), ScoreOutbox::kMaxReports);
+  auto ids = [&] {
+    std::set<std::string> out;
+    for (const PendingReport& r : box.Pending()) out.insert(r.id);
+    return out;
+  };
+  auto scores = [&] {
+    std::multiset<int64_t> out;
+    for (const PendingReport& r : box.Pending()) out.insert(r.score);
+    return out;
+  };
+  // A high new report: the lowest old one (100) makes room.
+  ASSERT_TRUE(box.Add({"high", kBoard, 500, {}, false}).Ok());
+  EXPECT_EQ(box.Pending().size(), ScoreOutbox::kMaxReports);
+  EXPECT_TRUE(ids().count("high"));
+  EXPECT_FALSE(ids().count("r0")) << "the lowest report should have gone";
+  EXPECT_EQ(*scores().begin(), 101);
+  EXPECT_EQ(*scores().rbegin(), 500);
+  // A new report lower than all: it is the lowest, so it goes, and the rest stay.
+  const std::set<std::string> before = ids();
+  ASSERT_TRUE(box.Add({"low", kBoard, 3, {}, false}).Ok());
+  EXPECT_EQ(ids(), before);
 }
 
 }  // namespace
