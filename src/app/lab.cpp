@@ -26,6 +26,7 @@
 #include "app/runner.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/storage/safe_file.h"
 #include "engine/storage/settings.h"
 #include "engine/storage/settings_text.h"
 #include "game/bots/bot_stats.h"
@@ -749,6 +750,20 @@ int Main(int argc, char** argv) {
     Say("cannot make the folder " + out);
     return 2;
   }
+  // Found before the first match, not after the whole batch: a folder the lab
+  // cannot write into.
+  if (eng::FileResult w = eng::ProbeWritable((fs::path(out) / "matches.csv").string()); !w.Ok()) {
+    Say("cannot write into " + out + " (" + w.Describe() + ")");
+    return 2;
+  }
+  {
+    std::string earlier;
+    for (const char* name : {"matches.csv", "lab.json"})
+      if (fs::exists(fs::path(out) / name, ec)) earlier += std::string(earlier.empty() ? "" : " and ") + name;
+    if (!earlier.empty())
+      Say(earlier + " in " + out + " will be replaced when this run is done" +
+          (merging ? "" : "; the earlier lab.log is kept as lab.log.previous"));
+  }
   std::string error;
 
   if (merging) {
@@ -822,8 +837,9 @@ int Main(int argc, char** argv) {
   const int units = b.Units();
   const int from = shard.First(units), to = shard.Last(units);
   std::vector<Row> rows;
+  // An earlier run's log is kept beside (lab.log.previous), not deleted at once.
   const std::string log = (fs::path(out) / "lab.log").string();
-  fs::remove(log, ec);
+  if (fs::exists(log, ec)) fs::rename(log, log + ".previous", ec);
   if (!RunUnits(b, from, to, std::min(jobs, std::max(1, to - from)), log, &rows, &error)) {
     Say(error);
     return 1;

@@ -3,6 +3,7 @@
 // and status 2.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -99,6 +100,27 @@ TEST(LabMerge, DamagedShardsAreRefusedWithTheirFile) {
   EXPECT_EQ(launch::Run(lab, "--merge " + (dir / "s0") + " " + (dir / "s1") + " --out " + (dir / "m") + " --no-report")
                 .status,
             0);
+}
+
+TEST(LabOut, AFolderItCannotWriteIsFoundBeforeTheFirstMatchAndAnOldLogIsKept) {
+  NEED_PROGRAM("tallowmoor-lab");
+  const std::string lab = launch::Program("tallowmoor-lab");
+  const std::string batch = "--matches 2 --seed 11 --max-minutes 1 --no-report --jobs 1";
+  // sysfs takes no new files, even from root.
+  if (std::filesystem::is_directory("/sys/kernel/mm")) {
+    launch::Result r = launch::Run(lab, batch + " --out /sys/kernel/mm");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("cannot write into /sys/kernel/mm"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("matches"), std::string::npos) << "no match may run first: " << r.err;
+  }
+  testsupport::ScratchDir dir;
+  ASSERT_EQ(launch::Run(lab, batch + " --out " + (dir / "o")).status, 0);
+  WriteFile(dir / "o/lab.log", "the earlier run's log\n");
+  launch::Result again = launch::Run(lab, batch + " --out " + (dir / "o"));
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("matches.csv and lab.json in " + (dir / "o") + " will be replaced"), std::string::npos)
+      << again.err;
+  EXPECT_EQ(ReadFile(dir / "o/lab.log.previous"), "the earlier run's log\n");
 }
 
 }  // namespace
