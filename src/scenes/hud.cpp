@@ -109,7 +109,9 @@ void BuildVitals(eng::World& w, Hud& h, game::Manager* manager) {
 
   // Callouts float up from where they happen; BotHud places them.
   auto callout = [&](const char* name, int size, Color color) {
-    GameObject* o = Element(h.canvas, name, {.anchor = {0, 0}, .size = {420, 60}, .order = 12});
+    GameObject* o =
+        Element(h.canvas, name,
+                {.anchor = {0, 0}, .size = {game::BotHud::kCalloutWidth, game::BotHud::kCalloutHeight}, .order = 12});
     o->GetComponent<eng::UIRect>()->pivot = {0.5f, 0.5f};
     return Text(o, "", Over({.fontSize = size, .color = color, .bold = true}));
   };
