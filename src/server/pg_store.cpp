@@ -4,6 +4,8 @@
 // processes share one database and agree on every answer.
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -28,7 +30,15 @@ CREATE TABLE IF NOT EXISTS reports(
   player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score BIGINT NOT NULL,
   created BIGINT NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
 CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
+CREATE TABLE IF NOT EXISTS health(id INTEGER PRIMARY KEY, at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS rate_buckets(
+  key TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL, at DOUBLE PRECISION NOT NULL, ok BOOLEAN);
 )SQL";
+
+int WaitFor(double tokens, double rate) {
+  if (tokens >= 1) return 0;
+  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
+}
 
 struct ResultDeleter {
   void operator()(PGresult* r) const { PQclear(r); }
@@ -73,12 +83,17 @@ class PgStore : public Store {
     return std::string(PQgetvalue(r.get(), 0, 0));
   }
 
-  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires) override {
+  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires, int keep) override {
     Tx tx(*this);
     Run("drop_sessions", "DELETE FROM sessions WHERE player_id = $1 AND expires < $2",
         {playerId, std::to_string(expires - 7200)});
     Run("create_session", "INSERT INTO sessions(token_hash, player_id, expires) VALUES($1, $2, $3)",
         {tokenHash, playerId, std::to_string(expires)});
+    Run("cap_sessions",
+        "DELETE FROM sessions WHERE player_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
+        "(SELECT token_hash FROM sessions WHERE player_id = $1 AND token_hash <> $2 "
+        "ORDER BY expires DESC, ctid DESC LIMIT $3::bigint)",
+        {playerId, tokenHash, std::to_string(keep - 1)});
     tx.Commit();
   }
 
@@ -226,13 +241,56 @@ class PgStore : public Store {
 
   void Ping() override { Run("ping", "SELECT 1", {}); }
 
+  void ProbeWrite(int64_t now) override {
+    Result r = Run("probe_write",
+                   "INSERT INTO health(id, at) VALUES(1, $1) ON CONFLICT(id) DO UPDATE SET at = EXCLUDED.at "
+                   "RETURNING at",
+                   {std::to_string(now)});
+    if (PQntuples(r.get()) != 1 || ToInt(PQgetvalue(r.get(), 0, 0)) != now)
+      throw StoreError("PostgreSQL: the health row did not read back");
+  }
+
+  int TakeToken(const std::string& key, double rate, double burst, bool take) override {
+    const std::string r = std::to_string(rate), b = std::to_string(burst);
+    if (!take) {
+      Result got = Run("peek_token",
+                       "SELECT LEAST($2::float8, tokens + GREATEST(0, extract(epoch from clock_timestamp()) - at) * "
+                       "$3::float8) FROM rate_buckets WHERE key = $1",
+                       {key, b, r});
+      return PQntuples(got.get()) ? WaitFor(std::strtod(PQgetvalue(got.get(), 0, 0), nullptr), rate) : 0;
+    }
+    // One statement: the refill, the take and the answer happen under the row's lock.
+    Result got = Run(
+        "take_token",
+        "WITH t AS (SELECT extract(epoch from clock_timestamp())::float8 AS now) "
+        "INSERT INTO rate_buckets AS k(key, tokens, at, ok) SELECT $1, $2::float8 - 1, t.now, true FROM t "
+        "ON CONFLICT(key) DO UPDATE SET "
+        "ok = LEAST($2::float8, k.tokens + GREATEST(0, EXCLUDED.at - k.at) * $3::float8) >= 1, "
+        "tokens = LEAST($2::float8, k.tokens + GREATEST(0, EXCLUDED.at - k.at) * $3::float8) - "
+        "CASE WHEN LEAST($2::float8, k.tokens + GREATEST(0, EXCLUDED.at - k.at) * $3::float8) >= 1 THEN 1 ELSE 0 END, "
+        "at = GREATEST(k.at, EXCLUDED.at) RETURNING tokens, ok",
+        {key, b, r});
+    const double left = std::strtod(PQgetvalue(got.get(), 0, 0), nullptr);
+    const bool ok = PQgetvalue(got.get(), 0, 1)[0] == 't';
+    if (++takes_ % 1024 == 0)
+      Run("sweep_tokens",
+          "DELETE FROM rate_buckets WHERE tokens + (extract(epoch from clock_timestamp()) - at) * $2::float8 >= "
+          "$1::float8",
+          {b, r});
+    return ok ? 0 : WaitFor(left, rate);
+  }
+
  private:
   struct Tx {
-    explicit Tx(PgStore& s) : s(s) { s.Simple("BEGIN"); }
+    explicit Tx(PgStore& s) : s(s) {
+      s.Simple("BEGIN");
+      s.inTx_ = true;
+    }
     ~Tx() {
       if (!done) {
         Result r(PQexec(s.conn_, "ROLLBACK"));
       }
+      s.inTx_ = false;
     }
     void Commit() {
       s.Simple("COMMIT");
@@ -255,9 +313,23 @@ class PgStore : public Store {
   }
 
   void Simple(const char* sql) {
-    Result r(PQexec(conn_, sql));
-    const ExecStatusType st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(sql);
+    for (int attempt = 0;; ++attempt) {
+      Result r(PQexec(conn_, sql));
+      const ExecStatusType st = PQresultStatus(r.get());
+      if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return;
+      if (!Reconnected(attempt)) Fail(sql);
+    }
+  }
+
+  // After PostgreSQL restarted (or the link dropped) every idle connection finds
+  // out on its next statement. Outside a transaction that statement was never
+  // acknowledged, so it runs once more on a fresh connection instead of failing
+  // the request; inside one the whole transaction is lost and the error stands.
+  bool Reconnected(int attempt) {
+    if (attempt > 0 || inTx_ || PQstatus(conn_) == CONNECTION_OK) return false;
+    PQreset(conn_);
+    prepared_.clear();
+    return PQstatus(conn_) == CONNECTION_OK;
   }
 
   [[noreturn]] void Fail(const std::string& what) {
@@ -272,21 +344,28 @@ class PgStore : public Store {
   }
 
   Result Run(const char* name, const char* sql, const std::vector<std::string>& params) {
-    if (!prepared_.count(name)) {
-      Result p(PQprepare(conn_, name, sql, static_cast<int>(params.size()), nullptr));
-      if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) Fail(std::string("prepare ") + name);
-      prepared_[name] = true;
-    }
     std::vector<const char*> values;
     for (const std::string& v : params) values.push_back(v.c_str());
-    Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
-    const ExecStatusType st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(name);
-    return r;
+    for (int attempt = 0;; ++attempt) {
+      if (!prepared_.count(name)) {
+        Result p(PQprepare(conn_, name, sql, static_cast<int>(params.size()), nullptr));
+        if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) {
+          if (Reconnected(attempt)) continue;
+          Fail(std::string("prepare ") + name);
+        }
+        prepared_[name] = true;
+      }
+      Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+      const ExecStatusType st = PQresultStatus(r.get());
+      if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
+      if (!Reconnected(attempt)) Fail(name);
+    }
   }
 
   PGconn* conn_ = nullptr;
   std::map<std::string, bool> prepared_;
+  uint64_t takes_ = 0;
+  bool inTx_ = false;
 };
 
 class PgFactory : public StoreFactory {
@@ -304,11 +383,11 @@ class PgFactory : public StoreFactory {
 
 }  // namespace
 
-std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync);
+std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync, int walMb);
 
-std::unique_ptr<StoreFactory> MakeStoreFactory(const std::string& db, bool sqliteFullSync) {
+std::unique_ptr<StoreFactory> MakeStoreFactory(const std::string& db, bool sqliteFullSync, int sqliteWalMb) {
   if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return std::make_unique<PgFactory>(db);
-  return MakeSqliteFactory(db, sqliteFullSync);
+  return MakeSqliteFactory(db, sqliteFullSync, sqliteWalMb);
 }
 
 }  // namespace server

@@ -8,8 +8,11 @@
 // of the process (the log is in the OS page cache before COMMIT returns); FULL
 // (--sqlite-sync full) also survives a power cut, at one fsync per write.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -38,7 +41,16 @@ CREATE TABLE IF NOT EXISTS reports(
   player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score INTEGER NOT NULL,
   created INTEGER NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
 CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
+CREATE TABLE IF NOT EXISTS health(id INTEGER PRIMARY KEY, at INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS rate_buckets(key TEXT PRIMARY KEY, tokens REAL NOT NULL, at REAL NOT NULL, ok INTEGER);
 )SQL";
+
+// The write-ahead log is checkpointed back into the database as it grows: past
+// this many pages a checkpoint that restarts the log runs (it waits for readers
+// to move on), and every kTruncateSeconds the log file is cut to nothing.
+// journal_size_limit cuts a restarted log file back to the limit, so its size
+// on disk does not stay at its largest.
+constexpr int kTruncateSeconds = 10;
 
 class Stmt {
  public:
@@ -58,6 +70,11 @@ class Stmt {
     Check(sqlite3_bind_int64(s_, i, v));
     return *this;
   }
+  Stmt& Bind(int i, double v) {
+    Check(sqlite3_bind_double(s_, i, v));
+    return *this;
+  }
+  double Real(int col) const { return sqlite3_column_double(s_, col); }
   // True while a row is there.
   bool Step() {
     const int rc = sqlite3_step(s_);
@@ -106,6 +123,12 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
+// Whole seconds until a bucket holding `tokens` has one again.
+int WaitFor(double tokens, double rate) {
+  if (tokens >= 1) return 0;
+  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
+}
+
 class SqliteStore;
 
 class GroupCommit {
@@ -125,9 +148,31 @@ class GroupCommit {
   bool leading_ = false;
 };
 
+// Which file a path names (device and inode), to notice a database file that
+// was replaced or removed under the running server.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+struct SqliteConfig {
+  std::string path;
+  bool fullSync = false;
+  int walPages = 4096;  // 16 MiB of 4 KiB pages
+  FileId opened;        // the file the server started on
+};
+
 class SqliteStore : public Store {
  public:
-  SqliteStore(const std::string& path, bool fullSync, GroupCommit& group) : group_(group) {
+  SqliteStore(const SqliteConfig& config, GroupCommit& group) : group_(group), config_(config) {
+    const std::string& path = config.path;
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -136,18 +181,27 @@ class SqliteStore : public Store {
     }
     sqlite3_busy_timeout(db_, 5000);
     Exec(db_, "PRAGMA journal_mode=WAL");
-    Exec(db_, fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    Exec(db_, config.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     Exec(db_, "PRAGMA foreign_keys=ON");
     // Checkpoints (the only fsyncs at synchronous=NORMAL) run on the factory's
     // own thread instead of inside some request's commit.
     Exec(db_, "PRAGMA wal_autocheckpoint=0");
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(int64_t{config.walPages} * 4096);
+    Exec(db_, limit.c_str());
   }
 
-  void Checkpoint() {
+  // `truncate`: also cut the log file to nothing when no reader holds it.
+  void Checkpoint(bool truncate) {
+    // RESTART and TRUNCATE keep new writers out while they wait for readers: they
+    // try once and leave it to the next round rather than wait.
+    sqlite3_busy_timeout(db_, 0);
     int logFrames = 0, done = 0;
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
     // A log that readers kept from being reset is restarted once it is large.
-    if (logFrames > 20000) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
+    if (logFrames > config_.walPages)
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
+    if (truncate && logFrames > 0)
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
   }
   ~SqliteStore() override {
     stmts_.clear();
@@ -197,7 +251,7 @@ class SqliteStore : public Store {
     return s.Text(0);
   }
 
-  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires) override {
+  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires, int keep) override {
     group_.Run(*this, [&](SqliteStore& db) {
       db.S("DELETE FROM sessions WHERE player_id = ?1 AND expires < ?2")
           .Bind(1, playerId)
@@ -207,6 +261,13 @@ class SqliteStore : public Store {
           .Bind(1, tokenHash)
           .Bind(2, playerId)
           .Bind(3, expires)
+          .Run();
+      db.S("DELETE FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 AND token_hash NOT IN "
+           "(SELECT token_hash FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 "
+           "ORDER BY expires DESC, rowid DESC LIMIT ?3)")
+          .Bind(1, playerId)
+          .Bind(2, tokenHash)
+          .Bind(3, int64_t{keep} - 1)
           .Run();
     });
   }
@@ -381,6 +442,55 @@ class SqliteStore : public Store {
     s.Step();
   }
 
+  void ProbeWrite(int64_t now) override {
+    // A file moved or copied over ours: this connection would go on writing to
+    // the old one, which nobody will ever read again.
+    const std::optional<FileId> current = IdOf(config_.path);
+    if (!current || !(*current == config_.opened))
+      throw StoreError("the database file '" + config_.path + "' was replaced or removed while the server ran");
+    group_.Run(*this, [&](SqliteStore& db) {
+      db.S("INSERT INTO health(id, at) VALUES(1, ?1) ON CONFLICT(id) DO UPDATE SET at = excluded.at")
+          .Bind(1, now)
+          .Run();
+    });
+    Stmt& s = S("SELECT at FROM health WHERE id = 1");
+    Using u(s);
+    if (!s.Step() || s.Int(0) != now) throw StoreError("sqlite: the health row did not read back");
+  }
+
+  int TakeToken(const std::string& key, double rate, double burst, bool take) override {
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (!take) {
+      Stmt& s = S("SELECT min(?2, tokens + max(0, ?3 - at) * ?4) FROM rate_buckets WHERE key = ?1");
+      Using u(s);
+      s.Bind(1, key).Bind(2, burst).Bind(3, now).Bind(4, rate);
+      return s.Step() ? WaitFor(s.Real(0), rate) : 0;
+    }
+    double left = 0;
+    bool ok = false;
+    group_.Run(*this, [&](SqliteStore& db) {
+      Stmt& s = db.S(
+          "INSERT INTO rate_buckets AS b(key, tokens, at, ok) VALUES(?1, ?2 - 1, ?3, 1) "
+          "ON CONFLICT(key) DO UPDATE SET "
+          "ok = min(?2, b.tokens + max(0, ?3 - b.at) * ?4) >= 1, "
+          "tokens = min(?2, b.tokens + max(0, ?3 - b.at) * ?4) - (min(?2, b.tokens + max(0, ?3 - b.at) * ?4) >= 1), "
+          "at = max(b.at, ?3) RETURNING tokens, ok");
+      Using u(s);
+      s.Bind(1, key).Bind(2, burst).Bind(3, now).Bind(4, rate);
+      if (!s.Step()) throw StoreError("sqlite: the rate bucket did not come back");
+      left = s.Real(0);
+      ok = s.Int(1) != 0;
+      s.Reset();
+      if (++takes_ % 1024 == 0)
+        db.S("DELETE FROM rate_buckets WHERE tokens + (?1 - at) * ?2 >= ?3")
+            .Bind(1, now)
+            .Bind(2, rate)
+            .Bind(3, burst)
+            .Run();
+    });
+    return ok ? 0 : WaitFor(left, rate);
+  }
+
  private:
   int64_t BestOf(const std::string& board, const std::string& playerId) {
     Stmt& s = S("SELECT score FROM scores WHERE board = ?1 AND player_id = ?2");
@@ -399,6 +509,8 @@ class SqliteStore : public Store {
 
   sqlite3* db_ = nullptr;
   GroupCommit& group_;
+  const SqliteConfig& config_;
+  uint64_t takes_ = 0;
   std::map<const char*, std::unique_ptr<Stmt>> stmts_;
 };
 
@@ -438,19 +550,27 @@ void GroupCommit::Run(SqliteStore& self, Write write) {
 
 class SqliteFactory : public StoreFactory {
  public:
-  SqliteFactory(std::string path, bool fullSync) : path_(std::move(path)), fullSync_(fullSync) {
-    SqliteStore first(path_, fullSync_, group_);
+  SqliteFactory(std::string path, bool fullSync, int walMb) {
+    config_.path = std::move(path);
+    config_.fullSync = fullSync;
+    config_.walPages = std::max(1, walMb) * 256;
+    SqliteStore first(config_, group_);
     first.Migrate();
+    if (std::optional<FileId> id = IdOf(config_.path)) config_.opened = *id;
     checkpointer_ = std::thread([this] {
-      SqliteStore own(path_, fullSync_, group_);
+      SqliteStore own(config_, group_);
+      auto lastTruncate = std::chrono::steady_clock::now();
       std::unique_lock<std::mutex> lock(stopMutex_);
       while (!stop_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
         lock.unlock();
-        own.Checkpoint();
+        const auto now = std::chrono::steady_clock::now();
+        const bool truncate = now - lastTruncate >= std::chrono::seconds(kTruncateSeconds);
+        if (truncate) lastTruncate = now;
+        own.Checkpoint(truncate);
         lock.lock();
       }
       lock.unlock();
-      own.Checkpoint();
+      own.Checkpoint(true);
     });
   }
   ~SqliteFactory() override {
@@ -461,12 +581,11 @@ class SqliteFactory : public StoreFactory {
     stop_.notify_all();
     checkpointer_.join();
   }
-  std::unique_ptr<Store> Open() override { return std::make_unique<SqliteStore>(path_, fullSync_, group_); }
+  std::unique_ptr<Store> Open() override { return std::make_unique<SqliteStore>(config_, group_); }
   const char* kind() const override { return "sqlite"; }
 
  private:
-  std::string path_;
-  bool fullSync_;
+  SqliteConfig config_;
   GroupCommit group_;
   std::mutex stopMutex_;
   std::condition_variable stop_;
@@ -476,8 +595,8 @@ class SqliteFactory : public StoreFactory {
 
 }  // namespace
 
-std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync) {
-  return std::make_unique<SqliteFactory>(path, fullSync);
+std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync, int walMb) {
+  return std::make_unique<SqliteFactory>(path, fullSync, walMb);
 }
 
 }  // namespace server

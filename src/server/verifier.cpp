@@ -292,7 +292,7 @@ void Verifier::Work() {
     Outcome o = Replay(job);
     const bool ok = o.ran && o.score == job.score;
     LogEvent(ok ? "info" : "warn", {{"event", "replay_checked"},
-                                    {"player", job.player},
+                                    {"player_ref", LogRef(job.player)},
                                     {"report", job.reportId},
                                     {"score", job.score},
                                     {"replayed", o.score},
