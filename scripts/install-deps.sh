@@ -12,6 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev python3-matplotlib
   xvfb xauth
   libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev openssl postgresql
+  nginx-light
 )
 if [ "${1:-}" = "--web" ]; then
   # emscripten and dpkg-dev (apt-get source) build the wasm; node runs the tools,

@@ -192,9 +192,11 @@ class SqliteStore : public Store {
 
   // `truncate`: also cut the log file to nothing when no reader holds it.
   void Checkpoint(bool truncate) {
-    // RESTART and TRUNCATE keep new writers out while they wait for readers: they
-    // try once and leave it to the next round rather than wait.
-    sqlite3_busy_timeout(db_, 0);
+    // RESTART and TRUNCATE keep new writers out while they wait for the readers
+    // of older snapshots to finish: reads take milliseconds, so a short wait
+    // lets them through under steady reading (with none, a log under constant
+    // reads never restarts), and a long one would stall every writer.
+    sqlite3_busy_timeout(db_, 250);
     int logFrames = 0, done = 0;
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
     // A log that readers kept from being reset is restarted once it is large.

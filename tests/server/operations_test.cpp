@@ -2,9 +2,13 @@
 // cannot enlarge, sign-in guessing that locks nobody out, readiness that proves a
 // write, sessions and logs that stay bounded, a stop that ends in time, limits
 // shared by processes, a database that restarts.
+#include <arpa/inet.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 
 #include "server_fixture.h"
@@ -242,6 +246,96 @@ TEST(ServerFront, SigtermEndsInTimeWithSlowAndIdleClients) {
   EXPECT_EQ(status, 0) << "still running 10 s after SIGTERM";
   EXPECT_LT(took, 4.0);  // 1 s of grace, with room for a loaded machine
   EXPECT_NE(testsupport::ReadFile(s.err).find("stop_deadline"), std::string::npos);
+}
+
+// A connection to 127.0.0.1:port from another loopback address, as a second
+// client machine would be; -1 on failure.
+int ConnectFrom(const char* source, int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+      connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+    return s;
+  if (s >= 0) close(s);
+  return -1;
+}
+
+// Behind the front an operator runs (nginx with the repository's configuration),
+// a thousand connections from one hostile client that idle or trickle a byte a
+// second neither stop nor slow honest players, and the trickling ones are cut
+// once their header's deadline passes, however steadily they send.
+TEST(ServerFront, HonestPlayersAreAnsweredWhileAThousandConnectionsIdleOrTrickle) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+  setrlimit(RLIMIT_NOFILE, &files);
+  ASSERT_GE(files.rlim_cur, 2048u) << "too few open files allowed for this test";
+  testsupport::ScratchDir dir("tallow-server");
+  ServerProcess s(dir / "board.sqlite", dir.path(),
+                  {"--rate-ip", "0", "--rate-player", "0", "--threads", "32", "--trusted-proxy", "127.0.0.1"});
+  ASSERT_TRUE(s.Start());
+  NginxFront front(dir.path());
+  ASSERT_TRUE(front.Start(s.port));
+
+  std::vector<int> idle, trickling;
+  for (int i = 0; i < 1000; ++i) (i % 2 ? idle : trickling).push_back(ConnectFrom("127.0.0.2", front.port));
+  ASSERT_EQ(std::count(idle.begin(), idle.end(), -1) + std::count(trickling.begin(), trickling.end(), -1), 0);
+  std::atomic<bool> go{true};
+  std::vector<char> cut(trickling.size(), 0);
+  std::thread trickle([&] {
+    const std::string request = "GET " + kRead + " HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(200, 'a');
+    for (size_t k = 0; go && k < request.size(); ++k) {
+      for (size_t i = 0; i < trickling.size(); ++i)
+        if (!cut[i] && send(trickling[i], &request[k], 1, MSG_NOSIGNAL) < 0) cut[i] = 1;
+      for (int w = 0; go && w < 20; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+
+  // Honest players sign up, report and read the board meanwhile, through the front.
+  std::atomic<int> answered{0}, refused{0};
+  std::atomic<long> slowestMs{0};
+  std::vector<std::thread> honest;
+  for (int t = 0; t < 4; ++t)
+    honest.emplace_back([&, t] {
+      httplib::Client c("127.0.0.1", front.port);
+      c.set_read_timeout(10);
+      Player p = NewPlayer(c, "Honest " + std::to_string(t));
+      c.Post(kScores.c_str(), p.Auth(), Report(t + 1, "h").dump(), "application/json");
+      for (int i = 0; i < 50; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto r = c.Get(kRead.c_str(), p.Auth());
+        const long ms =
+            static_cast<long>(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        for (long seen = slowestMs; ms > seen && !slowestMs.compare_exchange_weak(seen, ms);) {}
+        (r && r->status == 200 ? answered : refused)++;
+      }
+    });
+  for (auto& t : honest) t.join();
+  EXPECT_EQ(answered.load(), 200);
+  EXPECT_EQ(refused.load(), 0);
+  EXPECT_LT(slowestMs.load(), 2000) << "an honest read waited on the hostile connections";
+
+  // The header deadline (5 s in the configuration) cuts the tricklers.
+  const auto allCut = [&] {
+    for (size_t i = 0; i < trickling.size(); ++i) {
+      if (cut[i]) continue;
+      char b;
+      const ssize_t n = recv(trickling[i], &b, 1, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) continue;
+      if (n > 0) continue;  // an answer (a 408) came: cut too
+      return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(allCut, 20)) << "trickling connections outlived the header deadline";
+  go = false;
+  trickle.join();
+  for (int fd : idle) close(fd);
+  for (int fd : trickling) close(fd);
 }
 
 // The write-ahead log does not stay at its largest: once readers let go, it is

@@ -272,6 +272,54 @@ struct ServerProcess {
   int starts_ = 0;
 };
 
+// nginx in front of a test server, configured from the repository's
+// deploy/nginx.conf.in (what an operator runs), on a free loopback port.
+struct NginxFront {
+  std::string dir;
+  pid_t pid = -1;
+  int port = 0;
+
+  explicit NginxFront(std::string folder) : dir(std::move(folder)) {}
+  ~NginxFront() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  // Starts it in front of 127.0.0.1:upstreamPort and waits until it answers.
+  bool Start(int upstreamPort) {
+    const char* src = std::getenv("TALLOW_SOURCE_DIR");
+    std::string conf = testsupport::ReadFile(std::string(src ? src : ".") + "/deploy/nginx.conf.in");
+    if (conf.empty() || access("/usr/sbin/nginx", X_OK) != 0) {
+      ADD_FAILURE() << "nginx or deploy/nginx.conf.in is missing (scripts/install-deps.sh installs nginx-light)";
+      return false;
+    }
+    port = FreeLoopbackPort();
+    const auto fill = [&](const std::string& key, const std::string& value) {
+      for (size_t at; (at = conf.find(key)) != std::string::npos;) conf.replace(at, key.size(), value);
+    };
+    fill("@RUN_DIR@", dir);
+    fill("@LISTEN@", "127.0.0.1:" + std::to_string(port));
+    fill("@UPSTREAM@", "127.0.0.1:" + std::to_string(upstreamPort));
+    if (FILE* f = std::fopen((dir + "/nginx.conf").c_str(), "w")) {
+      std::fputs(conf.c_str(), f);
+      std::fclose(f);
+    }
+    pid = SpawnProgram(
+        {"/usr/sbin/nginx", "-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log", "-g", "daemon off;"},
+        dir + "/nginx.out", dir + "/nginx.out");
+    const bool up = WaitUntil(
+        [&] {
+          httplib::Client c("127.0.0.1", port);
+          auto r = c.Get("/v1/health");
+          return r && r->status == 200;
+        },
+        20);
+    if (!up) ADD_FAILURE() << "nginx did not answer:\n" << testsupport::ReadFile(dir + "/error.log");
+    return up;
+  }
+};
+
 // A signed-in player of a test server.
 struct Player {
   std::string id, secret, token;
