@@ -85,7 +85,14 @@ void RainingArrows(eng::World& w, const std::vector<const eng::GameObject*>& kin
 
 }  // namespace
 
-const char* LoadName(Load load) { return load == Load::Normal ? "normal" : "stress"; }
+const char* LoadName(Load load) {
+  switch (load) {
+    case Load::None: return "none";
+    case Load::Normal: return "normal";
+    case Load::Stress: return "stress";
+  }
+  return "?";
+}
 
 eng::GameObject* LaunchArrow(eng::World& w, const eng::GameObject* tmpl, eng::Vec2 at, eng::Vec2 v) {
   // The head leads along the shaft's -x, as on the bow.
@@ -151,6 +158,7 @@ void Duel::PlaceLoad(Load load) {
   // The archer must outlive the timed frames: under the stress load's rain of
   // arrows it died at about frame 260 of 300, and the reload that followed swept
   // the load away, so the last tenth timed an empty duel.
+  if (load == Load::None) return;
   if (eng::GameObject* player = w.Find(game::Names::kPlayer))
     if (auto* stats = player->GetComponent<game::PlayerStats>()) stats->hp = 1e9f;
   std::mt19937 rng(1234);

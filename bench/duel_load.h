@@ -14,6 +14,7 @@ class Autoplayer;
 namespace bench {
 
 enum class Load {
+  None,    // nothing added: the duel as the headless program plays it
   Normal,  // the player, one bot, 20 arrows in flight or stuck
   Stress,  // the same plus 10 dead ragdolls falling or lying, 300 arrows in all
 };

@@ -10,8 +10,9 @@
 
 namespace {
 
-constexpr double kMaxOverhead = 1.3;     // engine / raw Box2D, physics step
-constexpr double kFrameBudgetUs = 1000;  // a normal-load duel frame stays far under this
+constexpr double kMaxOverhead = 1.3;       // engine / raw Box2D, physics step
+constexpr double kFrameBudgetUs = 1000;    // a normal-load duel frame stays far under this
+constexpr double kMinShareOfLimit = 0.85;  // headless run / plain Box2D stepping the same world
 
 struct Figure {
   double timeUs = 0;  // real time per iteration
@@ -104,6 +105,12 @@ class TableReporter : public benchmark::ConsoleReporter {
       const bool normal = load == "normal";
       Row("whole duel frame, no rendering, " + load, Us(f.timeUs),
           normal ? Verdict(f.timeUs < kFrameBudgetUs / 4, "far under 1 ms") : "");
+    } else if (name == "HeadlessRun") {
+      char speeds[64];
+      std::snprintf(speeds, sizeof speeds, "%.0fx / %.0fx", c("run_speed"), c("limit_speed"));
+      Row("headless run / Box2D limit, sim speed", speeds);
+      Row("headless run: Box2D's share of a frame", Times(c("of_limit")),
+          Verdict(c("of_limit") >= kMinShareOfLimit, ">= 0.85x"));
     } else if (name == "SceneLoad") {
       Row("scene load \"MainScreen\"", Us(f.timeUs));
     } else if (name == "RenderedFrame") {

@@ -60,6 +60,10 @@ start_nginx() {
   nginx_pid=$!
   for _ in $(seq 200); do [ -s "$dir/nginx.pid" ] && break; sleep 0.05; done
   sleep 0.2
+  if ! kill -0 "$nginx_pid" 2> /dev/null; then
+    echo "bench: nginx did not start:" >&2
+    tail -n 5 "$dir/error.log" >&2
+  fi
   target=$listen
 }
 
@@ -108,8 +112,8 @@ for setup in $setups; do
     kill "$sampler_pid"
     echo "$db, $procs process(es)      write-ahead log at most $(( $(cat "$work/wal-$port" 2>/dev/null || echo 0) / 1024 )) KiB"
   fi
-  if [ -n "${nginx_pid:-}" ]; then kill "$nginx_pid"; fi
+  if [ -n "${nginx_pid:-}" ]; then kill "$nginx_pid" 2> /dev/null || true; fi
   nginx_pid=
-  for p in "${pids[@]}"; do kill "$p"; done
+  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
   wait 2>/dev/null || true
 done

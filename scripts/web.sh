@@ -32,6 +32,8 @@ bash scripts/install-deps.sh --web
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # --- the libraries --------------------------------------------------------------
+# How the libraries' sources come from Debian (against a throwaway apt, offline).
+[ $test = 1 ] && bash tests/web/debsrc_test.sh
 bash web/sysroot.sh "$jobs"
 SYSROOT=$ROOT/build/web-sysroot
 

@@ -20,47 +20,9 @@ TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 # Box2D's user data is 64 bits wide on every platform (see web/box2d/b2_user_settings.h).
 BOX2D_SETTINGS=$ROOT/web/box2d
 
-say() { echo "sysroot: $*"; }
-
-# --- source packages ------------------------------------------------------------
-ensure_deb_src() {
-  if apt-get indextargets --format '$(IDENTIFIER)' 2>/dev/null | grep -qx 'Sources'; then return; fi
-  local list=/etc/apt/sources.list.d/tallowmoor-deb-src.sources
-  say "adding the deb-src entry $list (same archives as the binary packages)"
-  local SUDO=
-  [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  {
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && [ "$f" != "$list" ] || continue
-      # deb822 stanzas that list only "deb": the same stanza as "deb-src".
-      awk 'BEGIN{RS="";ORS="\n\n"} /(^|\n)Types: deb(\n|$)/ && /deb\.debian\.org|debian/ {sub(/Types: deb/,"Types: deb-src"); print}' "$f"
-    done
-    if [ -f /etc/apt/sources.list ]; then
-      grep -E '^deb ' /etc/apt/sources.list | grep debian | while read -r _ rest; do
-        # one-line form: "deb [opts] URI suite components" -> a stanza
-        set -- $rest
-        [ "${1:0:1}" = "[" ] && shift
-        printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n\n' "$1" "$2" "${*:3}"
-      done
-    fi
-  } | $SUDO tee "$list.new" > /dev/null
-  $SUDO mv "$list.new" "$list"
-  $SUDO apt-get update -q
-}
-
-# fetch <source package> -> prints the unpacked folder
-fetch() {
-  local pkg=$1
-  local dir
-  dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "$2" | head -1)
-  if [ -z "$dir" ]; then
-    ensure_deb_src
-    (cd "$SRC" && apt-get source -q "$pkg" > "$SRC/$pkg.log" 2>&1) || { cat "$SRC/$pkg.log" >&2; exit 1; }
-    dir=$(find "$SRC" -maxdepth 1 -mindepth 1 -type d -name "$2" | head -1)
-  fi
-  [ -n "$dir" ] || { echo "sysroot: no source folder for $pkg" >&2; exit 1; }
-  echo "$dir"
-}
+say() { echo "sysroot: $*" >&2; }
+# fetch, ensure_deb_src: Debian's source packages (adds a deb-src entry if apt has none).
+. "$ROOT/web/debsrc.sh"
 
 # build <name> <source dir> <cmake options...>: configure, build, install into the
 # sysroot, stamp. The stamp holds the folder name (= version) and the options.
@@ -85,12 +47,12 @@ build() {
   say "$name done in $((SECONDS - t0)) s"
 }
 
-sdl=$(fetch libsdl2 'libsdl2-2*')
-box2d=$(fetch box2d 'box2d-2*')
-freetype=$(fetch freetype 'freetype-2*')
-ttf=$(fetch libsdl2-ttf 'libsdl2-ttf-2*')
-mixer=$(fetch libsdl2-mixer 'libsdl2-mixer-2*')
-image=$(fetch libsdl2-image 'libsdl2-image-2*')
+sdl=$(fetch libsdl2 'libsdl2-2*' "$SRC")
+box2d=$(fetch box2d 'box2d-2*' "$SRC")
+freetype=$(fetch freetype 'freetype-2*' "$SRC")
+ttf=$(fetch libsdl2-ttf 'libsdl2-ttf-2*' "$SRC")
+mixer=$(fetch libsdl2-mixer 'libsdl2-mixer-2*' "$SRC")
+image=$(fetch libsdl2-image 'libsdl2-image-2*' "$SRC")
 
 # SDL: video, events, audio, timers, threads; nothing the game never calls.
 build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \

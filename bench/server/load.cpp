@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
     json body = {{"score", kills},
                  {"report_id", "b" + std::to_string(n) + "x" + std::to_string(rng())},
                  {"kills", kills},
-                 {"match_seconds", 400}};
+                 {"match_seconds", 1200}};
     httplib::Headers h = {{"Authorization", "Bearer " + p.token}};
     auto r = c.Post(scorePath.c_str(), h, body.dump(), "application/json");
     if (r && r->status != 200 && !reported.exchange(true))

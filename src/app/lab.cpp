@@ -789,9 +789,8 @@ int Main(int argc, char** argv) {
     return report ? MakeReport(out, script) : 0;
   }
 
-  // The game's synthesised sounds are made once per process, on first use, from
-  // generators of their own (no game random numbers). Made here, every worker
-  // inherits them instead of synthesising them again for each match.
+  // The lab's matches are silent: their worlds get the sounds' names only (the same
+  // lists, so the same random draws), made once per process, here before the workers.
   scenes::Sounds();
   const int units = b.Units();
   const int from = shard.First(units), to = shard.Last(units);

@@ -7,13 +7,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/replay_header.h"
 #include "engine/input/input_module.h"
 #include "engine/storage/settings_text.h"
 
 namespace app {
 namespace {
 
-constexpr const char* kMagic = "tallowmoor-replay";
 constexpr size_t kMaxFileBytes = 64u << 20;  // far beyond any match; a bigger file is not ours
 
 // Kinds in the block. Raw forms carry a position that is not a whole sixteenth.
@@ -191,28 +191,13 @@ bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<R
   return true;
 }
 
-bool WholeNumber(const std::string& s, uint64_t* out) {
-  if (s.empty() || s.size() > 20) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  errno = 0;
-  *out = std::strtoull(s.c_str(), nullptr, 10);
-  return errno == 0;
-}
-
-bool OneLineValue(const std::string& v) {
-  for (unsigned char c : v)
-    if (c < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
 }  // namespace
 
 float FrameSecondsOf(int units) { return static_cast<float>(units * 1e-4); }
 
 std::string EncodeReplay(const Replay& r) {
   std::ostringstream h;
-  h << kMagic << " " << r.formatVersion << "\n"
+  h << common::kReplayMagic << " " << r.formatVersion << "\n"
     << "build " << r.build << "\n"
     << "seed " << r.seed << "\n"
     << "scene " << r.scene << "\n"
@@ -222,7 +207,7 @@ std::string EncodeReplay(const Replay& r) {
   for (const auto& [k, v] : r.settings) h << "setting " << k << "=" << v << "\n";
   // Only values a config.ini line can hold: they came from one.
   for (const auto& [k, v] : r.config)
-    if (eng::IsValidKey(k) && OneLineValue(v)) h << "config " << k << "=" << v << "\n";
+    if (common::IsReplayKey(k) && common::IsOneLineValue(v)) h << "config " << k << "=" << v << "\n";
   const std::string block = EncodeEvents(r.events);
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08x", Crc32(block, 0, block.size()));
@@ -231,81 +216,38 @@ std::string EncodeReplay(const Replay& r) {
 }
 
 bool DecodeReplay(const std::string& bytes, Replay* out, std::string* error) {
+  common::ReplayHeader h;
+  if (!common::ReadReplayHeader(bytes, &h, error)) return false;
   Replay r;
-  size_t at = 0;
-  int lineNo = 0;
+  r.formatVersion = h.formatVersion;
+  r.build = h.build;
+  r.seed = h.seed;
+  r.scene = h.scene;
+  r.screenWidth = h.screenWidth, r.screenHeight = h.screenHeight;
+  r.frames = h.frames;
+  r.fingerprint = h.fingerprint;
+  r.config = h.config;
+  for (const common::ReplayHeader::Setting& s : h.settings) {
+    const eng::ParsedSettings parsed = eng::ParseSettingsText(s.key + "=" + s.value + "\n");
+    if (parsed.Damaged() || parsed.values.size() != 1) {
+      *error = "line " + std::to_string(s.line) + ": a bad setting line";
+      return false;
+    }
+    r.settings[s.key] = parsed.values.begin()->second;
+  }
+  // What goes wrong in the block is told at the events line, as the header's faults are at theirs.
   auto fail = [&](const std::string& why) {
-    *error = lineNo > 0 ? "line " + std::to_string(lineNo) + ": " + why : why;
+    *error = "line " + std::to_string(h.eventsLine) + ": " + why;
     return false;
   };
-  bool sawBuild = false, sawSeed = false, sawScene = false, sawFrames = false;
-  while (true) {
-    const size_t nl = bytes.find('\n', at);
-    if (nl == std::string::npos || nl - at > 4096)
-      return fail(lineNo == 0 ? "not a replay" : "cut off before its events");
-    const std::string line = bytes.substr(at, nl - at);
-    at = nl + 1;
-    ++lineNo;
-    const size_t sp = line.find(' ');
-    const std::string key = line.substr(0, sp), value = sp == std::string::npos ? "" : line.substr(sp + 1);
-    uint64_t n = 0;
-    if (lineNo == 1) {
-      if (key != kMagic) return fail("not a replay (it does not start with '" + std::string(kMagic) + "')");
-      if (!WholeNumber(value, &n) || n == 0) return fail("a bad format version '" + value + "'");
-      if (n > static_cast<uint64_t>(Replay::kFormatVersion))
-        return fail("format version " + value + " is newer than this program reads (" +
-                    std::to_string(Replay::kFormatVersion) + ")");
-      r.formatVersion = static_cast<int>(n);
-    } else if (key == "build" && OneLineValue(value)) {
-      r.build = value, sawBuild = true;
-    } else if (key == "seed" && WholeNumber(value, &n)) {
-      r.seed = n, sawSeed = true;
-    } else if (key == "scene" && !value.empty() && OneLineValue(value)) {
-      r.scene = value, sawScene = true;
-    } else if (key == "screen") {
-      int w = 0, h = 0;
-      char tail = 0;
-      if (std::sscanf(value.c_str(), "%d %d%c", &w, &h, &tail) != 2 || w <= 0 || h <= 0 || w > 16384 || h > 16384)
-        return fail("a bad screen size '" + value + "'");
-      r.screenWidth = w, r.screenHeight = h;
-    } else if (key == "frames" && WholeNumber(value, &n) && n <= 1000000000ull) {
-      r.frames = n, sawFrames = true;
-    } else if (key == "fingerprint" && value.size() == 16 &&
-               value.find_first_not_of("0123456789abcdef") == std::string::npos) {
-      r.fingerprint = value;
-    } else if (key == "setting" || key == "config") {
-      const size_t eq = value.find('=');
-      const std::string k = value.substr(0, eq == std::string::npos ? 0 : eq);
-      const std::string v = eq == std::string::npos ? "" : value.substr(eq + 1);
-      if (eq == std::string::npos || !eng::IsValidKey(k) || !OneLineValue(v)) return fail("a bad " + key + " line");
-      if (key == "config") {
-        r.config[k] = v;
-      } else {
-        const eng::ParsedSettings parsed = eng::ParseSettingsText(k + "=" + v + "\n");
-        if (parsed.Damaged() || parsed.values.size() != 1) return fail("a bad setting line");
-        r.settings[k] = parsed.values.begin()->second;
-      }
-    } else if (key == "events") {
-      unsigned long long size = 0;
-      unsigned int crc = 0;
-      char tail = 0;
-      if (std::sscanf(value.c_str(), "%llu crc %8x%c", &size, &crc, &tail) != 2) return fail("a bad events line");
-      if (!sawBuild || !sawSeed || !sawScene || !sawFrames)
-        return fail("the header misses build, seed, scene or frames");
-      if (bytes.size() - at != size)
-        return fail("the events are " + std::to_string(bytes.size() - at) + " bytes, the header says " +
-                    std::to_string(size) + " (cut off or joined to something)");
-      if (Crc32(bytes, at, size) != crc) return fail("the events do not match their checksum (damaged)");
-      std::string why;
-      if (!DecodeEvents(bytes, at, bytes.size(), &r.events, &why)) return fail(why);
-      for (const ReplayEvent& e : r.events)
-        if (e.frame >= r.frames) return fail("an event at frame " + std::to_string(e.frame) + " after the last frame");
-      *out = std::move(r);
-      return true;
-    } else {
-      return fail("unexpected '" + key.substr(0, 40) + "'");
-    }
-  }
+  if (Crc32(bytes, h.eventsAt, h.eventsSize) != h.eventsCrc)
+    return fail("the events do not match their checksum (damaged)");
+  std::string why;
+  if (!DecodeEvents(bytes, h.eventsAt, bytes.size(), &r.events, &why)) return fail(why);
+  for (const ReplayEvent& e : r.events)
+    if (e.frame >= r.frames) return fail("an event at frame " + std::to_string(e.frame) + " after the last frame");
+  *out = std::move(r);
+  return true;
 }
 
 bool SaveReplay(const Replay& replay, const std::string& path, std::string* error) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/replay_header.h"
 #include "engine/core/math.h"
 #include "engine/core/world.h"
 
@@ -43,7 +44,7 @@ struct ReplayEvent {
 };
 
 struct Replay {
-  static constexpr int kFormatVersion = 1;
+  static constexpr int kFormatVersion = common::kReplayFormatVersion;
   int formatVersion = kFormatVersion;
   std::string build;  // version of the recording program
   uint64_t seed = 0;

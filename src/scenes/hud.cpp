@@ -8,6 +8,7 @@
 #include "game/ui/fps_display.h"
 #include "game/ui/help_ui.h"
 #include "game/ui/leaderboard_ui.h"
+#include "game/ui/pause_button.h"
 #include "game/ui/play_tap.h"
 #include "game/ui/player_hud.h"
 #include "game/ui/quit_confirm.h"
@@ -32,6 +33,7 @@ const Color kAskFill{0.1f, 0.09f, 0.13f, 1};
 const Color kBarBack{0.06f, 0.05f, 0.08f, 0.85f};
 const Color kHealth{0.88f, 0.24f, 0.2f, 1};
 constexpr int kStaminaSlots = 25;  // the quiver at its last shop level: 5 + 20
+constexpr float kPauseButtonSize = 100, kPauseButtonInset = 20;
 
 // Text straight over the duel: outlined, so it reads on any sky.
 TextStyle Over(TextStyle s) {
@@ -123,7 +125,8 @@ game::ResultCard* BuildResultCard(Hud& h, game::Manager* manager) {
   result->Manager = manager;
   GameObject* card = Element(h.canvas, "resultCard", {.pos = {0, 40}, .size = {460, 236}, .order = 18});
   Fill(card, kCardFill, Art().panel, false);
-  Text(Element(card, "resultTitle", {.pos = {0, 82}, .size = {420, 40}}), "you fell", {.fontSize = 28});
+  result->causeText =
+      Text(Element(card, "resultTitle", {.pos = {0, 82}, .size = {420, 40}}), "you were shot", {.fontSize = 28});
   result->scoreText = Text(Element(card, "resultScore", {.pos = {0, 28}, .size = {420, 64}}), "score 0",
                            {.fontSize = 52, .color = kGold, .bold = true});
   result->bestText =
@@ -137,10 +140,10 @@ game::ResultCard* BuildResultCard(Hud& h, game::Manager* manager) {
 // Start prompts, centred above the menu.
 void BuildPrompts(Hud& h) {
   h.playTap = Element(h.canvas, "playTapUI", {.pos = {0, 160}, .size = {500, 60}});
-  auto* prompt = Text(h.playTap, "Draw !", Over({.fontSize = 44, .bold = true}));
+  auto* prompt = Text(h.playTap, game::PlayTap::kPress, Over({.fontSize = 44, .bold = true}));
   h.playTap->AddComponent<game::PlayTap>()->PlayTapUIText = prompt;
   h.tapTap = Element(h.canvas, "tapTap", {.pos = {0, 112}, .size = {760, 36}});
-  Text(h.tapTap, "touch the string, drag back to aim, let go to shoot", Over({}));
+  Text(h.tapTap, "press inside the ring at your bow, pull back to aim, let go to shoot", Over({}));
   // The last match's result rides on the prompt, so the first draw takes both away.
   h.resultCard->lastMatchText = Text(Element(h.playTap, "lastMatchText", {.pos = {0, -96}, .size = {760, 34}}), "",
                                      Over({.fontSize = 24, .color = kGold}));
@@ -181,6 +184,26 @@ void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
   MakeButton(panel, "rateButton", MenuButton("rate", 100), rate, &game::RateUI::RateUITap);
   auto* board = w.CreateObject("leaderboardControl", panel)->AddComponent<game::LeaderboardUI>();
   MakeButton(panel, "leaderboardButton", MenuButton("top", 200), board, &game::LeaderboardUI::LeaderboardUITap);
+}
+
+// The on-screen pause, top left: the one corner with nothing of the HUD, far from
+// the draw zone. 100 reference pixels are 9.4 mm on a 6.5" 20:9 phone.
+void BuildPauseButton(Hud& h, game::Manager* manager) {
+  const eng::Sprite button = Art().button;
+  MakeButton(h.canvas, "pauseButton",
+             {.at = {.anchor = {0, 1},
+                     .pos = {kPauseButtonInset, -kPauseButtonInset},
+                     .size = {kPauseButtonSize, kPauseButtonSize},
+                     .order = 6},
+              .sprite = button},
+             manager, &game::Manager::Pause);
+  GameObject* b = h.canvas->FindChild("pauseButton");
+  for (float x : {-13.f, 13.f})
+    Fill(Element(b, "pauseBar", {.pos = {x, 0}, .size = {14, 44}, .order = 2}), kPale, nullptr, false);
+  h.pauseButton = h.canvas->AddComponent<game::PauseButton>();
+  h.pauseButton->Manager = manager;
+  h.pauseButton->button = b;
+  b->SetActive(false);
 }
 
 // The pause panel over everything, shown by the back key once a match runs.
@@ -228,6 +251,7 @@ Hud BuildHud(eng::World& w, game::Manager* manager) {
   h.resultCard = BuildResultCard(h, manager);
   BuildPrompts(h);
   BuildMenu(w, h, manager);
+  BuildPauseButton(h, manager);
   BuildPausePanel(h, manager);
   w.CreateObject("fps")->AddComponent<game::FPSDisplay>();
   return h;

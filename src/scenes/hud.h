@@ -11,6 +11,7 @@ namespace game {
 class Manager;
 class ButtonPanel;
 class PlayerHud;
+class PauseButton;
 class ResultCard;
 }  // namespace game
 
@@ -30,6 +31,7 @@ struct Hud {
   eng::GameObject* help = nullptr;
   game::PlayerHud* playerHud = nullptr;    // its PlayerStats link is the scene's to set
   game::ResultCard* resultCard = nullptr;  // likewise
+  game::PauseButton* pauseButton = nullptr;  // likewise
 };
 
 // Builds the interface; buttons are bound to `manager` (pause panel, shop).

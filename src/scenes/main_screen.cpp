@@ -14,6 +14,7 @@
 #include "game/player/player_stats.h"
 #include "game/ui/background.h"
 #include "game/ui/button_panel.h"
+#include "game/ui/pause_button.h"
 #include "game/ui/player_hud.h"
 #include "game/ui/result_card.h"
 #include "scenes/art.h"
@@ -111,6 +112,7 @@ void BuildMainScreen(eng::World& w) {
   player.stats->staminaUIText = hud.stamina;
   hud.playerHud->PlayerStats = player.stats;
   hud.resultCard->PlayerStats = player.stats;
+  hud.pauseButton->PlayerStats = player.stats;
   player.bowScript->Manager = manager;
   player.bowScript->ButtonPanel = hud.buttonPanel;
   player.bowScript->playTapUI = hud.playTap;

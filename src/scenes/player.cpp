@@ -5,6 +5,7 @@
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
 #include "game/archery/bow_script.h"
+#include "game/archery/draw_start_ring.h"
 #include "game/match/names.h"
 #include "game/player/helmet.h"
 #include "game/player/player_arrow_set.h"
@@ -77,6 +78,8 @@ void LinkBowScript(game::BowScript& bow, const PlayerRig& rig) {
   bow.TouchTravelBase = tp::kTouchTravelBase;
   bow.TouchTravelPerDraw = tp::kTouchTravelPerDraw;
   bow.PowerCue = true;
+  bow.MaxRotationAngleRadians = tp::kBowTurnRadians;
+  bow.LimitClip = Sounds().limit;
 }
 
 // The player's arrows pass through the player's own body and helmet: a shot
@@ -205,6 +208,13 @@ PlayerRig BuildPlayer(eng::World& w, Vec2 rootPos) {
 
   rig.bowScript = rig.bow.bow->AddComponent<game::BowScript>();
   LinkBowScript(*rig.bowScript, rig);
+  // The start zone made visible, on the zone: it goes with the zone at the death.
+  GameObject* ringObj = w.CreateObject("drawStartRing", rig.drawStart);
+  auto* ring = ringObj->AddComponent<game::DrawStartRing>();
+  ring->BowScript = rig.bowScript;
+  ring->radius = tp::kDrawStartRadius;
+  ring->ring = ringObj->AddComponent<eng::LineRenderer>();
+  ring->ring->sortingOrder = FigureDef{}.sortingBase + 40;  // over the archer and the bow
   rig.arrowSet->PlayerStats = rig.stats;
   rig.arrowSet->BowScript = rig.bowScript;
   rig.arrowSet->maxDrawAnchorTran = rig.bow.maxDraw;

@@ -58,8 +58,7 @@ inline constexpr float kJointBreak = 1e9f;  // the player's body holds together 
 inline constexpr float kHelmetMass = 1.2f;  // an arrow's push (500 N for a step) hops it 3 units, not off the map
 // The bow sits at arm's length before the left shoulder; the full-draw anchor's x
 // comes from the arrow kind.
-inline constexpr float kMinDrawX = 0.15f;        // string's rest point, shaft-local
-inline constexpr float kDrawStartRadius = 1.1f;  // touch must begin this close to the string
+inline constexpr float kMinDrawX = 0.15f;  // string's rest point, shaft-local
 // Thumb travel for a full draw, on a 6.5" 20:9 phone: its short side is
 // 6.5 x 9 / sqrt(20^2 + 9^2) = 2.67" = 67.7 mm and holds the 720 reference pixels,
 // the 19 world units of the view, so a world unit is 3.57 mm under the thumb.
@@ -68,6 +67,10 @@ inline constexpr float kDrawStartRadius = 1.1f;  // touch must begin this close 
 inline constexpr float kPhoneMmPerUnit = 67.7f / 19.f;
 inline constexpr float kPlainDraw = 1.f - kMinDrawX, kLongestDraw = 2.05f - kMinDrawX;
 inline constexpr float kPlainTouchMm = 15, kLongestTouchMm = 20;
+// A draw must begin this close to the string: a circle 14 mm across on that phone,
+// wider than a thumb's contact, so a press near the bow is never silently lost.
+inline constexpr float kDrawStartMm = 14;
+inline constexpr float kDrawStartRadius = kDrawStartMm / 2 / kPhoneMmPerUnit;
 inline constexpr float kTouchTravelPerDraw =
     (kLongestTouchMm - kPlainTouchMm) / kPhoneMmPerUnit / (kLongestDraw - kPlainDraw);
 inline constexpr float kTouchTravelBase = kPlainTouchMm / kPhoneMmPerUnit - kTouchTravelPerDraw * kPlainDraw;
@@ -76,6 +79,9 @@ inline constexpr float kTouchTravelBase = kPlainTouchMm / kPhoneMmPerUnit - kTou
 inline constexpr float kDrawTotalBehind = 3.f;
 inline constexpr float kDrawTotalRadius = 8.f;
 inline constexpr float kBowTip = 0.95f;  // half the bow's height
+// How far the bow turns from level while drawing, either way: the highest, nearest
+// spawn spot (7, 7) takes about 40 degrees for the slowest kind's full draw.
+inline constexpr float kBowTurnRadians = 0.8f;  // 45.8 degrees
 }  // namespace player
 
 // --- player arrows (kinds 0..3: plain, fire, scatter, heavy) ----------------

@@ -41,7 +41,8 @@ const char* kHelp =
     "  --rate-sign-in R,B       failed sign-ins per second and burst per address (default 0.2,10)\n"
     "  --trusted-proxy ADDR     a proxy in front (e.g. 127.0.0.1 for nginx on this machine) whose\n"
     "                           X-Forwarded-For names the client address (repeatable)\n"
-    "  --kills-per-minute K     the fastest a match can score, for plausibility (default 60)\n"
+    "  --kills-per-minute K     the fastest a match can score, for plausibility (default 20)\n"
+    "  --max-match-minutes M    the longest match a report may claim (default 30)\n"
     "  --sqlite-sync normal|full  full also survives power loss, at one fsync per write (default normal)\n"
     "  --sqlite-wal-mb N        bound of SQLite's write-ahead log in MiB (default 16)\n"
     "  --shared-limits on|off   keep rate limits in the database, shared by every process on it\n"
@@ -147,6 +148,9 @@ int main(int argc, char** argv) {
     } else if (a == "--kills-per-minute") {
       if (!value(v) || !Number(v, 1, 100000, n)) return Usage("--kills-per-minute needs a number");
       o.killsPerMinute = static_cast<double>(n);
+    } else if (a == "--max-match-minutes") {
+      if (!value(v) || !Number(v, 1, 7 * 24 * 60, n)) return Usage("--max-match-minutes needs a number");
+      o.maxMatchSeconds = n * 60;
     } else if (a == "--sqlite-sync") {
       if (!value(v) || (v != "normal" && v != "full")) return Usage("--sqlite-sync is normal or full");
       o.sqliteFullSync = v == "full";

@@ -5,40 +5,17 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <map>
 #include <memory>
 
+#include "server/statements.h"
 #include "server/store.h"
 
 namespace server {
 namespace {
-
-const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS players(
-  id TEXT PRIMARY KEY, secret_hash TEXT NOT NULL, name TEXT NOT NULL, created BIGINT NOT NULL);
-CREATE TABLE IF NOT EXISTS sessions(
-  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, expires BIGINT NOT NULL);
-CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id, expires);
-CREATE TABLE IF NOT EXISTS scores(
-  board TEXT NOT NULL, player_id TEXT NOT NULL, score BIGINT NOT NULL, verified BIGINT,
-  PRIMARY KEY(board, player_id));
-CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, player_id);
-CREATE INDEX IF NOT EXISTS scores_verified ON scores(board, verified DESC, player_id);
-CREATE TABLE IF NOT EXISTS reports(
-  player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score BIGINT NOT NULL,
-  created BIGINT NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
-CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
-CREATE TABLE IF NOT EXISTS health(id INTEGER PRIMARY KEY, at BIGINT NOT NULL);
-CREATE TABLE IF NOT EXISTS rate_buckets(
-  key TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL, at DOUBLE PRECISION NOT NULL, ok BOOLEAN);
-)SQL";
-
-int WaitFor(double tokens, double rate) {
-  if (tokens >= 1) return 0;
-  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
-}
 
 struct ResultDeleter {
   void operator()(PGresult* r) const { PQclear(r); }
@@ -46,6 +23,16 @@ struct ResultDeleter {
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 int64_t ToInt(const char* text) { return std::strtoll(text, nullptr, 10); }
+
+// Whole seconds until a bucket holding `tokens` has one again.
+int WaitFor(double tokens, double rate) {
+  if (tokens >= 1) return 0;
+  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
+}
+
+double UnixSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 class PgStore : public Store {
  public:
@@ -64,7 +51,7 @@ class PgStore : public Store {
     // Two processes starting at once may race on CREATE ... IF NOT EXISTS; the
     // advisory lock makes them take turns.
     Simple("SELECT pg_advisory_lock(871234)");
-    Result r(PQexec(conn_, kSchema));
+    Result r(PQexec(conn_, Schema(Dialect::kPostgres).c_str()));
     const bool ok = PQresultStatus(r.get()) == PGRES_COMMAND_OK;
     const std::string msg = PQerrorMessage(conn_);
     Simple("SELECT pg_advisory_unlock(871234)");
@@ -73,97 +60,65 @@ class PgStore : public Store {
 
   void CreatePlayer(const std::string& id, const std::string& secretHash, const std::string& name,
                     int64_t now) override {
-    Run("create_player", "INSERT INTO players(id, secret_hash, name, created) VALUES($1, $2, $3, $4)",
-        {id, secretHash, name, std::to_string(now)});
+    Run(Sql::kCreatePlayer, {id, secretHash, name, now});
   }
 
   std::optional<std::string> SecretHash(const std::string& playerId) override {
-    Result r = Run("secret_hash", "SELECT secret_hash FROM players WHERE id = $1", {playerId});
+    Result r = Run(Sql::kSecretHash, {playerId});
     if (PQntuples(r.get()) == 0) return std::nullopt;
     return std::string(PQgetvalue(r.get(), 0, 0));
   }
 
   void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires, int keep) override {
     Tx tx(*this);
-    Run("drop_sessions", "DELETE FROM sessions WHERE player_id = $1 AND expires < $2",
-        {playerId, std::to_string(expires - 7200)});
-    Run("create_session", "INSERT INTO sessions(token_hash, player_id, expires) VALUES($1, $2, $3)",
-        {tokenHash, playerId, std::to_string(expires)});
-    Run("cap_sessions",
-        "DELETE FROM sessions WHERE player_id = $1 AND token_hash <> $2 AND token_hash NOT IN "
-        "(SELECT token_hash FROM sessions WHERE player_id = $1 AND token_hash <> $2 "
-        "ORDER BY expires DESC, ctid DESC LIMIT $3::bigint)",
-        {playerId, tokenHash, std::to_string(keep - 1)});
+    Run(Sql::kDropSessions, {playerId, expires - 7200});
+    Run(Sql::kCreateSession, {tokenHash, playerId, expires});
+    Run(Sql::kCapSessions, {playerId, tokenHash, int64_t{keep} - 1});
     tx.Commit();
   }
 
   std::optional<std::string> SessionPlayer(const std::string& tokenHash, int64_t now) override {
-    Result r = Run("session_player", "SELECT player_id FROM sessions WHERE token_hash = $1 AND expires > $2",
-                   {tokenHash, std::to_string(now)});
+    Result r = Run(Sql::kSessionPlayer, {tokenHash, now});
     if (PQntuples(r.get()) == 0) return std::nullopt;
     return std::string(PQgetvalue(r.get(), 0, 0));
   }
 
-  void SetName(const std::string& playerId, const std::string& name) override {
-    Run("set_name", "UPDATE players SET name = $2 WHERE id = $1", {playerId, name});
-  }
+  void SetName(const std::string& playerId, const std::string& name) override { Run(Sql::kSetName, {playerId, name}); }
 
+  // One round trip and no transaction statements: the one statement is atomic.
   ReportOutcome Report(const ReportInput& rep) override {
-    Tx tx(*this);
+    Result r = Run(Sql::kReportOnce,
+                   {rep.playerId, rep.reportId, rep.board, rep.score, rep.now,
+                    std::string(rep.withReplay ? "pending" : "none"), rep.withReplay ? rep.replay : std::string()});
+    PGresult* row = r.get();
+    auto intAt = [&](int col) { return PQgetisnull(row, 0, col) ? int64_t{0} : ToInt(PQgetvalue(row, 0, col)); };
     ReportOutcome out;
-    Result ins = Run("insert_report",
-                     "INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
-                     "VALUES($1, $2, $3, $4, $5, $6, NULLIF($7, '')) ON CONFLICT DO NOTHING RETURNING 1",
-                     {rep.playerId, rep.reportId, rep.board, std::to_string(rep.score), std::to_string(rep.now),
-                      rep.withReplay ? "pending" : "none", rep.withReplay ? rep.replay : ""});
-    if (PQntuples(ins.get()) == 1) {
-      Result up = Run("upsert_score",
-                      "INSERT INTO scores(board, player_id, score) VALUES($1, $2, $3) "
-                      "ON CONFLICT(board, player_id) DO UPDATE SET score = GREATEST(scores.score, EXCLUDED.score) "
-                      "RETURNING score",
-                      {rep.board, rep.playerId, std::to_string(rep.score)});
-      out.best = ToInt(PQgetvalue(up.get(), 0, 0));
-    } else {
-      Result old = Run("old_report", "SELECT board, score FROM reports WHERE player_id = $1 AND report_id = $2",
-                       {rep.playerId, rep.reportId});
-      const bool same = PQntuples(old.get()) == 1 && rep.board == PQgetvalue(old.get(), 0, 0) &&
-                        rep.score == ToInt(PQgetvalue(old.get(), 0, 1));
-      out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
-      if (same) {
-        Result best =
-            Run("best_of", "SELECT score FROM scores WHERE board = $1 AND player_id = $2", {rep.board, rep.playerId});
-        out.best = PQntuples(best.get()) ? ToInt(PQgetvalue(best.get(), 0, 0)) : 0;
-      }
+    const int64_t before = intAt(4);
+    if (intAt(0) == 1) {
+      out.best = PQgetisnull(row, 0, 3) ? before : intAt(3);
+      return out;
     }
-    tx.Commit();
+    const bool same = !PQgetisnull(row, 0, 1) && rep.board == PQgetvalue(row, 0, 1) && rep.score == intAt(2);
+    out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
+    if (same) out.best = before;
     return out;
   }
 
   void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) override {
     Tx tx(*this);
-    Result r = Run(
-        "mark_report",
-        "UPDATE reports SET verify = $3, replay = NULL WHERE player_id = $1 AND report_id = $2 AND verify = 'pending' "
-        "RETURNING board, score",
-        {playerId, reportId, ok ? "verified" : "rejected"});
+    Result r = Run(Sql::kMarkReport, {playerId, reportId, std::string(ok ? "verified" : "rejected")});
     if (ok && PQntuples(r.get()) == 1)
-      Run("mark_score",
-          "UPDATE scores SET verified = GREATEST(COALESCE(verified, -1), $3) WHERE player_id = $1 AND board = $2",
-          {playerId, PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)});
+      Run(Sql::kMarkScore, {playerId, std::string(PQgetvalue(r.get(), 0, 0)), ToInt(PQgetvalue(r.get(), 0, 1))});
     tx.Commit();
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
-    Result r =
-        Run("report_state", "SELECT verify FROM reports WHERE player_id = $1 AND report_id = $2", {playerId, reportId});
+    Result r = Run(Sql::kReportState, {playerId, reportId});
     return PQntuples(r.get()) ? std::string(PQgetvalue(r.get(), 0, 0)) : std::string();
   }
 
   std::vector<PendingReplay> PendingReplays(int limit) override {
-    Result r = Run("pending_replays",
-                   "SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT "
-                   "NULL ORDER BY created LIMIT $1",
-                   {std::to_string(limit)});
+    Result r = Run(Sql::kPendingReplays, {int64_t{limit}});
     std::vector<PendingReplay> out;
     for (int i = 0; i < PQntuples(r.get()); ++i)
       out.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 3),
@@ -172,66 +127,26 @@ class PgStore : public Store {
   }
 
   std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) override {
-    Result r = verifiedOnly
-                   ? Run("top_verified",
-                         "SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
-                         "WHERE s.board = $1 AND s.verified IS NOT NULL ORDER BY s.verified DESC, s.player_id "
-                         "LIMIT $2",
-                         {board, std::to_string(limit)})
-                   : Run("top",
-                         "SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-                         "WHERE s.board = $1 ORDER BY s.score DESC, s.player_id LIMIT $2",
-                         {board, std::to_string(limit)});
+    Result r = Run(Board(Sql::kTop, verifiedOnly), {board, int64_t{limit}});
     return Entries(r.get(), 1, 1);
   }
 
   std::optional<BoardEntry> Own(const std::string& board, const std::string& playerId, bool verifiedOnly) override {
-    Result r = Run("own",
-                   "SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
-                   "WHERE s.board = $1 AND s.player_id = $2",
-                   {board, playerId});
+    Result r = Run(Sql::kOwn, {board, playerId});
     if (PQntuples(r.get()) == 0 || (verifiedOnly && PQgetisnull(r.get(), 0, 1))) return std::nullopt;
     BoardEntry e;
     e.playerId = playerId;
     e.score = ToInt(PQgetvalue(r.get(), 0, verifiedOnly ? 1 : 0));
     e.name = PQgetvalue(r.get(), 0, 2);
-    Result c = verifiedOnly ? Run("rank_verified",
-                                  "SELECT COUNT(*) FROM scores WHERE board = $1 AND verified IS NOT NULL AND "
-                                  "(verified > $2 OR (verified = $2 AND player_id < $3))",
-                                  {board, std::to_string(e.score), playerId})
-                            : Run("rank",
-                                  "SELECT COUNT(*) FROM scores WHERE board = $1 AND "
-                                  "(score > $2 OR (score = $2 AND player_id < $3))",
-                                  {board, std::to_string(e.score), playerId});
+    Result c = Run(Board(Sql::kRank, verifiedOnly), {board, e.score, playerId});
     e.rank = ToInt(PQgetvalue(c.get(), 0, 0)) + 1;
     return e;
   }
 
   std::vector<BoardEntry> Neighbours(const std::string& board, const BoardEntry& own, int around,
                                      bool verifiedOnly) override {
-    const std::vector<std::string> p = {board, std::to_string(own.score), own.playerId, std::to_string(around)};
-    Result a = verifiedOnly
-                   ? Run("above_verified",
-                         "SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
-                         "WHERE s.board = $1 AND s.verified IS NOT NULL AND (s.verified > $2 OR (s.verified = $2 AND "
-                         "s.player_id < $3)) ORDER BY s.verified ASC, s.player_id DESC LIMIT $4",
-                         p)
-                   : Run("above",
-                         "SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-                         "WHERE s.board = $1 AND (s.score > $2 OR (s.score = $2 AND s.player_id < $3)) "
-                         "ORDER BY s.score ASC, s.player_id DESC LIMIT $4",
-                         p);
-    Result b = verifiedOnly
-                   ? Run("below_verified",
-                         "SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
-                         "WHERE s.board = $1 AND s.verified IS NOT NULL AND (s.verified < $2 OR (s.verified = $2 AND "
-                         "s.player_id > $3)) ORDER BY s.verified DESC, s.player_id ASC LIMIT $4",
-                         p)
-                   : Run("below",
-                         "SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-                         "WHERE s.board = $1 AND (s.score < $2 OR (s.score = $2 AND s.player_id > $3)) "
-                         "ORDER BY s.score DESC, s.player_id ASC LIMIT $4",
-                         p);
+    Result a = Run(Board(Sql::kAbove, verifiedOnly), {board, own.score, own.playerId, int64_t{around}});
+    Result b = Run(Board(Sql::kBelow, verifiedOnly), {board, own.score, own.playerId, int64_t{around}});
     std::vector<BoardEntry> above = Entries(a.get(), own.rank - 1, -1), below = Entries(b.get(), own.rank + 1, 1);
     std::vector<BoardEntry> out(above.rbegin(), above.rend());
     out.push_back(own);
@@ -239,44 +154,24 @@ class PgStore : public Store {
     return out;
   }
 
-  void Ping() override { Run("ping", "SELECT 1", {}); }
+  void Ping() override { Run(Sql::kPing, {}); }
 
   void ProbeWrite(int64_t now) override {
-    Result r = Run("probe_write",
-                   "INSERT INTO health(id, at) VALUES(1, $1) ON CONFLICT(id) DO UPDATE SET at = EXCLUDED.at "
-                   "RETURNING at",
-                   {std::to_string(now)});
+    Result r = Run(Sql::kProbeWrite, {now});
     if (PQntuples(r.get()) != 1 || ToInt(PQgetvalue(r.get(), 0, 0)) != now)
       throw StoreError("PostgreSQL: the health row did not read back");
   }
 
   int TakeToken(const std::string& key, double rate, double burst, bool take) override {
-    const std::string r = std::to_string(rate), b = std::to_string(burst);
+    const double now = UnixSeconds();
     if (!take) {
-      Result got = Run("peek_token",
-                       "SELECT LEAST($2::float8, tokens + GREATEST(0, extract(epoch from clock_timestamp()) - at) * "
-                       "$3::float8) FROM rate_buckets WHERE key = $1",
-                       {key, b, r});
-      return PQntuples(got.get()) ? WaitFor(std::strtod(PQgetvalue(got.get(), 0, 0), nullptr), rate) : 0;
+      Result r = Run(Sql::kPeekToken, {key, burst, now, rate});
+      return PQntuples(r.get()) ? WaitFor(std::strtod(PQgetvalue(r.get(), 0, 0), nullptr), rate) : 0;
     }
-    // One statement: the refill, the take and the answer happen under the row's lock.
-    Result got = Run(
-        "take_token",
-        "WITH t AS (SELECT extract(epoch from clock_timestamp())::float8 AS now) "
-        "INSERT INTO rate_buckets AS k(key, tokens, at, ok) SELECT $1, $2::float8 - 1, t.now, true FROM t "
-        "ON CONFLICT(key) DO UPDATE SET "
-        "ok = LEAST($2::float8, k.tokens + GREATEST(0, EXCLUDED.at - k.at) * $3::float8) >= 1, "
-        "tokens = LEAST($2::float8, k.tokens + GREATEST(0, EXCLUDED.at - k.at) * $3::float8) - "
-        "CASE WHEN LEAST($2::float8, k.tokens + GREATEST(0, EXCLUDED.at - k.at) * $3::float8) >= 1 THEN 1 ELSE 0 END, "
-        "at = GREATEST(k.at, EXCLUDED.at) RETURNING tokens, ok",
-        {key, b, r});
-    const double left = std::strtod(PQgetvalue(got.get(), 0, 0), nullptr);
-    const bool ok = PQgetvalue(got.get(), 0, 1)[0] == 't';
-    if (++takes_ % 1024 == 0)
-      Run("sweep_tokens",
-          "DELETE FROM rate_buckets WHERE tokens + (extract(epoch from clock_timestamp()) - at) * $2::float8 >= "
-          "$1::float8",
-          {b, r});
+    Result r = Run(Sql::kTakeToken, {key, burst, now, rate});
+    const double left = std::strtod(PQgetvalue(r.get(), 0, 0), nullptr);
+    const bool ok = ToInt(PQgetvalue(r.get(), 0, 1)) == 1;
+    if (++takes_ % 1024 == 0) Run(Sql::kSweepTokens, {rate, burst, now, key.substr(0, key.find(':') + 1) + "%"});
     return ok ? 0 : WaitFor(left, rate);
   }
 
@@ -328,7 +223,7 @@ class PgStore : public Store {
   bool Reconnected(int attempt) {
     if (attempt > 0 || inTx_ || PQstatus(conn_) == CONNECTION_OK) return false;
     PQreset(conn_);
-    prepared_.clear();
+    prepared_.fill(false);
     return PQstatus(conn_) == CONNECTION_OK;
   }
 
@@ -338,22 +233,34 @@ class PgStore : public Store {
     // statements went with it.
     if (PQstatus(conn_) != CONNECTION_OK) {
       PQreset(conn_);
-      prepared_.clear();
+      prepared_.fill(false);
     }
     throw StoreError("PostgreSQL (" + what + "): " + msg);
   }
 
-  Result Run(const char* name, const char* sql, const std::vector<std::string>& params) {
+  Result Run(Sql id, std::initializer_list<Param> params) {
+    const char* name = SqlName(id);
+    std::vector<std::string> text;
+    text.reserve(params.size());
+    for (const Param& p : params) {
+      if (std::holds_alternative<int64_t>(p))
+        text.push_back(std::to_string(std::get<int64_t>(p)));
+      else if (std::holds_alternative<double>(p))
+        text.push_back(std::to_string(std::get<double>(p)));
+      else
+        text.push_back(std::get<std::string>(p));
+    }
     std::vector<const char*> values;
-    for (const std::string& v : params) values.push_back(v.c_str());
+    for (const std::string& v : text) values.push_back(v.c_str());
     for (int attempt = 0;; ++attempt) {
-      if (!prepared_.count(name)) {
-        Result p(PQprepare(conn_, name, sql, static_cast<int>(params.size()), nullptr));
+      if (!prepared_[static_cast<size_t>(id)]) {
+        Result p(
+            PQprepare(conn_, name, SqlText(id, Dialect::kPostgres).c_str(), static_cast<int>(params.size()), nullptr));
         if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) {
           if (Reconnected(attempt)) continue;
           Fail(std::string("prepare ") + name);
         }
-        prepared_[name] = true;
+        prepared_[static_cast<size_t>(id)] = true;
       }
       Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
       const ExecStatusType st = PQresultStatus(r.get());
@@ -363,7 +270,7 @@ class PgStore : public Store {
   }
 
   PGconn* conn_ = nullptr;
-  std::map<std::string, bool> prepared_;
+  std::array<bool, static_cast<size_t>(Sql::kCount)> prepared_{};
   uint64_t takes_ = 0;
   bool inTx_ = false;
 };

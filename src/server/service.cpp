@@ -10,7 +10,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/name_rules.h"
+#include "common/base64.h"
+#include "server/checks.h"
 #include "server/crypto.h"
 #include "server/log.h"
 #include "server/verifier.h"
@@ -37,17 +38,6 @@ void Reply(httplib::Response& res, int status, const json& body) {
 
 void Error(httplib::Response& res, int status, const std::string& code, const std::string& message) {
   Reply(res, status, {{"error", code}, {"message", message}});
-}
-
-bool IsWordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-bool IsHex(const std::string& s, size_t len) {
-  if (s.size() != len) return false;
-  for (char c : s)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  return true;
 }
 
 // The body as a JSON object, or false after answering 400.
@@ -85,92 +75,6 @@ json EntryJson(const BoardEntry& e) { return {{"rank", e.rank}, {"name", e.name}
 std::string DefaultName(const std::string& playerId) { return "Archer " + playerId.substr(0, 4); }
 
 }  // namespace
-
-bool IsBoardId(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id)
-    if (!IsWordChar(c) && c != '.') return false;
-  return true;
-}
-
-bool IsReportId(const std::string& id) {
-  if (id.empty() || id.size() > 64) return false;
-  for (char c : id)
-    if (!IsWordChar(c)) return false;
-  return true;
-}
-
-bool IsDisplayName(const std::string& name) {
-  size_t chars = 0;
-  int marks = 0;         // combining marks in a row
-  bool visible = false;  // a character that is drawn as something
-  for (size_t i = 0; i < name.size();) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    uint32_t cp;
-    size_t len;
-    if (c < 0x80)
-      cp = c, len = 1;
-    else if ((c & 0xE0) == 0xC0)
-      cp = c & 0x1F, len = 2;
-    else if ((c & 0xF0) == 0xE0)
-      cp = c & 0x0F, len = 3;
-    else if ((c & 0xF8) == 0xF0)
-      cp = c & 0x07, len = 4;
-    else
-      return false;
-    if (i + len > name.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(name[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;
-    // Nothing that reorders the board's other names, and no stacks of marks.
-    if (eng::names::IsReordering(cp)) return false;
-    marks = eng::names::IsCombiningMark(cp) ? marks + 1 : 0;
-    if (marks > eng::names::kMaxMarksInARow) return false;
-    if (!eng::names::IsSpace(cp) && !eng::names::IsInvisible(cp) && !eng::names::IsCombiningMark(cp)) visible = true;
-    i += len;
-    ++chars;
-  }
-  return chars >= 1 && chars <= 24 && visible;
-}
-
-std::string NormalizeCorsOrigin(const std::string& origin) {
-  if (origin == "*") return origin;
-  std::string o;
-  for (char c : origin) o += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const bool https = o.rfind("https://", 0) == 0;
-  if (!https && o.rfind("http://", 0) != 0) return "";
-  const size_t hostStart = https ? 8 : 7;
-  size_t hostEnd = o.size();
-  if (hostStart < o.size() && o[hostStart] == '[') {  // [IPv6]
-    hostEnd = o.find(']', hostStart);
-    if (hostEnd == std::string::npos || hostEnd == hostStart + 1) return "";
-    for (size_t i = hostStart + 1; i < hostEnd; ++i)
-      if (!((o[i] >= '0' && o[i] <= '9') || (o[i] >= 'a' && o[i] <= 'f') || o[i] == ':' || o[i] == '.')) return "";
-    ++hostEnd;
-  } else {
-    hostEnd = o.find(':', hostStart);
-    if (hostEnd == std::string::npos) hostEnd = o.size();
-    if (hostEnd == hostStart) return "";
-    for (size_t i = hostStart; i < hostEnd; ++i)
-      if (!((o[i] >= 'a' && o[i] <= 'z') || (o[i] >= '0' && o[i] <= '9') || o[i] == '.' || o[i] == '-')) return "";
-  }
-  if (hostEnd == o.size()) return o;
-  // Only a port may follow the host: an origin has no path, not even "/".
-  const std::string port = o.substr(hostEnd + 1);
-  if (o[hostEnd] != ':' || port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
-    return "";
-  const int n = std::stoi(port);
-  if (n < 1 || n > 65535) return "";
-  // Browsers leave the scheme's own port out of Origin.
-  if ((https && n == 443) || (!https && n == 80)) return o.substr(0, hostEnd);
-  return o.substr(0, hostEnd + 1) + std::to_string(n);
-}
 
 Service::Service(ServiceOptions options)
     : options_(std::move(options)),
@@ -360,7 +264,8 @@ bool Service::Run() {
     int requeued = 0;
     for (const PendingReplay& p : Db().PendingReplays(options_.verifyQueue)) {
       std::string bytes;
-      if (!DecodeBase64(p.replay, bytes) || !verifier_->Enqueue({p.playerId, p.reportId, std::move(bytes), p.score}))
+      if (!common::DecodeBase64(p.replay, bytes) ||
+          !verifier_->Enqueue({p.playerId, p.reportId, std::move(bytes), p.score}))
         break;
       ++requeued;
     }
@@ -551,18 +456,19 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
     return Error(res, 400, "bad_request", "report_id must be 1 to 64 of A-Z a-z 0-9 _ -");
   const bool hasEvidence = body.contains("kills") || body.contains("match_seconds");
   if (hasEvidence &&
-      (!IntField(body, "kills", 0, kMaxScore, kills) || !IntField(body, "match_seconds", 0, 7 * 24 * 3600, seconds)))
+      (!IntField(body, "kills", 0, kMaxScore, kills) || !IntField(body, "match_seconds", 0, kMaxScore, seconds)))
     return Error(res, 400, "bad_request", "kills and match_seconds must be whole numbers");
   std::string replay, replayText;
   const bool hasReplay = body.contains("replay");
-  if (hasReplay && (!StringField(body, "replay", replayText) || !DecodeBase64(replayText, replay)))
+  if (hasReplay && (!StringField(body, "replay", replayText) || !common::DecodeBase64(replayText, replay)))
     return Error(res, 400, "bad_request", "replay must be the replay file in base64");
   if (!PlayerAllowed(player, res)) return;
 
   // The best of a match is at most its kills, and kills come no faster than
   // the game can spawn bots.
   const double reachable = static_cast<double>(options_.killsSlack) + options_.killsPerMinute * seconds / 60.0;
-  if (score > 0 && (!hasEvidence || score > kills || static_cast<double>(kills) > reachable)) {
+  if (score > 0 &&
+      (!hasEvidence || score > kills || static_cast<double>(kills) > reachable || seconds > options_.maxMatchSeconds)) {
     LogEvent("warn", {{"event", "implausible_score"},
                       {"player_ref", LogRef(player)},
                       {"board", board},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/checks.h"
 #include "server/rate_limit.h"
 #include "server/store.h"
 
@@ -47,7 +48,11 @@ struct ServiceOptions {
   // Peers whose X-Forwarded-For names the client (the proxy in front); their own
   // address would otherwise share one rate limit among every client.
   std::vector<std::string> trustedProxies;
-  double killsPerMinute = 60;  // plausibility: the fastest a match can score
+  // Plausibility. The balance lab's fastest match scores 11.1 kills a minute (80
+  // autoplayed matches, none longer than 101 s; its own cap is 30 minutes): a
+  // match gets about twice that, and 30 minutes, which is also all a replay may run.
+  double killsPerMinute = 20;
+  int64_t maxMatchSeconds = 30 * 60;
   int64_t killsSlack = 3;
   size_t maxBodyBytes = 4096;
   // Verified scores: the game program that replays a match, the build versions
@@ -115,16 +120,5 @@ class Service {
   std::unique_ptr<Verifier> verifier_;
   std::atomic<int> port_{0};
 };
-
-// Checks shared with the tests.
-bool IsBoardId(const std::string& id);
-bool IsReportId(const std::string& id);
-// Valid UTF-8 of 1 to 24 characters with no control characters, with at least
-// one visible character, no direction overrides or tag characters, and at most
-// two combining marks on a character (eng::names).
-bool IsDisplayName(const std::string& name);
-// A --cors-origin value as browsers send it in Origin: "*", or http(s)://host[:port]
-// in lower case without the scheme's default port; "" when it is not one.
-std::string NormalizeCorsOrigin(const std::string& origin);
 
 }  // namespace server

@@ -11,46 +11,57 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <functional>
-#include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "server/log.h"
+#include "server/statements.h"
 #include "server/store.h"
 
 namespace server {
 namespace {
 
-const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS players(
-  id TEXT PRIMARY KEY, secret_hash TEXT NOT NULL, name TEXT NOT NULL, created INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS sessions(
-  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, expires INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id, expires);
-CREATE TABLE IF NOT EXISTS scores(
-  board TEXT NOT NULL, player_id TEXT NOT NULL, score INTEGER NOT NULL, verified INTEGER,
-  PRIMARY KEY(board, player_id));
-CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, player_id);
-CREATE INDEX IF NOT EXISTS scores_verified ON scores(board, verified DESC, player_id);
-CREATE TABLE IF NOT EXISTS reports(
-  player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score INTEGER NOT NULL,
-  created INTEGER NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
-CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
-CREATE TABLE IF NOT EXISTS health(id INTEGER PRIMARY KEY, at INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS rate_buckets(key TEXT PRIMARY KEY, tokens REAL NOT NULL, at REAL NOT NULL, ok INTEGER);
-)SQL";
-
 // The write-ahead log is checkpointed back into the database as it grows: past
-// this many pages a checkpoint that restarts the log runs (it waits for readers
-// to move on), and every kTruncateSeconds the log file is cut to nothing.
-// journal_size_limit cuts a restarted log file back to the limit, so its size
-// on disk does not stay at its largest.
+// its bound (--sqlite-wal-mb) a checkpoint that restarts the log runs, and every
+// kTruncateSeconds the log file is cut to nothing. journal_size_limit cuts a
+// restarted log file back to the bound, so its size on disk does not stay at
+// its largest.
 constexpr int kTruncateSeconds = 10;
+
+// Whole seconds until a bucket holding `tokens` has one again.
+int WaitFor(double tokens, double rate) {
+  if (tokens >= 1) return 0;
+  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
+}
+
+// Which file a path names (device and inode), to notice a database file that
+// was replaced or removed under the running server.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+struct SqliteConfig {
+  std::string path;
+  bool fullSync = false;
+  int walPages = 4096;  // 16 MiB of 4 KiB pages
+  FileId opened;        // the file the server started on
+};
 
 class Stmt {
  public:
@@ -74,7 +85,15 @@ class Stmt {
     Check(sqlite3_bind_double(s_, i, v));
     return *this;
   }
-  double Real(int col) const { return sqlite3_column_double(s_, col); }
+  Stmt& Bind(int i, const Param& v) {
+    return std::visit([&](const auto& x) -> Stmt& { return Bind(i, x); }, v);
+  }
+  // Binds ?1, ?2, ... in order.
+  Stmt& BindAll(std::initializer_list<Param> params) {
+    int i = 0;
+    for (const Param& p : params) Bind(++i, p);
+    return *this;
+  }
   // True while a row is there.
   bool Step() {
     const int rc = sqlite3_step(s_);
@@ -89,6 +108,7 @@ class Stmt {
     Reset();
   }
   int64_t Int(int col) const { return sqlite3_column_int64(s_, col); }
+  double Real(int col) const { return sqlite3_column_double(s_, col); }
   bool IsNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
   std::string Text(int col) const {
     const unsigned char* t = sqlite3_column_text(s_, col);
@@ -123,12 +143,6 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-// Whole seconds until a bucket holding `tokens` has one again.
-int WaitFor(double tokens, double rate) {
-  if (tokens >= 1) return 0;
-  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
-}
-
 class SqliteStore;
 
 class GroupCommit {
@@ -146,27 +160,6 @@ class GroupCommit {
   std::condition_variable done_;
   std::vector<Job*> waiting_;
   bool leading_ = false;
-};
-
-// Which file a path names (device and inode), to notice a database file that
-// was replaced or removed under the running server.
-struct FileId {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
-};
-
-std::optional<FileId> IdOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileId{st.st_dev, st.st_ino};
-}
-
-struct SqliteConfig {
-  std::string path;
-  bool fullSync = false;
-  int walPages = 4096;  // 16 MiB of 4 KiB pages
-  FileId opened;        // the file the server started on
 };
 
 class SqliteStore : public Store {
@@ -206,11 +199,11 @@ class SqliteStore : public Store {
       sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
   }
   ~SqliteStore() override {
-    stmts_.clear();
+    for (auto& st : stmts_) st.reset();
     sqlite3_close(db_);
   }
 
-  void Migrate() { Exec(db_, kSchema); }
+  void Migrate() { Exec(db_, Schema(Dialect::kSqlite).c_str()); }
 
   // Runs the batch in one transaction; a failed write is rolled back to its
   // savepoint and reported to its own caller.
@@ -235,57 +228,33 @@ class SqliteStore : public Store {
 
   void CreatePlayer(const std::string& id, const std::string& secretHash, const std::string& name,
                     int64_t now) override {
-    group_.Run(*this, [&](SqliteStore& db) {
-      db.S("INSERT INTO players(id, secret_hash, name, created) VALUES(?1, ?2, ?3, ?4)")
-          .Bind(1, id)
-          .Bind(2, secretHash)
-          .Bind(3, name)
-          .Bind(4, now)
-          .Run();
-    });
+    group_.Run(*this, [&](SqliteStore& db) { db.S(Sql::kCreatePlayer).BindAll({id, secretHash, name, now}).Run(); });
   }
 
   std::optional<std::string> SecretHash(const std::string& playerId) override {
-    Stmt& s = S("SELECT secret_hash FROM players WHERE id = ?1");
+    Stmt& s = S(Sql::kSecretHash);
     Using u(s);
-    s.Bind(1, playerId);
-    if (!s.Step()) return std::nullopt;
+    if (!s.BindAll({playerId}).Step()) return std::nullopt;
     return s.Text(0);
   }
 
   void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires, int keep) override {
     group_.Run(*this, [&](SqliteStore& db) {
-      db.S("DELETE FROM sessions WHERE player_id = ?1 AND expires < ?2")
-          .Bind(1, playerId)
-          .Bind(2, expires - 7200)
-          .Run();
-      db.S("INSERT INTO sessions(token_hash, player_id, expires) VALUES(?1, ?2, ?3)")
-          .Bind(1, tokenHash)
-          .Bind(2, playerId)
-          .Bind(3, expires)
-          .Run();
-      db.S("DELETE FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 AND token_hash NOT IN "
-           "(SELECT token_hash FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 "
-           "ORDER BY expires DESC, rowid DESC LIMIT ?3)")
-          .Bind(1, playerId)
-          .Bind(2, tokenHash)
-          .Bind(3, int64_t{keep} - 1)
-          .Run();
+      db.S(Sql::kDropSessions).BindAll({playerId, expires - 7200}).Run();
+      db.S(Sql::kCreateSession).BindAll({tokenHash, playerId, expires}).Run();
+      db.S(Sql::kCapSessions).BindAll({playerId, tokenHash, int64_t{keep} - 1}).Run();
     });
   }
 
   std::optional<std::string> SessionPlayer(const std::string& tokenHash, int64_t now) override {
-    Stmt& s = S("SELECT player_id FROM sessions WHERE token_hash = ?1 AND expires > ?2");
+    Stmt& s = S(Sql::kSessionPlayer);
     Using u(s);
-    s.Bind(1, tokenHash).Bind(2, now);
-    if (!s.Step()) return std::nullopt;
+    if (!s.BindAll({tokenHash, now}).Step()) return std::nullopt;
     return s.Text(0);
   }
 
   void SetName(const std::string& playerId, const std::string& name) override {
-    group_.Run(*this, [&](SqliteStore& db) {
-      db.S("UPDATE players SET name = ?2 WHERE id = ?1").Bind(1, playerId).Bind(2, name).Run();
-    });
+    group_.Run(*this, [&](SqliteStore& db) { db.S(Sql::kSetName).BindAll({playerId, name}).Run(); });
   }
 
   ReportOutcome Report(const ReportInput& r) override {
@@ -296,36 +265,25 @@ class SqliteStore : public Store {
 
   ReportOutcome ReportInBatch(const ReportInput& r) {
     ReportOutcome out;
+    bool inserted = false;
     {
-      Stmt& s = S("SELECT board, score FROM reports WHERE player_id = ?1 AND report_id = ?2");
-      Using u(s);
-      s.Bind(1, r.playerId).Bind(2, r.reportId);
-      if (s.Step()) {
-        const bool same = s.Text(0) == r.board && s.Int(1) == r.score;
-        out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
-      }
+      Stmt& ins = S(Sql::kInsertReport);
+      Using u(ins);
+      inserted = ins.BindAll({r.playerId, r.reportId, r.board, r.score, r.now,
+                              std::string(r.withReplay ? "pending" : "none"), r.withReplay ? r.replay : std::string()})
+                     .Step();
     }
-    if (out.kind == ReportOutcome::Kind::kStored) {
-      Stmt& ins =
-          S("INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-      ins.Bind(1, r.playerId)
-          .Bind(2, r.reportId)
-          .Bind(3, r.board)
-          .Bind(4, r.score)
-          .Bind(5, r.now)
-          .Bind(6, std::string(r.withReplay ? "pending" : "none"));
-      if (r.withReplay) ins.Bind(7, r.replay);
-      ins.Run();
-      Stmt& up =
-          S("INSERT INTO scores(board, player_id, score) VALUES(?1, ?2, ?3) "
-            "ON CONFLICT(board, player_id) DO UPDATE SET score = MAX(score, excluded.score) RETURNING score");
+    if (inserted) {
+      Stmt& up = S(Sql::kRaiseBest);
       Using u(up);
-      up.Bind(1, r.board).Bind(2, r.playerId).Bind(3, r.score);
-      if (up.Step()) out.best = up.Int(0);
-    } else if (out.kind == ReportOutcome::Kind::kRepeat) {
-      out.best = BestOf(r.board, r.playerId);
+      if (up.BindAll({r.board, r.playerId, r.score}).Step()) out.best = up.Int(0);
+      return out;
     }
+    Stmt& old = S(Sql::kOldReport);
+    Using u(old);
+    const bool same = old.BindAll({r.playerId, r.reportId}).Step() && old.Text(0) == r.board && old.Int(1) == r.score;
+    out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
+    if (same) out.best = BestOf(r.board, r.playerId);
     return out;
   }
 
@@ -334,46 +292,37 @@ class SqliteStore : public Store {
   }
 
   void MarkInBatch(const std::string& playerId, const std::string& reportId, bool ok) {
-    S("UPDATE reports SET verify = ?3, replay = NULL WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending'")
-        .Bind(1, playerId)
-        .Bind(2, reportId)
-        .Bind(3, std::string(ok ? "verified" : "rejected"))
-        .Run();
-    if (ok && sqlite3_changes(db_) > 0)
-      S("UPDATE scores SET verified = MAX(COALESCE(verified, -1), "
-        "(SELECT score FROM reports WHERE player_id = ?1 AND report_id = ?2)) "
-        "WHERE player_id = ?1 AND board = (SELECT board FROM reports WHERE player_id = ?1 AND report_id = ?2)")
-          .Bind(1, playerId)
-          .Bind(2, reportId)
-          .Run();
+    std::string board;
+    int64_t score = 0;
+    {
+      Stmt& m = S(Sql::kMarkReport);
+      Using u(m);
+      if (!m.BindAll({playerId, reportId, std::string(ok ? "verified" : "rejected")}).Step()) return;
+      board = m.Text(0);
+      score = m.Int(1);
+    }
+    if (ok) S(Sql::kMarkScore).BindAll({playerId, board, score}).Run();
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
-    Stmt& s = S("SELECT verify FROM reports WHERE player_id = ?1 AND report_id = ?2");
+    Stmt& s = S(Sql::kReportState);
     Using u(s);
-    s.Bind(1, playerId).Bind(2, reportId);
-    return s.Step() ? s.Text(0) : std::string();
+    return s.BindAll({playerId, reportId}).Step() ? s.Text(0) : std::string();
   }
 
   std::vector<PendingReplay> PendingReplays(int limit) override {
-    Stmt& s =
-        S("SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT NULL "
-          "ORDER BY created LIMIT ?1");
+    Stmt& s = S(Sql::kPendingReplays);
     Using u(s);
-    s.Bind(1, static_cast<int64_t>(limit));
+    s.BindAll({int64_t{limit}});
     std::vector<PendingReplay> out;
     while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(3), s.Int(2)});
     return out;
   }
 
   std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) override {
-    Stmt& s = verifiedOnly
-                  ? S("SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
-                      "WHERE s.board = ?1 AND s.verified IS NOT NULL ORDER BY s.verified DESC, s.player_id LIMIT ?2")
-                  : S("SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-                      "WHERE s.board = ?1 ORDER BY s.score DESC, s.player_id LIMIT ?2");
+    Stmt& s = S(Board(Sql::kTop, verifiedOnly));
     Using u(s);
-    s.Bind(1, board).Bind(2, static_cast<int64_t>(limit));
+    s.BindAll({board, int64_t{limit}});
     std::vector<BoardEntry> out;
     while (s.Step()) out.push_back({static_cast<int64_t>(out.size()) + 1, s.Text(0), s.Text(1), s.Int(2)});
     return out;
@@ -382,23 +331,16 @@ class SqliteStore : public Store {
   std::optional<BoardEntry> Own(const std::string& board, const std::string& playerId, bool verifiedOnly) override {
     BoardEntry e;
     {
-      Stmt& s =
-          S("SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
-            "WHERE s.board = ?1 AND s.player_id = ?2");
+      Stmt& s = S(Sql::kOwn);
       Using u(s);
-      s.Bind(1, board).Bind(2, playerId);
-      if (!s.Step() || (verifiedOnly && s.IsNull(1))) return std::nullopt;
+      if (!s.BindAll({board, playerId}).Step() || (verifiedOnly && s.IsNull(1))) return std::nullopt;
       e.playerId = playerId;
       e.score = verifiedOnly ? s.Int(1) : s.Int(0);
       e.name = s.Text(2);
     }
-    Stmt& c = verifiedOnly ? S("SELECT COUNT(*) FROM scores WHERE board = ?1 AND verified IS NOT NULL AND "
-                               "(verified > ?2 OR (verified = ?2 AND player_id < ?3))")
-                           : S("SELECT COUNT(*) FROM scores WHERE board = ?1 AND "
-                               "(score > ?2 OR (score = ?2 AND player_id < ?3))");
+    Stmt& c = S(Board(Sql::kRank, verifiedOnly));
     Using u(c);
-    c.Bind(1, board).Bind(2, e.score).Bind(3, playerId);
-    c.Step();
+    c.BindAll({board, e.score, playerId}).Step();
     e.rank = c.Int(0) + 1;
     return e;
   }
@@ -407,28 +349,16 @@ class SqliteStore : public Store {
                                      bool verifiedOnly) override {
     std::vector<BoardEntry> above, below;
     {
-      Stmt& s = verifiedOnly
-                    ? S("SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
-                        "WHERE s.board = ?1 AND s.verified IS NOT NULL AND (s.verified > ?2 OR (s.verified = ?2 AND "
-                        "s.player_id < ?3)) ORDER BY s.verified ASC, s.player_id DESC LIMIT ?4")
-                    : S("SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-                        "WHERE s.board = ?1 AND (s.score > ?2 OR (s.score = ?2 AND s.player_id < ?3)) "
-                        "ORDER BY s.score ASC, s.player_id DESC LIMIT ?4");
+      Stmt& s = S(Board(Sql::kAbove, verifiedOnly));
       Using u(s);
-      s.Bind(1, board).Bind(2, own.score).Bind(3, own.playerId).Bind(4, static_cast<int64_t>(around));
+      s.BindAll({board, own.score, own.playerId, int64_t{around}});
       while (s.Step())
         above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2)});
     }
     {
-      Stmt& s = verifiedOnly
-                    ? S("SELECT s.player_id, p.name, s.verified FROM scores s JOIN players p ON p.id = s.player_id "
-                        "WHERE s.board = ?1 AND s.verified IS NOT NULL AND (s.verified < ?2 OR (s.verified = ?2 AND "
-                        "s.player_id > ?3)) ORDER BY s.verified DESC, s.player_id ASC LIMIT ?4")
-                    : S("SELECT s.player_id, p.name, s.score FROM scores s JOIN players p ON p.id = s.player_id "
-                        "WHERE s.board = ?1 AND (s.score < ?2 OR (s.score = ?2 AND s.player_id > ?3)) "
-                        "ORDER BY s.score DESC, s.player_id ASC LIMIT ?4");
+      Stmt& s = S(Board(Sql::kBelow, verifiedOnly));
       Using u(s);
-      s.Bind(1, board).Bind(2, own.score).Bind(3, own.playerId).Bind(4, static_cast<int64_t>(around));
+      s.BindAll({board, own.score, own.playerId, int64_t{around}});
       while (s.Step())
         below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2)});
     }
@@ -439,7 +369,7 @@ class SqliteStore : public Store {
   }
 
   void Ping() override {
-    Stmt& s = S("SELECT 1");
+    Stmt& s = S(Sql::kPing);
     Using u(s);
     s.Step();
   }
@@ -450,70 +380,58 @@ class SqliteStore : public Store {
     const std::optional<FileId> current = IdOf(config_.path);
     if (!current || !(*current == config_.opened))
       throw StoreError("the database file '" + config_.path + "' was replaced or removed while the server ran");
+    int64_t back = -1;
     group_.Run(*this, [&](SqliteStore& db) {
-      db.S("INSERT INTO health(id, at) VALUES(1, ?1) ON CONFLICT(id) DO UPDATE SET at = excluded.at")
-          .Bind(1, now)
-          .Run();
+      Stmt& s = db.S(Sql::kProbeWrite);
+      Using u(s);
+      if (s.BindAll({now}).Step()) back = s.Int(0);
     });
-    Stmt& s = S("SELECT at FROM health WHERE id = 1");
-    Using u(s);
-    if (!s.Step() || s.Int(0) != now) throw StoreError("sqlite: the health row did not read back");
+    if (back != now) throw StoreError("sqlite: the health row did not read back");
   }
 
   int TakeToken(const std::string& key, double rate, double burst, bool take) override {
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (!take) {
-      Stmt& s = S("SELECT min(?2, tokens + max(0, ?3 - at) * ?4) FROM rate_buckets WHERE key = ?1");
+      Stmt& s = S(Sql::kPeekToken);
       Using u(s);
-      s.Bind(1, key).Bind(2, burst).Bind(3, now).Bind(4, rate);
-      return s.Step() ? WaitFor(s.Real(0), rate) : 0;
+      return s.BindAll({key, burst, now, rate}).Step() ? WaitFor(s.Real(0), rate) : 0;
     }
     double left = 0;
     bool ok = false;
     group_.Run(*this, [&](SqliteStore& db) {
-      Stmt& s = db.S(
-          "INSERT INTO rate_buckets AS b(key, tokens, at, ok) VALUES(?1, ?2 - 1, ?3, 1) "
-          "ON CONFLICT(key) DO UPDATE SET "
-          "ok = min(?2, b.tokens + max(0, ?3 - b.at) * ?4) >= 1, "
-          "tokens = min(?2, b.tokens + max(0, ?3 - b.at) * ?4) - (min(?2, b.tokens + max(0, ?3 - b.at) * ?4) >= 1), "
-          "at = max(b.at, ?3) RETURNING tokens, ok");
-      Using u(s);
-      s.Bind(1, key).Bind(2, burst).Bind(3, now).Bind(4, rate);
-      if (!s.Step()) throw StoreError("sqlite: the rate bucket did not come back");
-      left = s.Real(0);
-      ok = s.Int(1) != 0;
-      s.Reset();
-      if (++takes_ % 1024 == 0)
-        db.S("DELETE FROM rate_buckets WHERE tokens + (?1 - at) * ?2 >= ?3")
-            .Bind(1, now)
-            .Bind(2, rate)
-            .Bind(3, burst)
-            .Run();
+      {
+        Stmt& s = db.S(Sql::kTakeToken);
+        Using u(s);
+        if (!s.BindAll({key, burst, now, rate}).Step()) throw StoreError("sqlite: the rate bucket did not come back");
+        left = s.Real(0);
+        ok = s.Int(1) == 1;
+      }
+      if (++db.takes_ % 1024 == 0)
+        db.S(Sql::kSweepTokens).BindAll({rate, burst, now, key.substr(0, key.find(':') + 1) + "%"}).Run();
     });
     return ok ? 0 : WaitFor(left, rate);
   }
 
  private:
   int64_t BestOf(const std::string& board, const std::string& playerId) {
-    Stmt& s = S("SELECT score FROM scores WHERE board = ?1 AND player_id = ?2");
+    Stmt& s = S(Sql::kBestOf);
     Using u(s);
-    s.Bind(1, board).Bind(2, playerId);
-    return s.Step() ? s.Int(0) : 0;
+    return s.BindAll({board, playerId}).Step() ? s.Int(0) : 0;
   }
 
   friend class GroupCommit;
   // Statements are prepared once per connection and kept.
-  Stmt& S(const char* sql) {
-    auto it = stmts_.find(sql);
-    if (it == stmts_.end()) it = stmts_.emplace(sql, std::make_unique<Stmt>(db_, sql)).first;
-    return *it->second;
+  Stmt& S(Sql id) {
+    std::unique_ptr<Stmt>& s = stmts_[static_cast<size_t>(id)];
+    if (!s) s = std::make_unique<Stmt>(db_, SqlText(id, Dialect::kSqlite).c_str());
+    return *s;
   }
 
   sqlite3* db_ = nullptr;
   GroupCommit& group_;
   const SqliteConfig& config_;
   uint64_t takes_ = 0;
-  std::map<const char*, std::unique_ptr<Stmt>> stmts_;
+  std::array<std::unique_ptr<Stmt>, static_cast<size_t>(Sql::kCount)> stmts_;
 };
 
 void GroupCommit::Run(SqliteStore& self, Write write) {
@@ -598,6 +516,14 @@ class SqliteFactory : public StoreFactory {
 }  // namespace
 
 std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync, int walMb) {
+  // SQLite's memory statistics take one global mutex on every allocation, which
+  // every connection of every thread then waits on; nothing here reads them. It
+  // can only be switched off before SQLite initializes (the first open).
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK)
+      LogEvent("warn", {{"event", "sqlite_memstatus_on"}, {"why", "SQLite was initialized before the store"}});
+  });
   return std::make_unique<SqliteFactory>(path, fullSync, walMb);
 }
 

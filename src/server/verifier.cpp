@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "common/replay_header.h"
 #include "server/log.h"
 
 namespace server {
@@ -157,35 +158,13 @@ Verifier::Header Verifier::Check(const std::string& replay) const {
   if (replay.empty()) return h.error = "the replay is empty", h;
   if (replay.size() > options_.maxReplayBytes)
     return h.error = "the replay is over " + std::to_string(options_.maxReplayBytes) + " bytes", h;
-  // The text lines up to "events N crc X"; the binary block after them is the
-  // replayer's to check (it has a CRC).
-  size_t at = 0;
-  bool sawMagic = false, sawEvents = false;
-  for (int line = 0; line < 400 && at < replay.size() && !sawEvents; ++line) {
-    const size_t end = replay.find('\n', at);
-    if (end == std::string::npos || end - at > 300) return h.error = "the replay's header is damaged", h;
-    const std::string text = replay.substr(at, end - at);
-    at = end + 1;
-    for (unsigned char c : text)
-      if (c < 0x20 || c > 0x7e) return h.error = "the replay's header is damaged", h;
-    auto value = [&](const char* key) -> const char* {
-      const size_t n = std::strlen(key);
-      return text.compare(0, n, key) == 0 ? text.c_str() + n : nullptr;
-    };
-    if (line == 0) {
-      if (text != "tallowmoor-replay 1") return h.error = "not a replay of a known format", h;
-      sawMagic = true;
-    } else if (const char* v = value("build ")) {
-      h.build = v;
-    } else if (const char* v = value("frames ")) {
-      h.frames = std::strtoll(v, nullptr, 10);
-    } else if (const char* v = value("setting scoreBest=")) {
-      h.startBest = std::strtoll(v, nullptr, 10);
-    } else if (value("events ")) {
-      sawEvents = true;
-    }
-  }
-  if (!sawMagic || !sawEvents) return h.error = "the replay's header is damaged", h;
+  // The binary block after the header is the replayer's to check (it has a CRC).
+  std::string why;
+  if (!common::ReadReplayHeader(replay, &h.replay, &why)) return h.error = "the replay's header is damaged: " + why, h;
+  h.build = h.replay.build;
+  h.frames = static_cast<int64_t>(std::min<uint64_t>(h.replay.frames, INT64_MAX));
+  int64_t best = 0;
+  if (common::SettingInt(h.replay, "scoreBest", &best)) h.startBest = best;
   bool known = false;
   for (const std::string& b : options_.builds) known |= b == h.build;
   if (!known) return h.error = "replays of build '" + h.build.substr(0, 40) + "' cannot be checked here", h;
@@ -205,35 +184,6 @@ std::string Verifier::Sanitized(const std::string& replay) {
     at = end + 1;
   }
   return out + replay.substr(events + 1);
-}
-
-bool DecodeBase64(const std::string& text, std::string& out) {
-  auto val = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  size_t n = text.size();
-  while (n > 0 && text[n - 1] == '=') --n;
-  if (text.size() - n > 2 || n % 4 == 1) return false;
-  out.clear();
-  out.reserve(n * 3 / 4);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const int v = val(text[i]);
-    if (v < 0) return false;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-    }
-  }
-  return true;
 }
 
 bool Verifier::Enqueue(VerifyJob job) {

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/replay_header.h"
+
 namespace server {
 
 struct VerifierOptions {
@@ -46,6 +48,7 @@ class Verifier {
     std::string build;
     int64_t frames = 0;
     int64_t startBest = 0;  // the best score the recorded run started from
+    common::ReplayHeader replay;
   };
   Header Check(const std::string& replay) const;
   // The replay as the replayer gets it: any recorded games_service_url is taken
@@ -75,9 +78,6 @@ class Verifier {
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
-
-// Standard base64 (padding optional); false on any other byte.
-bool DecodeBase64(const std::string& text, std::string& out);
 
 // Runs `argv` with the budget and returns what it wrote to stdout (at most
 // `maxOutput` bytes); false with `why` on a timeout, a crash or a non-zero exit.

@@ -86,17 +86,20 @@ TEST(AutoplayRun, SummaryCountsAPlayedDuelAndReplaysBySeed) {
   EXPECT_EQ(std::regex_replace(RunSummary(args), wall, ""), std::regex_replace(json, wall, ""));
 }
 
-// Nobody at the bow: the bot wins every duel. No kill means no successor, and
-// every death reloads the duel exactly once.
-TEST(AutoplayRun, ARunWithNoKillsSpawnsNoBotAndReloadsOncePerDeath) {
+// Nobody at the bow: the title screen stays up. The bot shoots for show, but a
+// match nobody began cannot be lost: no death, no reload, no successor.
+TEST(AutoplayRun, NobodyAtTheBowLosesNothingTheTitleScreenStaysUp) {
   NEED_PROGRAM();
-  const std::string json = RunSummary("--headless --no-save --frames 12000 --seed 1");
-  auto n = Numbers(json);
-  EXPECT_EQ(n["kills"], 0) << json;
-  EXPECT_EQ(n["player_arrows"], 0) << json;
-  EXPECT_EQ(n["bots_spawned"], 0) << json;
-  ASSERT_GE(n["player_deaths"], 1) << "the seed was picked for a run where the bot wins once: " << json;
-  EXPECT_EQ(n["scene_loads"], 1 + n["player_deaths"]) << json;
+  for (const char* seed : {"1", "2"}) {
+    const std::string json = RunSummary(std::string("--headless --no-save --frames 12000 --seed ") + seed);
+    auto n = Numbers(json);
+    EXPECT_EQ(n["kills"], 0) << json;
+    EXPECT_EQ(n["player_arrows"], 0) << json;
+    EXPECT_GT(n["bot_arrows"], 20) << "the bot went on shooting: " << json;
+    EXPECT_EQ(n["bots_spawned"], 0) << json;
+    EXPECT_EQ(n["player_deaths"], 0) << json;
+    EXPECT_EQ(n["scene_loads"], 1) << json;
+  }
 }
 
 // --no-save with a data folder: the folder is not read (its coins, its damaged

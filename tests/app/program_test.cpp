@@ -100,10 +100,8 @@ TEST(Program, WindowUnderXvfbSavesAScreenshot) {
     GTEST_SKIP() << "xvfb-run is not installed (Debian: apt-get install xvfb xauth); skipped";
   fs::path dir = fs::temp_directory_path() / ("tallow_program_x_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  // Mesa's threads in a real window can crash LeakSanitizer's exit scan under load; this checks
-  // the window, not leaks (the headless runs do).
-  Result r = Launch("ASAN_OPTIONS=detect_leaks=0 xvfb-run -a", "--frames 10 --seed 3 --data-dir " + dir.string() +
-                                                                   " --screenshot " + (dir / "window.png").string());
+  Result r = Launch("xvfb-run -a", "--frames 10 --seed 3 --data-dir " + dir.string() + " --screenshot " +
+                                       (dir / "window.png").string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_GT(fs::exists(dir / "window.png") ? fs::file_size(dir / "window.png") : 0, 10000u) << r.err;
   fs::remove_all(dir);

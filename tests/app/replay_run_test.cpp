@@ -131,12 +131,8 @@ TEST(ReplayRun, WindowRunReplaysHeadlessWithItsFrameTimes) {
     GTEST_SKIP() << "xvfb-run is not installed (Debian: apt-get install xvfb xauth); skipped";
   testsupport::ScratchDir dir;
   const std::string tm = launch::Program();
-  // In the sanitizer build, LeakSanitizer's exit-time tracer now and then crashes
-  // (signal 11) in a windowed process on a loaded machine, failing a good run;
-  // leaks are not what this checks, so it is off for the window run alone.
-  launch::Result rec = launch::Run(
-      "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a " + tm,
-      "--autoplay --frames 150 --seed 3 --data-dir " + dir.path() + " --record " + (dir / "w.rep") + " --summary -");
+  launch::Result rec = launch::Run("xvfb-run -a " + tm, "--autoplay --frames 150 --seed 3 --data-dir " + dir.path() +
+                                                            " --record " + (dir / "w.rep") + " --summary -");
   ASSERT_EQ(rec.status, 0) << rec.err;
   launch::Result play = launch::Run(tm, "--replay " + (dir / "w.rep") + " --headless --summary -");
   ASSERT_EQ(play.status, 0) << play.err;

@@ -178,6 +178,23 @@ TEST(ReplayRunner, ScriptedTapsAndSettingsPlayBackFromTheRecording) {
   EXPECT_EQ(ups, 3) << "two taps let go, and the focus loss lets go of the last press";
   EXPECT_EQ(keys, 1);
   EXPECT_EQ(focus, 1);
+  // And each at the frame and the point the script gave it.
+  auto framesOf = [&](ReplayEvent::Kind kind) {
+    std::vector<uint64_t> at;
+    for (const ReplayEvent& e : file.events)
+      if (e.kind == kind) at.push_back(e.frame);
+    return at;
+  };
+  EXPECT_EQ(framesOf(ReplayEvent::Kind::Down), (std::vector<uint64_t>{2, 9, 13}));
+  EXPECT_EQ(framesOf(ReplayEvent::Kind::Key), std::vector<uint64_t>{12});
+  EXPECT_EQ(framesOf(ReplayEvent::Kind::FocusLost), std::vector<uint64_t>{14});
+  auto has = [&](ReplayEvent::Kind kind, uint64_t frame, Vec2 point) {
+    for (const ReplayEvent& e : file.events)
+      if (e.kind == kind && e.frame == frame && e.point.x == point.x && e.point.y == point.y) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(ReplayEvent::Kind::Move, 6, {10, 10})) << "the script's move, where it went";
+  EXPECT_TRUE(has(ReplayEvent::Kind::Down, 13, {5, 5})) << "the script's press, where it went";
 
   // Played back with no script and no data folder: the same run, and the
   // player's settings file is left as the recording run left it.

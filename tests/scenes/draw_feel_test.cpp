@@ -174,3 +174,44 @@ TEST_F(DrawFeel, ThePlayersOwnArrowsNeverStrikeThePlayer) {
 
 }  // namespace
 }  // namespace scenetest
+
+namespace scenetest {
+namespace {
+
+// A pull turned past the bow's range aims no further and loses power: the
+// string says so in red the moment it passes, and a tick sounds once per crossing.
+TEST_F(DrawFeel, APullPastTheBowsTurnTurnsTheStringRedWithOneTickPerCrossing) {
+  Load();
+  Run(0.2f);
+  Press();
+  game::BowScript& b = bow();
+  const Vec2 s = b.BowShaft->position().xy();
+  const float limit = b.MaxRotationAngleRadians;
+  ASSERT_GT(limit, 0.f);
+  const float reach = (b.TouchForDraw(Rest() + Vec2{-b.FullDrawLength(), 0}) - s).Length();
+  auto pullAt = [&](float radiansUp) {  // a full pull aimed this far above level
+    DragTo(s - Vec2{std::cos(radiansUp), std::sin(radiansUp)} * reach);
+  };
+  struct Step {
+    float degreesOverLimit;
+    bool red;
+    int ticks;
+  } steps[] = {{-20, false, 0}, {-3, false, 0}, {4, true, 1}, {15, true, 1}, {-5, false, 1}, {6, true, 2}};
+  for (const Step& st : steps) {
+    pullAt(limit + st.degreesOverLimit * eng::kDeg2Rad);
+    const eng::Color c = Upper()->color;
+    const bool red = c.r == b.LimitColor.r && c.g == b.LimitColor.g && c.b == b.LimitColor.b;
+    EXPECT_EQ(red, st.red) << st.degreesOverLimit << " degrees over";
+    EXPECT_EQ(b.limitTicks, st.ticks) << st.degreesOverLimit << " degrees over";
+  }
+  // Below level the same (the thumb swings down in steps: the bow follows a pull
+  // within a quarter turn of where it points).
+  for (float deg : {0.f, -20.f, -40.f}) pullAt(deg * eng::kDeg2Rad);
+  EXPECT_FALSE(b.pastLimit);
+  pullAt(-limit - 6 * eng::kDeg2Rad);
+  EXPECT_TRUE(b.pastLimit);
+  EXPECT_EQ(b.limitTicks, 3);
+}
+
+}  // namespace
+}  // namespace scenetest

@@ -1,13 +1,16 @@
 // The duel end to end, in the real "MainScreen": pointer input drawn through the
 // input module, frames of 1/60 s, the physics doing the rest.
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
 #include "engine/services/house_ads.h"
 #include "engine/storage/settings.h"
+#include "game/archery/arrow.h"
 #include "game/archery/bow_script.h"
+#include "game/bots/bot_aim_bow.h"
 #include "game/bots/bot_spawn.h"
 #include "game/bots/bot_stats.h"
 #include "game/match/manager.h"
@@ -100,11 +103,38 @@ TEST_F(Duel, DrawnAndReleasedArrowKillsTheBotWithAHeadShot) {
   EXPECT_TRUE(stuckInHead);
 }
 
+// Before the first draw the bot shoots for show: high over the player's head, and
+// even a shot aimed straight at the player (the lift taken away here) never
+// wounds. A player who has not drawn yet cannot lose.
+TEST_F(Duel, TheTitleScreenCannotBeLostTheBotsShotsBeforeTheFirstDrawNeverWound) {
+  Load();
+  Run(kFrame);
+  auto* aim = bot()->gameObject()->GetComponent<game::BotAimBow>();
+  ASSERT_NE(aim, nullptr);
+  EXPECT_GT(aim->idleAimLift, 5.f) << "shots before the match sail over the head";
+  aim->idleAimLift = 0;
+  game::PlayerStats* p = player();
+  const float hp = p->hp;
+  std::set<const game::Arrow*> shots;
+  for (int second = 0; second < 60; ++second) {
+    Run(1);
+    for (GameObject* o : world.Objects())
+      if (auto* a = o->GetComponent<game::Arrow>(); a && a->launch && a->harmless) shots.insert(a);
+  }
+  EXPECT_GT(shots.size(), 5u) << "the bot went on shooting";
+  EXPECT_EQ(p->hp, hp) << "a shot from before the match wounded the player";
+  EXPECT_FALSE(p->deadBool);
+  EXPECT_FALSE(manager()->isGameStart);
+}
+
 TEST_F(Duel, BotArrowKillsThePlayerAndTheDuelReloadsASecondLaterWithProgressKept) {
   eng::Settings::SetInt(game::Keys::kScoreBest, 4);
   eng::Settings::SetInt(game::Keys::kCoin, 12);
   Load();
   Run(kFrame);
+  // A short pull into the ground starts the match; from then on the bot aims.
+  Shoot(bow()->MinDrawAnchor->position().xy() + Vec2{-0.2f, 0.3f});
+  ASSERT_TRUE(manager()->isGameStart);
   player()->hp = 0.1f;  // one bot arrow anywhere on the body is enough
   const int loads = world.sceneLoads();
   ASSERT_GE(RunUntil([&] { return player()->deadBool; }, 40), 0) << "no bot arrow ever struck";

@@ -9,6 +9,7 @@
 
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/view.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/canvas.h"
@@ -147,6 +148,63 @@ TEST_F(Hud, ResultCardInTheLastSecondThenThePromptCarriesItUntilTheFirstDraw) {
   EXPECT_EQ(Text("lastMatchText"), "") << "a later load shows no stale result";
 }
 
+// The card names what ended the match and sits where it hides neither the fallen
+// archer nor the bot that won, on every screen shape, a bot standing high or low.
+TEST_F(Hud, ResultCardNamesTheCauseAndHidesNeitherFigure) {
+  struct Case {
+    int w, h;
+    Vec2 botSpot;  // where the bot stands (the spawner's spots span y -4..7)
+    const char* cause;
+  } cases[] = {{1280, 720, {7, 1}, "shot"}, {2400, 1080, {12, 7}, "head"}, {1024, 768, {10, -4}, "fell"},
+               {1024, 768, {7, 3}, "shot"}, {2048, 1536, {8, 5}, "head"},  {2520, 1080, {9, -3}, "fell"},
+               {1024, 768, {12, 7}, "shot"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.cause);
+    eng::Screen::Set(c.w, c.h);
+    Load();
+    Run(0.2f);
+    game::BotStats* b = bot();
+    ASSERT_NE(b, nullptr);
+    b->gameObject()->SetPosition({c.botSpot, 0});  // the figure moves whole: only the picture matters here
+    manager()->isGameStart = true;
+    game::PlayerStats* p = player();
+    const std::string cause = c.cause;
+    if (cause == "fell") {
+      p->head->SetPosition({p->head->position().xy() + Vec2{0, -30}, 0});
+    } else {
+      p->lastHitHead = cause == "head";
+      p->hp = 0;
+    }
+    Run(kFrame);
+    ASSERT_TRUE(p->deadBool);
+    Run(kFrame);
+    ASSERT_NE(world.Find("resultCard"), nullptr);
+    const char* expected = cause == "fell" ? "you fell" : cause == "head" ? "head shot" : "you were shot";
+    EXPECT_EQ(Text("resultTitle"), expected);
+    const eng::Rect card = Rect("resultCard")->ScreenRect();
+    EXPECT_GE(card.x, 0);
+    EXPECT_LE(card.x + card.w, c.w);
+    for (const char* name : {game::Names::kPlayer, game::Names::kBot}) {
+      GameObject* root = world.Find(name);
+      ASSERT_NE(root, nullptr);
+      // Every body of the figure and its bow; arrows (on the string, stuck) fly on their own.
+      std::vector<GameObject*> parts{root};
+      for (size_t i = 0; i < parts.size(); ++i)
+        for (GameObject* child : parts[i]->children())
+          if (child->name.rfind("Arrow", 0) != 0 && child->activeInHierarchy()) parts.push_back(child);
+      for (GameObject* part : parts) {
+        if (!part->GetComponent<eng::Rigidbody2D>()) continue;
+        // A part reaches about half a limb (0.55 units) beyond its centre.
+        const Vec2 s = Screen(part->position().xy());
+        const float reach = Screen(part->position().xy() + Vec2{0.55f, 0}).x - s.x;
+        const eng::Rect near{card.x - reach, card.y - reach, card.w + 2 * reach, card.h + 2 * reach};
+        EXPECT_FALSE(near.Contains(s)) << name << " part " << part->name << " at " << s.x << "," << s.y;
+      }
+    }
+  }
+  eng::Screen::Set(1280, 720);
+}
+
 TEST_F(Hud, ResultCardSaysTheBestWhenNotBeaten) {
   eng::Settings::SetInt(game::Keys::kScoreBest, 9);
   Load();
@@ -176,6 +234,46 @@ TEST_F(Hud, PauseQuitAsksBeforeClosing) {
   Tap("quitButton");
   Tap("quitYesButton");
   EXPECT_TRUE(world.quitRequested());
+}
+
+// Phones without a back key pause with a button: 9 mm or more on a 6.5" 20:9
+// phone (720 reference pixels on its 67.7 mm short side), in a corner clear of
+// the HUD and the draw zone, shown only while a match runs, and doing what the
+// back key does.
+TEST_F(Hud, PauseButtonShowsDuringTheMatchAndPausesLikeTheBackKey) {
+  Load();
+  Run(0.2f);
+  EXPECT_EQ(world.Find("pauseButton"), nullptr) << "no pause before the match";
+  manager()->isGameStart = true;
+  Run(kFrame);
+  GameObject* button = world.Find("pauseButton");
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->activeInHierarchy());
+  const eng::Rect r = Rect("pauseButton")->ScreenRect();
+  const double mmPerPixel = 6.5 * 25.4 * 9 / 21.9317 / 720;
+  EXPECT_GE(std::min(r.w, r.h) * mmPerPixel, 9.0) << r.w << "x" << r.h << " px";
+  auto apart = [](const eng::Rect& a, const eng::Rect& b) {
+    return a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h;
+  };
+  for (const char* name : {"bestScoreText", "botHealth", "hpBar", "staminaText", "scoreDisplay", "logo"})
+    if (eng::UIRect* other = Rect(name)) EXPECT_TRUE(apart(r, other->ScreenRect())) << name;
+  auto* zone = static_cast<eng::CircleCollider2D*>(player()->BowScript->DrawStartArea.get());
+  const Vec2 c = Screen(zone->gameObject()->position().xy());
+  const float zr = Screen(zone->gameObject()->position().xy() + Vec2{zone->radius(), 0}).x - c.x;
+  EXPECT_TRUE(apart(r, {c.x - zr, c.y - zr, 2 * zr, 2 * zr})) << "clear of the draw zone";
+
+  GameObject* panel = manager()->panelPause.get();
+  Tap("pauseButton");
+  EXPECT_EQ(world.time().timeScale, 0.f);
+  EXPECT_TRUE(panel->activeSelf());
+  Tap("resumeButton");
+  EXPECT_EQ(world.time().timeScale, 1.f);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_EQ(player()->BowScript->missedTouches, 0) << "a press on the button is no miss of the ring";
+
+  player()->hp = 0;
+  Run(2 * kFrame);
+  EXPECT_FALSE(button->activeInHierarchy()) << "gone with the game over";
 }
 
 // The help box hides neither archer nor an arrow flying between them: it

@@ -5,6 +5,7 @@
 
 #include "engine/physics/physics.h"
 #include "game/bots/bot_stats.h"
+#include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
 #include "scene_fixture.h"
@@ -69,6 +70,7 @@ TEST_F(OwnArrows, BotArrowsNeverStrikeTheirOwnBot) {
   Run(kFrame);
   auto* player = world.Find(game::Names::kPlayer)->GetComponent<game::PlayerStats>();
   player->hp = 1e6f;  // the duel goes on however often the bot hits
+  world.Find(game::Names::kTotal)->GetComponent<game::Manager>()->isGameStart = true;  // the bot aims
   auto* bot = world.Find(game::Names::kBot)->GetComponent<game::BotStats>();
   const float hp = bot->hp;
   Run(30);

@@ -28,10 +28,6 @@ struct ScreenShapes : DuelFixture, ::testing::WithParamInterface<Shape> {
     o.headless = true;
     o.width = GetParam().w;
     o.height = GetParam().h;
-    // The software path draws the same picture without a GL driver: in the
-    // sanitizer build under ctest, LeakSanitizer's exit check crashes on the GL
-    // driver's threads' stale thread-local blocks (not a leak of ours).
-    o.forceSoftware = true;
     render = &world.GetOrCreateModule<eng::RenderModule>(o);
     std::string why;
     ASSERT_TRUE(render->Start(&why)) << why;

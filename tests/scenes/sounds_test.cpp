@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "engine/audio/audio_module.h"
+#include "engine/core/world.h"
 #include "scenes/sounds.h"
 
 namespace {
@@ -69,8 +71,7 @@ struct Named {
   eng::AudioClip clip;
 };
 
-std::vector<Named> EveryClip() {
-  const scenes::SoundSet& s = scenes::Sounds();
+std::vector<Named> EveryClip(const scenes::SoundSet& s) {
   std::vector<Named> out;
   auto add = [&](const char* kind, const std::vector<eng::AudioClip>& list) {
     for (const eng::AudioClip& c : list) out.push_back({kind, c});
@@ -88,7 +89,7 @@ std::vector<Named> EveryClip() {
 }
 
 TEST(DuelSounds, EveryClipSoundsMostlyAboveOneKilohertzAndNeverReachesFullScale) {
-  for (const Named& n : EveryClip()) {
+  for (const Named& n : EveryClip(scenes::SynthesisedSounds())) {
     ASSERT_TRUE(n.clip) << n.kind;
     ASSERT_FALSE(n.clip->samples.empty()) << n.kind;
     const Spectrum s = Measure(n.clip);
@@ -106,7 +107,7 @@ TEST(DuelSounds, EveryClipSoundsMostlyAboveOneKilohertzAndNeverReachesFullScale)
 // The loop under the duel: quiet, seamless (tested with the generator) and long
 // enough not to be heard repeating.
 TEST(DuelSounds, TheAmbienceIsAQuietLongLoop) {
-  const eng::AudioClip& a = scenes::Sounds().ambience;
+  const eng::AudioClip& a = scenes::SynthesisedSounds().ambience;
   ASSERT_TRUE(a);
   const Spectrum s = Measure(a);
   std::printf("ambience: energy above 1 kHz %.0f %%, peak %.3f, %.1f s\n", 100 * s.above1k, Peak(a),
@@ -114,6 +115,28 @@ TEST(DuelSounds, TheAmbienceIsAQuietLongLoop) {
   EXPECT_GE(a->samples.size(), 6u * 44100);
   EXPECT_LE(Peak(a), 0.35f) << "under the game, not over it";
   EXPECT_GE(s.above1k, 0.25) << "a phone must carry some of it";
+}
+
+// A silent world (headless: the audio module has no device) synthesises nothing,
+// yet holds the same lists of the same names, so the random draw that picks a clip
+// and the clip picked are the same as with sound.
+TEST(DuelSounds, ASilentWorldGetsTheSameListsWithoutSynthesising) {
+  eng::World world;
+  eng::AudioOptions off;
+  off.enabled = false;
+  ASSERT_FALSE(world.GetOrCreateModule<eng::AudioModule>(off).Start());
+  ASSERT_FALSE(eng::AudioHeard());
+  std::vector<Named> silent = EveryClip(scenes::Sounds()), heard = EveryClip(scenes::SynthesisedSounds());
+  silent.push_back({"ambience", scenes::Sounds().ambience});
+  heard.push_back({"ambience", scenes::SynthesisedSounds().ambience});
+  ASSERT_EQ(silent.size(), heard.size());
+  for (size_t i = 0; i < silent.size(); ++i) {
+    ASSERT_TRUE(silent[i].clip) << heard[i].kind;
+    EXPECT_EQ(silent[i].kind, heard[i].kind);
+    EXPECT_EQ(silent[i].clip->name, heard[i].clip->name);
+    EXPECT_TRUE(silent[i].clip->samples.empty()) << silent[i].clip->name << " was synthesised in a silent world";
+    EXPECT_FALSE(heard[i].clip->samples.empty()) << heard[i].clip->name;
+  }
 }
 
 }  // namespace

@@ -99,6 +99,56 @@ TEST_P(ServerApi, StoredBestOnlyRisesAndRetriedReportsCountOnce) {
   EXPECT_EQ(c->Get((kScores + "/never").c_str(), p.Auth())->status, 404);
 }
 
+TEST_P(ServerApi, AReportIdUsedOnOneBoardIsRefusedOnAnother) {
+  const std::string other = "other.board";
+  ServerProcess& s = Start({"--rate-ip", "0", "--rate-player", "0", "--board", kBoard, "--board", other});
+  auto c = s.Client();
+  Player p = NewPlayer(*c, "Pat");
+  const std::string otherScores = "/v1/leaderboards/" + other + "/scores";
+  auto first = c->Post(kScores.c_str(), p.Auth(), Report(5, "r1").dump(), "application/json");
+  ASSERT_TRUE(first && first->status == 200) << (first ? first->body : "");
+  // The same id and score on the other board, and the same id with another score.
+  for (int64_t score : {5, 6}) {
+    auto again = c->Post(otherScores.c_str(), p.Auth(), Report(score, "r1").dump(), "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 409) << score << " " << again->body;
+    EXPECT_EQ(json::parse(again->body)["error"], "report_id_reused");
+  }
+  auto board = c->Get(("/v1/leaderboards/" + other).c_str());
+  EXPECT_TRUE(json::parse(board->body)["entries"].empty()) << board->body;
+  // The first board keeps its report as it was.
+  EXPECT_EQ(Board(*c)["entries"][0]["score"], 5);
+}
+
+TEST_P(ServerApi, OwnRankComesWithTheRanksOfItsNeighboursAboveAndBelow) {
+  ServerProcess& s = Start();
+  auto c = s.Client();
+  // Scores 50, 40, 30 (twice: ties go by player id), 20, 10; "me" is one of the 30s.
+  struct Entry {
+    std::string name;
+    int64_t score;
+  };
+  const Entry entries[] = {{"A", 50}, {"B", 40}, {"C", 30}, {"D", 30}, {"E", 20}, {"F", 10}};
+  std::vector<Player> players;
+  for (const Entry& e : entries) {
+    players.push_back(NewPlayer(*c, e.name));
+    auto r = c->Post(kScores.c_str(), players.back().Auth(), Report(e.score, "x").dump(), "application/json");
+    ASSERT_TRUE(r && r->status == 200);
+  }
+  json top = Board(*c, nullptr, "?limit=10")["entries"];
+  ASSERT_EQ(top.size(), 6u);
+  // Whichever of C and D sorts second among the 30s is rank 4.
+  const std::string fourth = top[3]["name"];
+  const Player& me = players[fourth == "C" ? 2 : 3];
+  json mine = Board(*c, &me, "?limit=1");
+  EXPECT_EQ(mine["me"], (json{{"rank", 4}, {"score", 30}, {"name", fourth}}));
+  json expected = json::array();
+  for (int rank = 2; rank <= 6; ++rank) expected.push_back(top[rank - 1]);
+  EXPECT_EQ(mine["neighbours"], expected);
+  EXPECT_EQ(mine["neighbours"][0]["rank"], 2);
+  EXPECT_EQ(mine["neighbours"][4]["rank"], 6);
+}
+
 TEST_P(ServerApi, BadRequestsGetTheRightErrorAndStoreNothing) {
   ServerProcess& s = Start();
   auto c = s.Client();
@@ -224,14 +274,17 @@ TEST_P(ServerApi, ScoresAboveWhatTheMatchCouldReachAreRejected) {
       {R"({"score":10,"report_id":"a","kills":9,"match_seconds":600})", 422},  // more than its kills
       {R"({"score":20,"report_id":"b","kills":20,"match_seconds":10})", 422},  // kills faster than bots come
       {R"({"score":13,"report_id":"c","kills":13,"match_seconds":600})", 200},
-      {R"({"score":13,"report_id":"d","kills":13,"match_seconds":10})", 200},  // 3 + 10 s at 60 a minute
-      {R"({"score":14,"report_id":"e","kills":14,"match_seconds":10})", 422},
+      {R"({"score":13,"report_id":"d","kills":13,"match_seconds":30})", 200},  // 3 + 30 s at 20 a minute
+      {R"({"score":14,"report_id":"e","kills":14,"match_seconds":30})", 422},
+      {R"({"score":603,"report_id":"f","kills":603,"match_seconds":1800})", 200},  // the longest match, full speed
+      {R"({"score":5,"report_id":"g","kills":5,"match_seconds":1801})", 422},      // longer than any match
+      {R"({"score":604803,"report_id":"h","kills":604803,"match_seconds":604800})", 422},  // a week-long one
   };
   for (const Case& k : cases) {
     auto r = c->Post(kScores.c_str(), p.Auth(), k.body, "application/json");
     EXPECT_EQ(r->status, k.status) << k.body << " -> " << r->body;
   }
-  EXPECT_EQ(Board(*c)["entries"][0]["score"], 13);
+  EXPECT_EQ(Board(*c)["entries"][0]["score"], 603);
   EXPECT_NE(testsupport::ReadFile(s.err).find("implausible_score"), std::string::npos);
 }
 
@@ -301,7 +354,8 @@ TEST_P(ServerApi, SigtermFinishesRequestsInFlightAndExitsCleanly) {
 // kill -9 at a random moment under load, again and again: every report that got
 // a 200 is there after the restart.
 TEST_P(ServerApi, AcknowledgedReportsSurviveKillNine) {
-  ServerProcess& s = Start();
+  ServerProcess& s =
+      Start({"--rate-ip", "0", "--rate-player", "0", "--max-match-minutes", "10080"});  // scores far past a match
   constexpr int kThreads = 8;
   std::vector<Player> players;
   {

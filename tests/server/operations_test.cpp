@@ -114,12 +114,16 @@ TEST_P(ServerOps, SessionsPerPlayerAreCapped) {
     ASSERT_TRUE(r && r->status == 200);
     tokens.push_back(json::parse(r->body)["token"]);
   }
+  // Sign-ins within one second are equally old: which of the older ones stay is
+  // open, but exactly four do, the newest among them.
   std::vector<int> statuses;
   for (const std::string& t : tokens) {
     auto r = c->Get(kRead.c_str(), {{"Authorization", "Bearer " + t}});
     statuses.push_back(r ? r->status : 0);
   }
-  EXPECT_EQ(statuses, (std::vector<int>{401, 401, 401, 401, 200, 200, 200, 200}));
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 4);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 401), 4);
+  EXPECT_EQ(statuses.back(), 200);
 }
 
 // Two processes on one database share one budget per address and per player.
@@ -353,8 +357,9 @@ TEST(ServerFront, SqliteLogShrinksBackToItsBound) {
   ASSERT_EQ(sqlite3_open_v2(db.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM players;", nullptr, nullptr, nullptr), SQLITE_OK);
   for (int i = 0; i < 400; ++i)
-    ASSERT_EQ(c->Post(kScores.c_str(), p.Auth(), Report(i, "w" + std::to_string(i)).dump(), "application/json")->status,
-              200);
+    ASSERT_EQ(
+        c->Post(kScores.c_str(), p.Auth(), Report(i % 200, "w" + std::to_string(i)).dump(), "application/json")->status,
+        200);
   const auto size = [&] {
     std::error_code ec;
     const auto n = fs::file_size(wal, ec);
@@ -366,7 +371,7 @@ TEST(ServerFront, SqliteLogShrinksBackToItsBound) {
   EXPECT_TRUE(WaitUntil([&] { return size() <= (1u << 20); }, 30)) << "the log is still " << size() << " bytes";
   // Nothing was lost on the way.
   auto board = c->Get(kRead.c_str(), p.Auth());
-  EXPECT_EQ(json::parse(board->body)["me"]["score"], 399);
+  EXPECT_EQ(json::parse(board->body)["me"]["score"], 199);
 }
 
 // A --board that is not a board id stops the server before it starts.

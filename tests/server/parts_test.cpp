@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/services/online_games.h"
 #include "server/crypto.h"
 #include "server/rate_limit.h"
 #include "server/service.h"
@@ -87,26 +86,13 @@ TEST(ServerParts, DisplayNames) {
   for (const Case& c : cases) EXPECT_EQ(IsDisplayName(c.name), c.ok) << c.name;
 }
 
-TEST(ServerParts, SecretsAndReplayEncoding) {
+TEST(ServerParts, SecretsAndReplaySanitizing) {
   EXPECT_EQ(RandomHex(32).size(), 64u);
   EXPECT_NE(RandomHex(16), RandomHex(16));
   EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_TRUE(ConstantTimeEquals("abcd", "abcd"));
   EXPECT_FALSE(ConstantTimeEquals("abcd", "abce"));
   EXPECT_FALSE(ConstantTimeEquals("abc", "abcd"));
-  std::string out;
-  EXPECT_TRUE(DecodeBase64("aGVsbG8=", out));
-  EXPECT_EQ(out, "hello");
-  EXPECT_TRUE(DecodeBase64("aGVsbG8", out));
-  EXPECT_FALSE(DecodeBase64("aGV$bG8=", out));
-  EXPECT_FALSE(DecodeBase64("a", out));
-  // What the game's client encodes, the server decodes, whatever the length's remainder.
-  for (const std::string bytes :
-       {std::string(""), std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x10rep", 6)}) {
-    std::string back;
-    EXPECT_TRUE(DecodeBase64(eng::EncodeBase64(bytes), back)) << bytes.size();
-    EXPECT_EQ(back, bytes);
-  }
   EXPECT_EQ(Verifier::Sanitized("tallowmoor-replay 1\nconfig games_service_url=http://10.0.0.1/\nconfig app_id=x\n"
                                 "events 3 crc 0\nabc"),
             "tallowmoor-replay 1\nconfig app_id=x\nevents 3 crc 0\nabc");

@@ -2,7 +2,7 @@
 // the real game program in a child process; the score counts as verified only
 // when the replay gives the same best. Bad replays get a clear 400 and a replay
 // that runs too long is killed without holding up the server.
-#include "engine/services/online_games.h"
+#include "common/base64.h"
 #include "server_fixture.h"
 
 namespace servertest {
@@ -47,7 +47,7 @@ class VerifiedScores : public ::testing::Test {
                  {"report_id", id},
                  {"kills", score},
                  {"match_seconds", 600},
-                 {"replay", eng::EncodeBase64(rep)}};
+                 {"replay", common::EncodeBase64(rep)}};
     auto r = c.Post(kScores.c_str(), p.Auth(), body.dump(), "application/json");
     *status = r ? r->status : 0;
     return r ? json::parse(r->body, nullptr, false) : json();

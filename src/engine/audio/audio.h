@@ -78,6 +78,10 @@ void PlayClip(const AudioClip& clip, float volume = 1);
 // a seeded run draws the same random numbers whether or not its sources exist.
 void PlayRandomClip(AudioSource* source, const std::vector<AudioClip>& clips, float volumeScale = 1);
 
+// Whether the current world's sound is heard: its audio module has a device open.
+// False headless, with no device, or with no world.
+bool AudioHeard();
+
 namespace AudioListener {
 void SetVolume(float v);  // 0 mutes everything
 float volume();

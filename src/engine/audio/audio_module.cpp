@@ -238,6 +238,11 @@ void PlayRandomClip(AudioSource* source, const std::vector<AudioClip>& clips, fl
   if (source) source->PlayOneShot(clips[static_cast<size_t>(i)], volumeScale);
 }
 
+bool AudioHeard() {
+  const AudioModule* m = Current();
+  return m && m->audible();
+}
+
 namespace AudioListener {
 void SetVolume(float v) {
   ListenerVolume() = std::isnan(v) ? 0.f : Clamp01(v);

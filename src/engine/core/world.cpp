@@ -77,7 +77,7 @@ World::~World() {
     if (!o->parent_) Destroy(o.get());
   FlushDestroyed();
   while (!modules_.empty()) modules_.pop_back();  // last added goes first
-  moduleIndex_.clear();
+  moduleSlots_.clear();
   gCurrent = previous_;
 }
 
@@ -87,8 +87,14 @@ World& World::Current() {
 }
 World* World::CurrentOrNull() { return gCurrent; }
 
-void World::AddModule(std::type_index type, std::unique_ptr<Module> m) {
-  moduleIndex_[type] = m.get();
+size_t World::NextModuleSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
+void World::AddModule(size_t slot, std::unique_ptr<Module> m) {
+  if (slot >= moduleSlots_.size()) moduleSlots_.resize(slot + 1, nullptr);
+  moduleSlots_[slot] = m.get();
   modules_.push_back(std::move(m));
   std::stable_sort(modules_.begin(), modules_.end(),
                    [](const auto& a, const auto& b) { return a->Order() < b->Order(); });

@@ -5,7 +5,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <typeindex>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -105,17 +104,19 @@ class World {
   size_t PendingInvokes() const { return invokes_.size(); }
 
   // --- modules -------------------------------------------------------------
+  // Engine calls look modules up many times a step: by a slot number per module
+  // class, not by a search.
   template <class T>
   T* GetModule() const {
-    auto it = moduleIndex_.find(std::type_index(typeid(T)));
-    return it == moduleIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = ModuleSlot<T>();
+    return slot < moduleSlots_.size() ? static_cast<T*>(moduleSlots_[slot]) : nullptr;
   }
   template <class T, class... Args>
   T& GetOrCreateModule(Args&&... args) {
     if (T* m = GetModule<T>()) return *m;
     auto m = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *m;
-    AddModule(std::type_index(typeid(T)), std::move(m));
+    AddModule(ModuleSlot<T>(), std::move(m));
     return ref;
   }
 
@@ -136,7 +137,14 @@ class World {
     std::function<void()> fn;
   };
   class Scope;  // makes this world current for a call, then restores the previous one
-  void AddModule(std::type_index type, std::unique_ptr<Module> m);
+  // A number of its own for each module class, the same in every world and thread.
+  static size_t NextModuleSlot();
+  template <class T>
+  static size_t ModuleSlot() {
+    static const size_t slot = NextModuleSlot();
+    return slot;
+  }
+  void AddModule(size_t slot, std::unique_ptr<Module> m);
   void Activate(const std::vector<GameObject*>& objects);
   void RunPendingStarts();
   template <class Fn>
@@ -174,7 +182,7 @@ class World {
   double physicsAccumulator_ = 0;
   bool quitRequested_ = false;
   std::vector<std::unique_ptr<Module>> modules_;
-  std::map<std::type_index, Module*> moduleIndex_;
+  std::vector<Module*> moduleSlots_;  // by ModuleSlot<T>(); null where this world has none
   std::mutex postMutex_;
   std::vector<std::function<void()>> posted_;
 };

@@ -12,9 +12,18 @@ constexpr float kMinExtent = 0.001f;  // Box2D aborts on an empty box
 Collider2D::Collider2D(const Collider2D& o)
     : Component(o), offset_(o.offset_), trigger_(o.trigger_), friction_(o.friction_), density_(o.density_) {}
 
-Rigidbody2D* Collider2D::attachedRigidbody() const {
-  return gameObject() ? gameObject()->GetComponentInParent<Rigidbody2D>() : nullptr;
+Rigidbody2D* BodyAbove::Get(const GameObject* from) {
+  if (!from) return nullptr;
+  World& w = from->world();
+  if (known_ && version_ == w.structureVersion()) return static_cast<Rigidbody2D*>(w.registry().Get(body_));
+  Rigidbody2D* rb = from->GetComponentInParent<Rigidbody2D>();
+  body_ = rb ? rb->handle() : Handle{};
+  version_ = w.structureVersion();
+  known_ = true;
+  return rb;
 }
+
+Rigidbody2D* Collider2D::attachedRigidbody() const { return bodyAbove_.Get(gameObject()); }
 
 // --- life cycle -----------------------------------------------------------------
 

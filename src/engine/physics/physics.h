@@ -35,6 +35,22 @@ struct PhysicsPose {
   bool operator==(const PhysicsPose&) const = default;
 };
 
+class Rigidbody2D;
+
+// The nearest rigid body at or above an object, remembered while the world's tree
+// holds still (World::structureVersion): the walk casts every component on the way,
+// and the physics step asks for it every step (engine use).
+class BodyAbove {
+ public:
+  Rigidbody2D* Get(const GameObject* from);
+  void Forget() { known_ = false; }
+
+ private:
+  Handle body_;
+  uint64_t version_ = 0;
+  bool known_ = false;
+};
+
 class Rigidbody2D : public Behaviour<Rigidbody2D> {
  public:
   Rigidbody2D() = default;
@@ -117,6 +133,16 @@ class Rigidbody2D : public Behaviour<Rigidbody2D> {
   bool restoreAngular_ = false;
   bool follower_ = false;   // carried along by a kinematic body above it
   bool needsSync_ = false;  // a change waited for the world to unlock
+  BodyAbove parentBody_;    // a follower's carrier: the body above the object's parent
+  // What the last pose sync or write-back saw, so a step can tell that nobody
+  // touched the object since: the sum of the pose versions of the object and its
+  // ancestors and the world's tree version (synced_ is then still its pose), and
+  // the body pose write-back placed the object at.
+  uint64_t syncedStamp_ = 0, syncedTree_ = 0;
+  bool syncedKnown_ = false;
+  std::array<uint32_t, 3> writtenAt_{};  // the body's x, y and angle, bit for bit
+  uint64_t writtenStamp_ = 0, writtenTree_ = 0;
+  bool writtenKnown_ = false;
 };
 
 class Collider2D : public Component {
@@ -168,8 +194,9 @@ class Collider2D : public Component {
   PhysicsPose rel_;        // pose relative to that body's object at the build
   PhysicsPose ownSynced_;  // object pose the own body was last put at
   bool needsRebuild_ = false;
-  bool registered_ = false;  // activated and known to the physics world
-  bool gone_ = false;        // OnDestroyed ran
+  bool registered_ = false;      // activated and known to the physics world
+  bool gone_ = false;            // OnDestroyed ran
+  mutable BodyAbove bodyAbove_;  // attachedRigidbody()
 };
 
 class BoxCollider2D : public Behaviour<BoxCollider2D, Collider2D> {

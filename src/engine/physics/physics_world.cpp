@@ -1,6 +1,8 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 
@@ -105,9 +107,8 @@ Collider2D* PhysicsWorld::ColliderOf(b2Fixture* f) const {
 }
 
 template <class T>
-std::vector<T*> PhysicsWorld::Live(std::vector<Handle>& list) {
-  std::vector<T*> out;
-  out.reserve(list.size());
+std::vector<T*>& PhysicsWorld::Live(std::vector<Handle>& list, std::vector<T*>& out) {
+  out.clear();
   std::erase_if(list, [&](Handle h) {
     T* t = Resolve<T>(h);
     if (t) out.push_back(t);
@@ -225,7 +226,8 @@ void PhysicsWorld::SetIgnored(Collider2D* a, Collider2D* b, bool ignore) {
 
 void PhysicsWorld::RefilterAll() {
   matrixVersion_ = settings_->version;
-  for (Collider2D* c : Live<Collider2D>(colliders_))
+  std::vector<Collider2D*> colliders;  // rare, and game code may call it from a callback
+  for (Collider2D* c : Live(colliders_, colliders))
     if (c->fixture_) c->fixture_->Refilter();
 }
 
@@ -235,7 +237,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
   if (!(dt > 0)) return;
   FlushGraves();
   SyncSettings();
-  std::vector<Rigidbody2D*> bodies = SyncBodies();
+  const std::vector<Rigidbody2D*>& bodies = SyncBodies();
   SyncColliders();
   SyncJoints();
   PrepareMoves(bodies, dt);
@@ -255,38 +257,55 @@ void PhysicsWorld::SyncSettings() {
   if (matrixVersion_ != settings_->version) RefilterAll();
 }
 
-std::vector<Rigidbody2D*> PhysicsWorld::SyncBodies() {
-  std::vector<std::pair<int, Rigidbody2D*>> sorted;
+namespace {
+// Rises whenever the pose of the object or of one of its ancestors is set (every
+// setter bumps its object's version); with the tree unchanged, an equal stamp
+// means the object's world pose is what it was.
+uint64_t PoseStamp(const GameObject* o) {
+  uint64_t stamp = 0;
+  for (; o; o = o->parent()) stamp += o->poseVersion();
+  return stamp;
+}
+}  // namespace
+
+const std::vector<Rigidbody2D*>& PhysicsWorld::SyncBodies() {
+  byDepth_.clear();
   int maxDepth = 0;
-  for (Rigidbody2D* rb : Live<Rigidbody2D>(bodies_)) {
+  const uint64_t tree = owner_->structureVersion();
+  for (Rigidbody2D* rb : Live(bodies_, liveBodies_)) {
     GameObject* o = rb->gameObject();
     if (!o->activeInHierarchy()) continue;
     if (rb->needsSync_) rb->ApplySettings();
     if (!rb->body_) continue;
     if (rb->body_->IsEnabled() != rb->enabled) rb->body_->SetEnabled(rb->enabled);
     // Moved by game code since the last step: the body jumps there.
-    PhysicsPose pose = WorldPose(o);
-    if (!(pose == rb->synced_)) {
-      Teleport(rb->body_, pose);
-      rb->synced_ = pose;
+    const uint64_t stamp = PoseStamp(o);
+    if (!rb->syncedKnown_ || rb->syncedStamp_ != stamp || rb->syncedTree_ != tree) {
+      PhysicsPose pose = WorldPose(o);
+      if (!(pose == rb->synced_)) {
+        Teleport(rb->body_, pose);
+        rb->synced_ = pose;
+      }
+      rb->syncedStamp_ = stamp;
+      rb->syncedTree_ = tree;
+      rb->syncedKnown_ = true;
     }
     int depth = 0;
     for (GameObject* p = o->parent(); p; p = p->parent()) ++depth;
     maxDepth = std::max(maxDepth, depth);
-    sorted.push_back({depth, rb});
+    byDepth_.push_back({depth, rb});
   }
   // Trees are a few levels deep: one pass per level keeps activation order
-  // within a level, without a sort's temporary buffer every step.
-  std::vector<Rigidbody2D*> out;
-  out.reserve(sorted.size());
+  // within a level, without a sort.
+  stepBodies_.clear();
   for (int d = 0; d <= maxDepth; ++d)
-    for (auto& e : sorted)
-      if (e.first == d) out.push_back(e.second);
-  return out;
+    for (auto& e : byDepth_)
+      if (e.first == d) stepBodies_.push_back(e.second);
+  return stepBodies_;
 }
 
 void PhysicsWorld::SyncColliders() {
-  for (Collider2D* c : Live<Collider2D>(colliders_)) {
+  for (Collider2D* c : Live(colliders_, liveColliders_)) {
     GameObject* o = c->gameObject();
     // Destroyed this frame: kept as it is until the end of the frame.
     if (!o->activeInHierarchy() || c->gone_ || c->destroyPending()) continue;
@@ -317,7 +336,7 @@ void PhysicsWorld::SyncColliders() {
 }
 
 void PhysicsWorld::SyncJoints() {
-  for (Joint2D* j : Live<Joint2D>(joints_)) {
+  for (Joint2D* j : Live(joints_, liveJoints_)) {
     if (j->destroyPending()) {  // removed this frame: out of the simulation now
       j->DropJoint();
       continue;
@@ -392,7 +411,7 @@ void PhysicsWorld::ApplyMove(Rigidbody2D* rb, float dt) {
 // on the bow moves as one piece).
 void PhysicsWorld::FollowParent(Rigidbody2D* rb, float dt) {
   GameObject* o = rb->gameObject();
-  Rigidbody2D* parent = o->parent() ? o->parent()->GetComponentInParent<Rigidbody2D>() : nullptr;
+  Rigidbody2D* parent = rb->parentBody_.Get(o->parent());
   if (!parent || !parent->body_ || !parent->body_->IsEnabled() || parent->body_->GetType() != b2_kinematicBody) return;
   PhysicsPose rel;
   if (!RelativePose(o, parent->gameObject(), &rel)) return;
@@ -443,6 +462,7 @@ PhysicsPose PlaceAtBody(GameObject* o, Vec2 p, float deg) {
 
 // Parents before children, so a child's world pose is set against its parent's new one.
 void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
+  const uint64_t tree = owner_->structureVersion();
   for (Rigidbody2D* rb : bodies) {
     b2Body* b = rb->body_;
     GameObject* o = rb->gameObject();
@@ -451,14 +471,31 @@ void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
       // The object kept its local offset; the body is put exactly onto it.
       rb->synced_ = WorldPose(o);
       Teleport(b, rb->synced_);
-      continue;
+    } else {
+      // A body that stayed where it was, under an object and ancestors nobody
+      // moved: the object is already where writing would put it, bit for bit.
+      const std::array<uint32_t, 3> at{std::bit_cast<uint32_t>(b->GetPosition().x),
+                                       std::bit_cast<uint32_t>(b->GetPosition().y),
+                                       std::bit_cast<uint32_t>(b->GetAngle())};
+      if (rb->writtenKnown_ && rb->writtenAt_ == at && rb->writtenTree_ == tree && rb->writtenStamp_ == PoseStamp(o))
+        continue;
+      rb->synced_ = PlaceAtBody(o, ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg);
+      rb->writtenAt_ = at;
     }
-    rb->synced_ = PlaceAtBody(o, ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg);
+    // synced_ is the object's pose as it stands now.
+    rb->syncedStamp_ = PoseStamp(o);
+    rb->syncedTree_ = tree;
+    rb->syncedKnown_ = true;
+    if (!rb->follower_) {
+      rb->writtenStamp_ = rb->syncedStamp_;
+      rb->writtenTree_ = tree;
+      rb->writtenKnown_ = true;
+    }
   }
 }
 
 void PhysicsWorld::BreakJoints() {
-  for (Joint2D* j : Live<Joint2D>(joints_)) {
+  for (Joint2D* j : Live(joints_, liveJoints_)) {
     b2Joint* bj = j->joint_;
     if (!bj || j->destroyPending() || !bj->GetBodyA()->IsEnabled() || !bj->GetBodyB()->IsEnabled()) continue;
     float force = bj->GetReactionForce(invDt_).Length();
@@ -472,3 +509,16 @@ void PhysicsWorld::BreakJoints() {
 }
 
 }  // namespace eng
+
+// Box2D times every step and island for its profile (b2World::GetProfile), which
+// the engine never reads: two clock reads per timer, a dozen timers a step. Its
+// timer has a real clock only on Windows, Linux and Apple (on the web it is
+// already a no-op); Debian's shared libbox2d calls these members through its
+// PLT, so the definitions here, in an object every physics program links, take
+// their place for the whole process. Only the profile reads zero; no step result
+// depends on it. tests/engine/physics/body_test.cpp checks they are in effect.
+#if defined(__linux__)
+b2Timer::b2Timer() {}
+void b2Timer::Reset() {}
+float b2Timer::GetMilliseconds() const { return 0.f; }
+#endif

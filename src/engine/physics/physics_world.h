@@ -71,7 +71,7 @@ class PhysicsWorld : public Module {
   class Filter;
   void FlushGraves();
   void SyncSettings();
-  std::vector<Rigidbody2D*> SyncBodies();  // active bodies, parents before children
+  const std::vector<Rigidbody2D*>& SyncBodies();  // active bodies, parents before children
   void SyncColliders();
   void SyncJoints();
   void PrepareMoves(const std::vector<Rigidbody2D*>& bodies, float dt);
@@ -80,8 +80,9 @@ class PhysicsWorld : public Module {
   void FinishMoves(const std::vector<Rigidbody2D*>& bodies);
   void WritePoses(const std::vector<Rigidbody2D*>& bodies);
   void BreakJoints();
+  // The live components of `list` into `out` (dead handles leave the list).
   template <class T>
-  std::vector<T*> Live(std::vector<Handle>& list);
+  std::vector<T*>& Live(std::vector<Handle>& list, std::vector<T*>& out);
 
   World* owner_;
   Physics2D::WorldSettings* settings_;  // the owner's gravity and layer matrix
@@ -93,6 +94,11 @@ class PhysicsWorld : public Module {
   std::vector<Handle> bodies_;  // registered components, in order of activation
   std::vector<Handle> colliders_;
   std::vector<Handle> joints_;
+  // Reused every step instead of made afresh.
+  std::vector<Rigidbody2D*> liveBodies_, stepBodies_;
+  std::vector<std::pair<int, Rigidbody2D*>> byDepth_;
+  std::vector<Collider2D*> liveColliders_;
+  std::vector<Joint2D*> liveJoints_;
   std::vector<b2Body*> graveBodies_;  // destroyed while the world was locked
   std::vector<b2Fixture*> graveFixtures_;
   std::vector<b2Joint*> graveJoints_;

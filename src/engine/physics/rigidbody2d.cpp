@@ -84,6 +84,7 @@ void Rigidbody2D::CreateBody(PhysicsWorld& pw) {
   hasPendingVelocity_ = hasPendingAngularVelocity_ = false;
   body_ = pw.box2d().CreateBody(&def);
   synced_ = pose;
+  syncedKnown_ = writtenKnown_ = false;
   pw.ClaimColliders(this);
   ApplyMass();
   if (type_ == BodyType::Dynamic) {

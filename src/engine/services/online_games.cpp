@@ -5,6 +5,7 @@
 #include <random>
 #include <thread>
 
+#include "common/base64.h"
 #include "engine/core/log.h"
 #include "engine/storage/config.h"
 #include "engine/storage/safe_file.h"
@@ -30,25 +31,6 @@ bool IsHex(const std::string& s, size_t n) {
 }
 
 }  // namespace
-
-std::string EncodeBase64(const std::string& in) {
-  static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((in.size() + 2) / 3 * 4);
-  uint32_t acc = 0;
-  int bits = 0;
-  for (unsigned char c : in) {
-    acc = (acc << 8) | c;
-    bits += 8;
-    while (bits >= 6) {
-      bits -= 6;
-      out += t[(acc >> bits) & 63];
-    }
-  }
-  if (bits > 0) out += t[(acc << (6 - bits)) & 63];
-  while (out.size() % 4) out += '=';
-  return out;
-}
 
 OnlineGamesClient& OnlineGames() { return World::Current().GetOrCreateModule<OnlineGamesClient>(); }
 
@@ -251,7 +233,7 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
         HttpAnswer a;
         if (!replay.empty()) {
           json withReplay = body;
-          withReplay["replay"] = EncodeBase64(replay);
+          withReplay["replay"] = common::EncodeBase64(replay);
           a = api_.Post(path, withReplay, token);
           // A service that cannot check this recording still takes the score.
           if (a.status == 400 && (a.error == "bad_replay" || a.error == "replays_not_accepted")) a = HttpAnswer{};

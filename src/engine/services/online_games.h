@@ -33,9 +33,6 @@
 
 namespace eng {
 
-// Standard base64 with padding: how a report carries its replay in JSON.
-std::string EncodeBase64(const std::string& bytes);
-
 class OnlineGamesClient : public Module, public GamesClient {
  public:
   static constexpr const char* kUrlSetting = "games_service_url";

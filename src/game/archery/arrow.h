@@ -18,6 +18,7 @@ class Arrow : public eng::Behaviour<Arrow> {
   static constexpr float kRemoveBelowY = -100.f;      // fallen out of the world
 
   float damage = 0;                                // hit points taken from the figure struck
+  bool harmless = false;                           // loosed before the match began: never wounds the player
   eng::Ref<eng::GameObject> arrowObj;              // root piece
   eng::Ref<eng::GameObject> arrowHeadObj;          // head piece
   eng::Ref<eng::GameObject> arrowTailObj;          // tail piece

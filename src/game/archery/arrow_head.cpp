@@ -30,6 +30,13 @@ void ArrowHead::OnCollisionBegin(eng::GameObject* other) {
     }
   }
 
+  // A shot from before the match glances off the player: no wound, no stuck arrow.
+  if (Arrow && Arrow->harmless && other->layer() == kLayerBody && other->parent() &&
+      other->parent()->tag == Tags::kPlayer) {
+    close = true;
+    return;
+  }
+
   if (other->name != Names::kArrowHead && other->name != Names::kArrowTail)
     if (auto* hinge = arrowHeadHinJo.get()) {
       hinge->SetConnectedBody(other->GetComponent<eng::Rigidbody2D>());
@@ -58,6 +65,7 @@ void ArrowHead::PlayerPath(eng::GameObject* struck, eng::GameObject* root, float
   if (!stats) return;
   stats->hp = stats->hp - damage;
   if (struck->name == Names::kHead) stats->hp = stats->hp + damage * kHeadShotExtra;
+  stats->lastHitHead = struck->name == Names::kHead;
   HitEffects(struck);
   if (arrowFire) {
     // The player does not burn: the fire arrow drops out of the wound at once.

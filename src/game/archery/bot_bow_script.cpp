@@ -3,8 +3,20 @@
 #include "engine/core/random.h"
 #include "game/archery/arrow.h"
 #include "game/bots/bot_stats.h"
+#include "game/match/manager.h"
 
 namespace game {
+namespace {
+
+// A shot loosed on the title screen is a show of the bot's bow, not an attack:
+// a player who has not drawn yet cannot lose a match.
+void Loose(eng::World& world, Arrow* arrow) {
+  if (!arrow) return;
+  if (!Manager::MatchStarted(world)) arrow->harmless = true;
+  arrow->ArrowLaunch();
+}
+
+}  // namespace
 
 void BotBowScript::OnStart() {
   SetUp();
@@ -35,7 +47,7 @@ void BotBowScript::OnFrame() {
   auto* arrow = arrowObj->GetComponent<game::Arrow>();
   if (arrow && !arrow->launch) {
     FireArrow(false);
-    arrow->ArrowLaunch();
+    Loose(gameObject()->world(), arrow);
   }
   // The bow stops for good; its pending delayed calls lapse with it.
   eng::Destroy(BowString.get());
@@ -46,7 +58,7 @@ void BotBowScript::Step2() {
   auto* arrowObj = currentArrow.get();
   if (!arrowObj || !drawingBow) return;
   FireArrow(false);
-  if (auto* arrow = arrowObj->GetComponent<game::Arrow>()) arrow->ArrowLaunch();
+  Loose(gameObject()->world(), arrowObj->GetComponent<game::Arrow>());
   if (auto* mn = MinDrawAnchor.get()) drawPosX = mn->position().x;
   // Each shot shortens the draw, down to a floor drawn anew at every shot.
   float t = timeToStep2;

@@ -1,9 +1,11 @@
 #include "game/archery/bow_script.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/input/input.h"
 #include "engine/render/components.h"
+#include "engine/ui/ui_module.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
@@ -20,17 +22,37 @@ void BowScript::OnFrame() {
     // starts outside the zone never draws, even when dragged into it.
     auto* stats = PlayerStats.get();
     auto* zone = DrawStartArea.get();
-    if (cooldownTimer <= 0 && stats && stats->stamina >= stats->staminaNeed && zone &&
-        zone->OverlapPoint(TouchPoint())) {
+    const bool inZone = zone && zone->OverlapPoint(TouchPoint());
+    if (cooldownTimer <= 0 && stats && stats->stamina >= stats->staminaNeed && inZone) {
       BeginBowDraw();
       stats->stamina -= stats->staminaNeed;
       if (!firstTap) FirstDrawActions();
+    } else if (zone && !inZone && !OverButton()) {
+      ++missedTouches;  // the ring answers it
     }
   } else if (eng::Input::GetMouseButton(0) && drawingBow) {
     ContinueBowDraw();
   }
-  if (eng::Input::GetMouseButtonUp(0) && drawingBow) FireArrow(false);
-  if (PowerCue) ShowPower(drawingBow ? ReleaseFactor(GetArrowPositionForDraw()) : -1.f);
+  if (eng::Input::GetMouseButtonUp(0) && drawingBow) {
+    FireArrow(false);
+    shotOnce = true;
+  }
+  const eng::Vec3 drawPoint = drawingBow ? GetArrowPositionForDraw() : eng::Vec3{};
+  const bool past = drawingBow && PastLimit(drawPoint);
+  if (past && !pastLimit) {
+    ++limitTicks;
+    if (auto* src = audioSource.get(); src && LimitClip) src->PlayOneShot(LimitClip);
+  }
+  pastLimit = past;
+  if (PowerCue) ShowPower(drawingBow ? ReleaseFactor(drawPoint) : -1.f);
+}
+
+bool BowScript::PastLimit(eng::Vec3 p) const {
+  auto* shaft = BowShaft.get();
+  if (!shaft || MaxRotationAngleRadians <= 0) return false;
+  const eng::Vec3 s = shaft->position();
+  const float a = std::atan2(p.y - s.y, p.x - s.x);
+  return std::fabs(DifferenceBetweenAngles(a, startAngle * eng::kDeg2Rad)) > MaxRotationAngleRadians;
 }
 
 void BowScript::ShowPower(float f) {
@@ -50,6 +72,7 @@ void BowScript::ShowPower(float f) {
   if (f >= 0) {
     const float full = eng::Clamp01(f), over = eng::Clamp01((f - 1) / (kMaxReleaseFactor - 1));
     c = over > 0 ? mix(PowerColor, OverdrawColor, over) : mix(stringColor_, PowerColor, full);
+    if (pastLimit) c = LimitColor;
     w = stringWidth_ * (1 + PowerWidthGain * eng::Clamp01(f / kMaxReleaseFactor));
   }
   for (eng::LineRenderer* line : {upper, lower})
@@ -75,6 +98,11 @@ void BowScript::FirstDrawActions() {
     manager->isGameStart = true;
     manager->setPanelScore(true);
   }
+}
+
+bool BowScript::OverButton() const {
+  auto* ui = gameObject()->world().GetModule<eng::UIModule>();
+  return ui && ui->HitTest(eng::Input::mousePosition()) != nullptr;
 }
 
 void BowScript::FireArrowFalse() {

@@ -36,9 +36,18 @@ class BowScript : public eng::Behaviour<BowScript, BowMechanics> {
   eng::Color PowerColor{1, 0.8f, 0.3f, 1};
   eng::Color OverdrawColor{1, 0.4f, 0.2f, 1};
   float PowerWidthGain = 0.8f;
+  // Limit cue: a pull turned past the bow's turning range aims no further and
+  // loses power, so the string turns LimitColor and LimitClip ticks once as the
+  // pull passes the limit.
+  eng::Color LimitColor{0.95f, 0.12f, 0.1f, 1};
+  eng::AudioClip LimitClip;
 
   // run-time state
-  bool firstTap = false;  // the first draw of this scene has happened
+  bool firstTap = false;   // the first draw of this scene has happened
+  bool shotOnce = false;   // an arrow of this scene has been loosed by a lift of the finger
+  int missedTouches = 0;   // touches that began outside the start zone (and off every button)
+  bool pastLimit = false;  // the pull of this frame is turned past the bow's range
+  int limitTicks = 0;      // times a pull crossed the limit (each ticked once)
 
   void OnFrame() override;
   // Looses an arrow on the string with the draw of this moment (the player died).
@@ -70,7 +79,9 @@ class BowScript : public eng::Behaviour<BowScript, BowMechanics> {
 
  private:
   void FirstDrawActions();
+  bool OverButton() const;              // the touch is on an element that takes taps
   void ShowPower(float releaseFactor);  // < 0: at rest
+  bool PastLimit(eng::Vec3 drawPoint) const;
   // The shaft's centre, the rest anchor's distance from it and the pull's scale;
   // false when the touch is the draw point itself.
   bool TouchScale(eng::Vec2* centre, float* rest, float* scale) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/random.h"
+#include "game/match/manager.h"
 #include "game/match/names.h"
 
 namespace game {
@@ -22,7 +23,8 @@ void BotAimBow::OnFrame() {
   eng::GameObject* shaft = bowShaftTran.get();
   eng::GameObject* target = targetTran.get();
   if (!shaft || !target) return;
-  const eng::Vec2 aim = target->position().xy() + eng::Vec2(0, corrY);
+  const float lift = Manager::MatchStarted(gameObject()->world()) ? 0.f : idleAimLift;
+  const eng::Vec2 aim = target->position().xy() + eng::Vec2(0, corrY + lift);
   const eng::Vec2 d = shaft->position().xy() - aim;
   angle = std::atan2(d.y, d.x) * eng::kRad2Deg;
   // Plain number interpolation: no shortest-way wrap.

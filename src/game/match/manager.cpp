@@ -49,13 +49,18 @@ void Manager::OnFrame() {
   }
 }
 
+bool Manager::MatchStarted(eng::World& world) {
+  eng::GameObject* total = world.Find(Names::kTotal);
+  Manager* m = total ? total->GetComponent<Manager>() : nullptr;
+  return !m || m->isGameStart;
+}
+
 int Manager::Payout(int score) { return score < 10 ? 1 : (score / 10) * 5; }
 
 void Manager::ScorePlus() {
   score = SaturatingAdd(score, 1);
-  // The best-score label keeps the value read at scene start, even past a new
-  // record: the record shows after the next load.
-  if (auto* l = scoreUIText.get()) l->text = "best score " + std::to_string(scoreBest);
+  // A record moves the best-score label as it happens.
+  if (auto* l = scoreUIText.get()) l->text = "best score " + std::to_string(BestSoFar());
   if (InMainScreen())
     if (auto* l = _scoreUIText.get()) l->text = "score " + std::to_string(score);
   if (score > scoreBest) eng::Settings::SetInt(Keys::kScoreBest, score);

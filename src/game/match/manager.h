@@ -10,6 +10,7 @@ class Manager : public eng::Behaviour<Manager> {
  public:
   int score = 0;                         // kills in the current match
   int scoreBest = 0;                     // best score as read before the first frame; fixed for the scene
+                                         // (the shop's locks and "new best!" compare with it)
   int coin = 0;                          // coin balance; every change is stored at once
   int numberEnemy = 0;                   // bots alive (kept by the spawner and bot vitals)
   bool isGameStart = false;              // set by the player's first draw, never cleared
@@ -41,6 +42,12 @@ class Manager : public eng::Behaviour<Manager> {
 
   // Coins paid for a kill that brings the score to `score`.
   static int Payout(int score);
+  // The best score counting the match under way: what the HUD shows and the
+  // leaderboard gets.
+  int BestSoFar() const { return score > scoreBest ? score : scoreBest; }
+  // Whether the duel of `world` has begun with the player's first draw; a world
+  // without a manager (a test's bare figures) counts as started.
+  static bool MatchStarted(eng::World& world);
 
   // run-time state
   eng::SceneHandle scene;  // the scene active when this object was created

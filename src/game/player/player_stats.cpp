@@ -54,17 +54,27 @@ void PlayerStats::OnFrame() {
   stamina = eng::Clamp(stamina + staminaRe * eng::Time::delta(), 0.f, staminaMax);
   if (auto* label = staminaUIText.get()) label->text = FormatN0(stamina) + " arrows";
 
+  if (bestToPost >= 0) PostBest();  // set by a game over in an earlier frame
+
   eng::GameObject* h = head.get();
   const bool dying = hp <= 0 || (h && h->position().y < kDeadBelowY);
   if (dying && !deadBool) GameOver();
 }
 
+void PlayerStats::PostBest() {
+  if (auto* o = eng::Find(Names::kGPG))
+    if (auto* gpg = o->GetComponent<GPG>()) gpg->AddScoreToLeaderboard(GPGSIds::leaderboard_tallowmoor(), bestToPost);
+  bestToPost = -1;
+}
+
 void PlayerStats::GameOver() {
+  deathCause = hp > 0 ? DeathCause::kFell : lastHitHead ? DeathCause::kHeadShot : DeathCause::kShot;
   if (auto* o = eng::Find(Names::kAdMob))
     if (auto* ads = o->GetComponent<AdMob>()) ads->GameEnd();
-  if (auto* o = eng::Find(Names::kGPG))
-    if (auto* gpg = o->GetComponent<GPG>(); gpg && Manager.get())
-      gpg->AddScoreToLeaderboard(GPGSIds::leaderboard_tallowmoor(), static_cast<int64_t>(Manager->scoreBest));
+  // The best counting this match goes out in the next frame: the run notes the
+  // match that earned it at the end of this one, and the service checks a score
+  // against the match behind it.
+  if (auto* m = Manager.get()) bestToPost = m->BestSoFar();
   Dead();
   // Rings on over the reload: a one-shot outlives its source.
   if (auto* src = audioSource.get(); src && gameOverClip) src->PlayOneShot(gameOverClip);

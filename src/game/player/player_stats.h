@@ -1,6 +1,8 @@
 #pragma once
 // The player's hit points and stamina, the shop upgrades applied to the figure,
 // and the one-time game over when the player falls.
+#include <cstdint>
+
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
@@ -46,12 +48,19 @@ class PlayerStats : public eng::Behaviour<PlayerStats> {
     v(audioSource);
   }
 
+  // What ended the match, named on the result card.
+  enum class DeathCause { kNone, kShot, kHeadShot, kFell };
+
   // run-time state
-  bool deadBool = false;  // the game over has run
-  void Dead();            // limp figure, no more shooting
+  bool deadBool = false;                      // the game over has run
+  bool lastHitHead = false;                   // the latest arrow that wounded struck the head
+  DeathCause deathCause = DeathCause::kNone;  // set at the game over
+  void Dead();                                // limp figure, no more shooting
+  int64_t bestToPost = -1;  // the best score for the leaderboard, posted the frame after the game over
 
  private:
   void GameOver();
+  void PostBest();
   void HangArmsOnChest();
 };
 

@@ -6,19 +6,20 @@ void PlayTap::OnStart() {
   Invoke("Tap", 1.f, [this] { Tap(); });
 }
 
+// Each line names the gesture that works, in the order the thumb does them.
 void PlayTap::Tap() {
   Invoke("Shoot", 1.f, [this] { Shoot(); });
-  SetText("Tap !");
+  SetText(kPress);
 }
 
 void PlayTap::Shoot() {
   Invoke("Play", 1.f, [this] { Play(); });
-  SetText("Shoot !");
+  SetText(kPull);
 }
 
 void PlayTap::Play() {
   Invoke("Tap", 1.f, [this] { Tap(); });
-  SetText("Play !");
+  SetText(kRelease);
 }
 
 void PlayTap::SetText(const char* text) {

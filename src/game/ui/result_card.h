@@ -4,6 +4,7 @@
 // the coins this match earned; after the reload the start prompt carries that
 // result until the first draw.
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
@@ -23,9 +24,13 @@ struct LastMatch : eng::Module {
 
 class ResultCard : public eng::Behaviour<ResultCard> {
  public:
+  static constexpr float kTopBand = 96;      // canvas pixels under the top edge: the score and the bars
+  static constexpr float kBottomBand = 130;  // above the bottom edge: health and stamina
+
   eng::Ref<game::Manager> Manager;
   eng::Ref<game::PlayerStats> PlayerStats;
-  eng::Ref<eng::GameObject> card;      // inactive until the death
+  eng::Ref<eng::GameObject> card;      // inactive until the death; placed clear of every figure then
+  eng::Ref<eng::Label> causeText;      // "you were shot", "head shot", "you fell"
   eng::Ref<eng::Label> scoreText;      // "score 7"
   eng::Ref<eng::Label> bestText;       // "best 9" or "new best!"
   eng::Ref<eng::Label> coinsText;      // "+7 coins"
@@ -34,6 +39,15 @@ class ResultCard : public eng::Behaviour<ResultCard> {
   // "last match: score 7, best 9, +7 coins" or "last match: score 9 (new best!), +9 coins".
   static std::string PromptLine(const LastMatch& m);
   static std::string CoinsLine(int coins);  // "+1 coin", "+7 coins"
+  static const char* CauseLine(int cause);  // a PlayerStats::DeathCause
+  // Where the card's centre goes, in canvas pixels from the bottom left: the clear
+  // spot nearest the middle of the screen, between `floor` and `ceiling`, that
+  // overlaps none of `avoid` (or overlaps it least). A card too big for the canvas
+  // keeps the middle.
+  static eng::Vec2 ClearSpot(eng::Vec2 canvas, eng::Vec2 cardSize, const std::vector<eng::Rect>& avoid, float floor,
+                             float ceiling);
+  // Every figure of the scene (the player and each bot), as canvas rectangles.
+  static std::vector<eng::Rect> FigureRects(eng::World& world);
 
   void OnStart() override;
   void OnFrame() override;
@@ -41,6 +55,7 @@ class ResultCard : public eng::Behaviour<ResultCard> {
     v(Manager);
     v(PlayerStats);
     v(card);
+    v(causeText);
     v(scoreText);
     v(bestText);
     v(coinsText);

@@ -180,6 +180,28 @@ TEST_F(PhysicsTest, MovingAnObjectTeleportsItsBodyAndTheBodiesBelow) {
   EXPECT_NEAR(Body(b)->position().y, 5, 1e-4f);
 }
 
+// A body that does not move keeps its object where it is even when the object
+// above it moves every step (its local pose changes while its body's does not),
+// and a still body under a still parent is left alone and stays put.
+TEST_F(PhysicsTest, AStillBodyUnderAMovingOneKeepsItsOwnPlace) {
+  Physics2D::SetGravity({0, -10});
+  GameObject* falling = Box("falling", {0, 10}, {1, 1});
+  GameObject* still = Box("still", {3, 10}, {0.5f, 0.5f}, BodyType::Kinematic, 1, falling);
+  GameObject* resting = Box("resting", {-3, 2}, {0.5f, 0.5f}, BodyType::Kinematic);
+  GameObject* child = Box("child", {-3, 4}, {0.5f, 0.5f}, BodyType::Kinematic, 1, resting);
+  for (int i = 0; i < 30; ++i) {
+    Run(1.f / 60);
+    const float y = falling->position().y;
+    SCOPED_TRACE("frame " + std::to_string(i) + ", the falling body at " + std::to_string(y));
+    EXPECT_NEAR(still->position().x, 3, 1e-4f);
+    EXPECT_NEAR(still->position().y, 10, 1e-4f);
+    EXPECT_NEAR(still->localPosition().y, 10 - y, 1e-4f);
+    EXPECT_EQ(resting->position(), Vec3(-3, 2, 0));
+    EXPECT_NEAR(child->position().y, 4, 1e-6f);
+  }
+  EXPECT_LT(falling->position().y, 9) << "the parent fell";
+}
+
 TEST_F(PhysicsTest, DeactivatingTakesBodiesOutAndReactivatingRestoresThem) {
   Physics2D::SetGravity({0, 0});
   GameObject* mover = Box("mover", {0, 0}, {1, 1});
@@ -294,6 +316,23 @@ TEST_F(PhysicsTest, NonFiniteVectorsAreRefusedEverywhere) {
     EXPECT_TRUE(IsFinite(o->position().xy())) << "a bad value reached Box2D";
     EXPECT_TRUE(IsFinite(rb->velocity()));
   }
+}
+
+// Box2D's profiling clock is replaced for the process (physics_world.cpp): a pile
+// of boxes settling on a block, stepped a second, shows no time in any profile
+// field. With Box2D's own timer each step reads tens of microseconds.
+TEST_F(PhysicsTest, BoxTwoDsProfilingTimersAreNoOps) {
+  Block("floor", {0, -1}, {40, 1});
+  for (int i = 0; i < 60; ++i)
+    Box("box " + std::to_string(i), {-15.f + (i % 20) * 1.5f, 1.f + (i / 20) * 1.2f}, {1, 1});
+  double total = 0;
+  for (int i = 0; i < 50; ++i) {
+    Run(0.02f);
+    const b2Profile& p = physics().box2d().GetProfile();
+    total += p.step + p.collide + p.solve + p.solveInit + p.solveVelocity + p.solvePosition + p.broadphase + p.solveTOI;
+  }
+  EXPECT_GT(physics().box2d().GetContactCount(), 20) << "the boxes rest on the floor and on each other";
+  EXPECT_EQ(total, 0.0) << "Box2D's timers read the clock in every step";
 }
 
 }  // namespace

@@ -132,8 +132,7 @@ TEST(Window, RendersUnderXvfbLikeHeadless) {
     GTEST_SKIP() << "xvfb-run is not installed (Debian: apt-get install xvfb xauth); window test skipped";
   fs::path dir = TempDir("window");
   fs::path shot = dir / "window.png";
-  // Leak checking off in the windowed child: Mesa's threads can crash LeakSanitizer's exit scan.
-  std::string cmd = std::string("env ASAN_OPTIONS=detect_leaks=0 ") + kChildShot + "=" + shot.string() +
+  std::string cmd = std::string("env ") + kChildShot + "=" + shot.string() +
                     " xvfb-run -a -s '-screen 0 1600x900x24' /proc/" + std::to_string(getpid()) +
                     "/exe --gtest_filter=WindowChild.* > " + (dir / "log.txt").string() + " 2>&1";
   int rc = std::system(cmd.c_str());

@@ -78,3 +78,40 @@ TEST(LeaderboardNames, RowsThatWouldNotComeBackAsWrittenAreCounted) {
     EXPECT_EQ(p.Lossy(), c.bad + c.merged + c.changed > 0);
   }
 }
+
+// Every control byte goes, DEL (0x7F) and the C1 range (U+0080..U+009F) with the
+// C0 range, wherever it sits in the name; the printable neighbours of each
+// stay. A name made only of them is "Player".
+TEST(LeaderboardNames, EveryControlCharacterIsDroppedAndItsNeighboursKept) {
+  std::vector<std::string> controls;
+  for (int b = 0; b < 0x20; ++b) controls.push_back(std::string(1, static_cast<char>(b)));
+  controls.push_back("\x7f");
+  for (int b = 0x80; b < 0xA0; ++b) controls.push_back(std::string("\xc2") + static_cast<char>(b));
+  for (const std::string& c : controls) {
+    SCOPED_TRACE(testing::PrintToString(c));
+    EXPECT_EQ(CleanPlayerName("Ann" + c + "ie"), "Annie");
+    EXPECT_EQ(CleanPlayerName("Bob" + c), "Bob");
+    EXPECT_EQ(CleanPlayerName(c + "Cy"), "Cy");
+    EXPECT_EQ(CleanPlayerName(c + c), "Player");
+  }
+  // The printable characters next to the control ranges are names' own.
+  const std::string kept[] = {" ~", "~", "\xc2\xa0!", "\xc2\xa1", "\xc3\xbf"};
+  for (const std::string& k : kept) EXPECT_EQ(CleanPlayerName("Di" + k), "Di" + k) << testing::PrintToString(k);
+
+  // Through the table and its file: the row written comes back as one clean line.
+  LeaderboardTable table;
+  ASSERT_TRUE(table.Submit("B", "p1",
+                           "Ev\x7f"
+                           "e\tl\x1b[2Jyn\x7f",
+                           7));
+  const std::string text = table.Format();
+  EXPECT_NE(text.find("B 7 p1 Evel[2Jyn\n"), std::string::npos) << testing::PrintToString(text);
+  for (char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    EXPECT_TRUE(ch == '\n' || (u >= 0x20 && u != 0x7f)) << "byte " << int(u) << " in " << testing::PrintToString(text);
+  }
+  const LeaderboardTable::Parsed back = LeaderboardTable::Parse(text);
+  EXPECT_FALSE(back.Lossy());
+  ASSERT_EQ(back.table.Top("B", 5).size(), 1u);
+  EXPECT_EQ(back.table.Top("B", 5)[0].name, "Evel[2Jyn");
+}

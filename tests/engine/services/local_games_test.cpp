@@ -109,7 +109,12 @@ TEST_F(LocalGamesTest, DamagedLeaderboardLinesAreSkippedWithOneLine) {
   service_test::WriteFile(dir / LocalGamesClient::kLeaderboardFile, kBoard + " 5 aaaa Ok\n\x01\x02\x03 junk\n");
   LogCapture log;
   GameRun run;
-  EXPECT_EQ(run.games->table().Top(kBoard, 10).size(), 1u);
+  const auto top = run.games->table().Top(kBoard, 10);
+  ASSERT_EQ(top.size(), 1u);
+  // The good row is kept as it was written, not merely a row.
+  EXPECT_EQ(top[0].playerId, "aaaa");
+  EXPECT_EQ(top[0].score, 5);
+  EXPECT_EQ(top[0].name, "Ok");
   EXPECT_EQ(log.lines.size(), 1u);
   EXPECT_TRUE(log.Any("damaged line"));
 }
@@ -121,6 +126,8 @@ TEST_F(LocalGamesTest, BadLeaderboardIdIsRefusedWithOneLogLine) {
   EXPECT_EQ(run.Report(5, "no spaces allowed"), 0);
   EXPECT_EQ(run.Report(5, ""), 0);
   EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(log.Any("leaderboard id")) << "the line says what is wrong";
+  EXPECT_EQ(ReadFile(dir / LocalGamesClient::kLeaderboardFile).find(" 5 "), std::string::npos) << "no score was kept";
 }
 
 TEST_F(LocalGamesTest, LeaderboardScreenShowsTopScoresOverTheFrozenGame) {

@@ -2,9 +2,14 @@
 // files and symlinks, and a second copy of the game on the same folder.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine/storage/config.h"
@@ -131,15 +136,43 @@ TEST_F(HostileSettingsTest, ASecondCopyOnTheFolderReadsButNeverWrites) {
   EXPECT_EQ(Settings::GetInt("coin"), 10);
 }
 
+// The scheduler state of thread `tid` of this process ('R' running, 'S' asleep...).
+char ThreadState(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
 TEST_F(HostileSettingsTest, ASecondCopyWaitsBrieflyForAFolderBeingLetGo) {
   auto other = std::make_unique<HeldFolder>(dir.path());
+  // The other copy quits only once this one has been refused the lock and is
+  // waiting to try again: it has opened the lock file (inotify) and sleeps.
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (dir / "data-folder.lock").c_str(), IN_OPEN), 0);
+  const pid_t opener = static_cast<pid_t>(::syscall(SYS_gettid));
+  std::atomic<bool> done{false}, sawWait{false};
   std::thread quitting([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    other->Release();
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool opened = false;
+    char buf[4096];
+    while (!done && std::chrono::steady_clock::now() < giveUp) {
+      opened = opened || ::read(watch, buf, sizeof buf) > 0;
+      if (opened && ThreadState(opener) == 'S') {
+        sawWait = true;
+        other->Release();
+        return;
+      }
+      std::this_thread::yield();
+    }
   });
   LogCapture log;
   const bool opened = Settings::Open(dir.path());
+  done = true;
   quitting.join();
+  ::close(watch);
+  EXPECT_TRUE(sawWait) << "the folder was let go while this copy waited for it";
   EXPECT_TRUE(opened) << log.Joined();
   EXPECT_TRUE(log.lines().empty()) << log.Joined();
 }

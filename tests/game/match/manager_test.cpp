@@ -98,7 +98,7 @@ TEST_F(ManagerTest, PayoutPerKillFollowsTheScoreAfterTheKill) {
   }
 }
 
-TEST_F(ManagerTest, NewRecordIsStoredAtEveryKillButTheLabelKeepsTheOldBest) {
+TEST_F(ManagerTest, NewRecordIsStoredAtEveryKillAndTheLabelMovesWithIt) {
   Settings::SetInt(game::Keys::kScoreBest, 2);
   Settings::SetInt(game::Keys::kCoin, 7);
   Load(game::Scenes::kMainScreen);
@@ -110,12 +110,13 @@ TEST_F(ManagerTest, NewRecordIsStoredAtEveryKillButTheLabelKeepsTheOldBest) {
   for (int kill = 1; kill <= 4; ++kill) {
     m.ScorePlus();
     EXPECT_EQ(Settings::GetInt(game::Keys::kScoreBest), stored[kill - 1]) << kill;
-    EXPECT_EQ(scene.best->text, "best score 2") << kill;
+    EXPECT_EQ(scene.best->text, "best score " + std::to_string(stored[kill - 1])) << kill;
+    EXPECT_EQ(m.BestSoFar(), stored[kill - 1]) << kill;
     EXPECT_EQ(scene.score->text, "score " + std::to_string(kill));
   }
   EXPECT_EQ(m.scoreBest, 2);
 
-  // The record shows after the next load.
+  // And after the next load.
   Load(game::Scenes::kMainScreen);
   EXPECT_EQ(scene.best->text, "best score 4");
   EXPECT_EQ(scene.manager->coin, 11);

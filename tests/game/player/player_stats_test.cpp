@@ -174,7 +174,7 @@ TEST(PlayerVitals, GameOverRunsOnceThenTheDuelReloadsAfterOneSecond) {
   s.Frames(2);  // sign-in settled
   auto* ads = s.w.Find("adMob")->GetComponent<game::AdMob>();
   ads->i = 1;  // a match was counted: GameEnd writes "Show ads"
-  // A record in this match: the post still carries the best score of the load.
+  // A record in this match: the post carries it.
   for (int k = 0; k < 9; ++k) s.r.manager->ScorePlus();
   ASSERT_EQ(eng::Settings::GetInt("scoreBest"), 9);
   const int loads = s.w.sceneLoads();
@@ -192,7 +192,7 @@ TEST(PlayerVitals, GameOverRunsOnceThenTheDuelReloadsAfterOneSecond) {
   s.Frames(1);
   const auto top = eng::LocalGames().table().Top(game::GPGSIds::leaderboard_tallowmoor(), 1);
   ASSERT_EQ(top.size(), 1u);
-  EXPECT_EQ(top[0].score, 7);
+  EXPECT_EQ(top[0].score, 9);
 
   // After death the stamina keeps counting up.
   s.r.stats->stamina = 1;

@@ -28,21 +28,21 @@ TEST_F(GPGTest, SetUpActivatesTheLocalServiceAndSignsIn) {
   EXPECT_EQ(log.Count("Login Failed...."), 0);
 }
 
-TEST_F(GPGTest, GameOverPostsTheBestScoreAsLoadedAtSceneStart) {
-  Load(7);
-  scene.manager->isGameStart = true;
-  scene.manager->score = 7;
-  scene.manager->ScorePlus();  // a new record, stored at once
-  EXPECT_EQ(Settings::GetInt(game::Keys::kScoreBest), 8);
-  GameOver();
-  Settle();
-  EXPECT_EQ(PostedBest(), 7);
-  // The record reaches the leaderboard at the next game over, after the reload.
-  Settle();
-  Load(Settings::GetInt(game::Keys::kScoreBest));
-  GameOver();
-  Settle();
-  EXPECT_EQ(PostedBest(), 8);
+TEST_F(GPGTest, GameOverPostsTheBestIncludingTheMatchJustLost) {
+  // The board keeps each player's highest, so every case posts more than the last.
+  struct Case {
+    int stored, kills, posted;
+  } cases[] = {{0, 1, 1}, {3, 0, 3}, {7, 6, 7}, {7, 9, 9}, {12, 12, 12}, {12, 13, 13}};
+  for (const Case& c : cases) {
+    Load(c.stored);
+    scene.manager->isGameStart = true;
+    for (int i = 0; i < c.kills; ++i) scene.manager->ScorePlus();
+    GameOver();
+    Settle();
+    EXPECT_EQ(PostedBest(), c.posted) << "best " << c.stored << ", " << c.kills << " kills";
+    EXPECT_EQ(Settings::GetInt(game::Keys::kScoreBest), c.posted);
+    Settings::UseMemoryOnly();
+  }
 }
 
 TEST_F(GPGTest, ALaterLoadsGPGDoesNotReplaceTheSurvivorButSignsInAgain) {

@@ -28,7 +28,8 @@ TEST(PlayTap, CyclesTheThreeTextsASecondEach) {
   auto* prompt = label->gameObject()->AddComponent<game::PlayTap>();
   prompt->PlayTapUIText = label;
   // Sampled half-way through each second.
-  const char* expected[] = {"scene text", "Tap !", "Shoot !", "Play !", "Tap !", "Shoot !", "Play !"};
+  const char* expected[] = {"scene text",        "Press in the ring", "Pull back",      "Let go to shoot",
+                            "Press in the ring", "Pull back",         "Let go to shoot"};
   Frames(w, 30);
   for (const char* text : expected) {
     EXPECT_EQ(label->text, text) << "at " << w.time().time << " s";
@@ -41,13 +42,13 @@ TEST(PlayTap, WaitsWhilePausedAndStopsWithItsObject) {
   auto* label = w.CreateObject("prompt")->AddComponent<Label>();
   label->gameObject()->AddComponent<game::PlayTap>()->PlayTapUIText = label;
   Frames(w, 90);
-  EXPECT_EQ(label->text, "Tap !");
+  EXPECT_EQ(label->text, "Press in the ring");
   Time::SetScale(0);
   Frames(w, 300);
-  EXPECT_EQ(label->text, "Tap !");
+  EXPECT_EQ(label->text, "Press in the ring");
   Time::SetScale(1);
   Frames(w, 60);
-  EXPECT_EQ(label->text, "Shoot !");
+  EXPECT_EQ(label->text, "Pull back");
   Destroy(label->gameObject());
   Frames(w, 200);  // pending calls lapse with it
   EXPECT_EQ(w.PendingInvokes(), 0u);

@@ -1,0 +1,183 @@
+#include "server/statements.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace server {
+namespace {
+
+const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS players(
+  id TEXT PRIMARY KEY, secret_hash TEXT NOT NULL, name TEXT NOT NULL, created {int} NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions(
+  token_hash TEXT PRIMARY KEY, player_id TEXT NOT NULL, expires {int} NOT NULL);
+CREATE INDEX IF NOT EXISTS sessions_player ON sessions(player_id, expires);
+CREATE TABLE IF NOT EXISTS scores(
+  board TEXT NOT NULL, player_id TEXT NOT NULL, score {int} NOT NULL, verified {int},
+  PRIMARY KEY(board, player_id));
+CREATE INDEX IF NOT EXISTS scores_rank ON scores(board, score DESC, player_id);
+CREATE INDEX IF NOT EXISTS scores_verified ON scores(board, verified DESC, player_id);
+CREATE TABLE IF NOT EXISTS reports(
+  player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score {int} NOT NULL,
+  created {int} NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
+CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
+CREATE TABLE IF NOT EXISTS health(id {int} PRIMARY KEY, at {int} NOT NULL);
+CREATE TABLE IF NOT EXISTS rate_buckets(
+  key TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL, at DOUBLE PRECISION NOT NULL, ok {int} NOT NULL);
+)SQL";
+
+// Token buckets: ?1 key, ?2 burst, ?3 now (seconds), ?4 rate. Written with CASE
+// rather than LEAST/min, which the two dialects spell differently; the casts
+// tell PostgreSQL the parameters' type.
+#define TALLOW_REAL(n)  "CAST(?" #n " AS DOUBLE PRECISION)"
+#define TALLOW_REFILLED "k.tokens + (excluded.at - k.at) * " TALLOW_REAL(4)
+#define TALLOW_AVAIL \
+  "(CASE WHEN " TALLOW_REFILLED " > " TALLOW_REAL(2) " THEN " TALLOW_REAL(2) " ELSE " TALLOW_REFILLED " END)"
+
+struct Entry {
+  Sql id;
+  const char* name;
+  const char* sql;  // board queries: {col} is the ranked column
+};
+
+// Board queries come in pairs (plain, verified) in Sql's order.
+constexpr Entry kStatements[] = {
+    {Sql::kCreatePlayer, "create_player", "INSERT INTO players(id, secret_hash, name, created) VALUES(?1, ?2, ?3, ?4)"},
+    {Sql::kSecretHash, "secret_hash", "SELECT secret_hash FROM players WHERE id = ?1"},
+    {Sql::kDropSessions, "drop_sessions", "DELETE FROM sessions WHERE player_id = ?1 AND expires < ?2"},
+    {Sql::kCreateSession, "create_session", "INSERT INTO sessions(token_hash, player_id, expires) VALUES(?1, ?2, ?3)"},
+    {Sql::kSessionPlayer, "session_player", "SELECT player_id FROM sessions WHERE token_hash = ?1 AND expires > ?2"},
+    {Sql::kSetName, "set_name", "UPDATE players SET name = ?2 WHERE id = ?1"},
+    {Sql::kInsertReport, "insert_report",
+     "INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
+     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, NULLIF(?7, '')) ON CONFLICT DO NOTHING RETURNING 1"},
+    {Sql::kOldReport, "old_report", "SELECT board, score FROM reports WHERE player_id = ?1 AND report_id = ?2"},
+    {Sql::kRaiseBest, "raise_best",
+     "INSERT INTO scores(board, player_id, score) VALUES(?1, ?2, ?3) ON CONFLICT(board, player_id) DO UPDATE "
+     "SET score = CASE WHEN excluded.score > scores.score THEN excluded.score ELSE scores.score END RETURNING score"},
+    // Stores the report once; raises the best only when it is a new best. Answers
+    // (stored 0/1, earlier report's board and score, new best, best before); the
+    // sub-statements all see the table as it was, so "old" is the earlier report.
+    {Sql::kReportOnce, "report_once",
+     "WITH ins AS (INSERT INTO reports(player_id, report_id, board, score, created, verify, replay) "
+     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, NULLIF(?7, '')) ON CONFLICT DO NOTHING RETURNING board, score), "
+     "old AS (SELECT board, score FROM reports WHERE player_id = ?1 AND report_id = ?2), "
+     "cur AS (SELECT score FROM scores WHERE board = ?3 AND player_id = ?1), "
+     "up AS (INSERT INTO scores(board, player_id, score) SELECT board, ?1, score FROM ins "
+     "WHERE NOT EXISTS (SELECT 1 FROM cur WHERE cur.score >= ins.score) ON CONFLICT(board, player_id) DO UPDATE "
+     "SET score = excluded.score WHERE scores.score < excluded.score RETURNING score) "
+     "SELECT (SELECT COUNT(*) FROM ins), (SELECT board FROM old), (SELECT score FROM old), (SELECT score FROM up), "
+     "(SELECT score FROM cur)"},
+    {Sql::kBestOf, "best_of", "SELECT score FROM scores WHERE board = ?1 AND player_id = ?2"},
+    {Sql::kMarkReport, "mark_report",
+     "UPDATE reports SET verify = ?3, replay = NULL WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending' "
+     "RETURNING board, score"},
+    {Sql::kMarkScore, "mark_score",
+     "UPDATE scores SET verified = ?3 WHERE player_id = ?1 AND board = ?2 AND (verified IS NULL OR verified < ?3)"},
+    {Sql::kReportState, "report_state", "SELECT verify FROM reports WHERE player_id = ?1 AND report_id = ?2"},
+    {Sql::kPendingReplays, "pending_replays",
+     "SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT NULL "
+     "ORDER BY created LIMIT ?1"},
+    {Sql::kOwn, "own",
+     "SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
+     "WHERE s.board = ?1 AND s.player_id = ?2"},
+    {Sql::kPing, "ping", "SELECT 1"},
+    // Keeps the player's newest ?3 sessions besides the new one ?2 (ties in a
+    // second: any of them).
+    {Sql::kCapSessions, "cap_sessions",
+     "DELETE FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 AND token_hash NOT IN "
+     "(SELECT token_hash FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 "
+     "ORDER BY expires DESC, token_hash LIMIT ?3)"},
+    {Sql::kProbeWrite, "probe_write",
+     "INSERT INTO health(id, at) VALUES(1, ?1) ON CONFLICT(id) DO UPDATE SET at = excluded.at RETURNING at"},
+    {Sql::kPeekToken, "peek_token",
+     "SELECT CASE WHEN tokens + (" TALLOW_REAL(3) " - at) * " TALLOW_REAL(4) " > " TALLOW_REAL(2) " THEN " TALLOW_REAL(
+         2) " ELSE tokens + (" TALLOW_REAL(3) " - at) * " TALLOW_REAL(4) " END FROM rate_buckets WHERE key = ?1"},
+    // The refill, the take and the answer (tokens left, 1 when one was taken) in
+    // one statement, under the row's lock.
+    {Sql::kTakeToken, "take_token",
+     "INSERT INTO rate_buckets AS k(key, tokens, at, ok) VALUES(?1, " TALLOW_REAL(2) " - 1, " TALLOW_REAL(
+         3) ", 1) ON CONFLICT(key) DO UPDATE SET ok = CASE WHEN " TALLOW_AVAIL " >= 1 THEN 1 ELSE 0 END, "
+            "tokens = CASE WHEN " TALLOW_AVAIL " >= 1 THEN " TALLOW_AVAIL " - 1 ELSE " TALLOW_AVAIL " END, "
+            "at = CASE WHEN excluded.at > k.at THEN excluded.at ELSE k.at END RETURNING tokens, ok"},
+    // Full buckets of one kind (?4: 'ip:%') are forgotten: they would start full anyway.
+    {Sql::kSweepTokens, "sweep_tokens",
+     "DELETE FROM rate_buckets WHERE key LIKE ?4 AND tokens + (" TALLOW_REAL(3) " - at) * " TALLOW_REAL(
+         1) " >= " TALLOW_REAL(2)},
+    {Sql::kTop, "top",
+     "SELECT s.player_id, p.name, s.{col} FROM scores s JOIN players p ON p.id = s.player_id "
+     "WHERE s.board = ?1 AND s.{col} IS NOT NULL ORDER BY s.{col} DESC, s.player_id LIMIT ?2"},
+    {Sql::kRank, "rank",
+     "SELECT COUNT(*) FROM scores WHERE board = ?1 AND {col} IS NOT NULL AND "
+     "({col} > ?2 OR ({col} = ?2 AND player_id < ?3))"},
+    {Sql::kAbove, "above",
+     "SELECT s.player_id, p.name, s.{col} FROM scores s JOIN players p ON p.id = s.player_id "
+     "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} > ?2 OR (s.{col} = ?2 AND s.player_id < ?3)) "
+     "ORDER BY s.{col} ASC, s.player_id DESC LIMIT ?4"},
+    {Sql::kBelow, "below",
+     "SELECT s.player_id, p.name, s.{col} FROM scores s JOIN players p ON p.id = s.player_id "
+     "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} < ?2 OR (s.{col} = ?2 AND s.player_id > ?3)) "
+     "ORDER BY s.{col} DESC, s.player_id ASC LIMIT ?4"},
+};
+
+std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+    s.replace(at, what.size(), with);
+  return s;
+}
+
+bool IsBoardQuery(Sql id) { return id >= Sql::kTop; }
+
+struct Table {
+  std::array<std::string, static_cast<size_t>(Sql::kCount)> text[2];
+  std::array<std::string, static_cast<size_t>(Sql::kCount)> names;
+  Table() {
+    for (const Entry& e : kStatements) {
+      const int at = static_cast<int>(e.id);
+      for (int verified = 0; verified < (IsBoardQuery(e.id) ? 2 : 1); ++verified) {
+        const std::string sql = ReplaceAll(e.sql, "{col}", verified ? "verified" : "score");
+        const size_t i = static_cast<size_t>(at + verified);
+        text[0][i] = sql;
+        text[1][i] = ToDollarPlaceholders(sql);
+        names[i] = std::string(e.name) + (verified ? "_verified" : "");
+      }
+    }
+    for (const std::string& t : text[0])
+      if (t.empty()) throw std::logic_error("a statement has no text");
+  }
+};
+
+const Table& Statements() {
+  static const Table table;
+  return table;
+}
+
+}  // namespace
+
+std::string ToDollarPlaceholders(const std::string& sql) {
+  std::string out;
+  char quote = 0;
+  for (char c : sql) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '?') {
+      c = '$';
+    }
+    out += c;
+  }
+  return out;
+}
+
+const std::string& SqlText(Sql id, Dialect dialect) {
+  return Statements().text[dialect == Dialect::kPostgres ? 1 : 0][static_cast<size_t>(id)];
+}
+
+const char* SqlName(Sql id) { return Statements().names[static_cast<size_t>(id)].c_str(); }
+
+std::string Schema(Dialect dialect) {
+  return ReplaceAll(kSchema, "{int}", dialect == Dialect::kPostgres ? "BIGINT" : "INTEGER");
+}
+
+}  // namespace server
