@@ -52,7 +52,7 @@ start_pg() {
 # nginx from the repository's configuration in front of the service on $1; the
 # port it listens on goes to $target.
 start_nginx() {
-  local upstream=$1 dir="$work/nginx-$1" listen=$(( $1 + 20000 ))
+  local upstream=$1 dir="$work/nginx-$1" listen=$(( $1 + 5000 ))
   mkdir -p "$dir"
   sed -e "s|@RUN_DIR@|$dir|g" -e "s|@LISTEN@|127.0.0.1:$listen|" -e "s|@UPSTREAM@|127.0.0.1:$upstream|" \
     deploy/nginx.conf.in > "$dir/nginx.conf"
@@ -77,7 +77,8 @@ sample_size() {
   done
 }
 
-port=$(( 20000 + RANDOM % 20000 ))
+# Below the kernel's ephemeral range (32768 up), so no client socket holds them.
+port=$(( 20000 + RANDOM % 5000 ))
 echo "front: $front; set-up                       phase        requests, failures, throughput, latency"
 for setup in $setups; do
   db=${setup%%:*}
@@ -93,7 +94,7 @@ for setup in $setups; do
   pids=()
   for i in $(seq "$procs"); do
     "$build/tallowmoor-server" --port "$port" --reuse-port --db "$url" --rate-ip 0 --rate-player 0 \
-      --trusted-proxy 127.0.0.1 --no-access-log --threads "${BENCH_SERVER_THREADS:-128}" \
+      --trusted-proxy 127.0.0.1 --no-access-log --threads "${BENCH_SERVER_THREADS:-64}" \
       --port-file "$work/port-$port-$i" 2>> "$work/server.log" &
     pids+=($!)
     # One at a time: the first creates the tables.

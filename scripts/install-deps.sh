@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Tallowmoor needs to build, run and test.
-# Idempotent: apt-get runs only when something is missing.
-#   --web  also what the web build and its browser test need (scripts/web.sh)
+# Installs the Debian 12 packages Tallowmoor needs. Idempotent: apt-get runs only when
+# something is missing.
+#   (no option)  what building and playing need (scripts/play.sh)
+#   --test       also what the tests need (scripts/test.sh)
+#   --web        also what the web build and its browser test need (scripts/web.sh)
 set -euo pipefail
 
+# Building the game and the games service, and playing (the font is the game's).
 PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
-  libbox2d-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev python3-matplotlib
-  xvfb xauth
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev openssl postgresql
-  nginx-light
+  libbox2d-dev fonts-dejavu-core nlohmann-json3-dev
+  libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev
 )
-if [ "${1:-}" = "--web" ]; then
-  # emscripten and dpkg-dev (apt-get source) build the wasm; node runs the tools,
-  # the wasm tests and the test server; chromium is the test browser.
-  PACKAGES+=(emscripten dpkg-dev chromium)
-  # A node from elsewhere (with its own npm) counts: Debian's would conflict with it.
-  command -v node > /dev/null 2>&1 || PACKAGES+=(nodejs)
-  command -v npm > /dev/null 2>&1 || PACKAGES+=(npm)
-fi
+for arg in "$@"; do
+  case "$arg" in
+    --test)
+      # GoogleTest, Benchmark, the lab report's plots, a virtual display for the
+      # window tests, openssl for the service's TLS tests, a PostgreSQL for its
+      # database tests (they start their own cluster; Debian also enables the
+      # packaged one as a service on a systemd machine), nginx for the front the
+      # service runs behind (the tests start it from deploy/nginx.conf.in), and
+      # the compiler cache.
+      PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3-matplotlib xvfb xauth openssl postgresql
+        nginx-light ccache) ;;
+    --web)
+      # emscripten and dpkg-dev (apt-get source) build the wasm; node runs the tools,
+      # the wasm tests and the test server; chromium is the test browser.
+      PACKAGES+=(emscripten dpkg-dev chromium)
+      # A node from elsewhere (with its own npm) counts: Debian's would conflict with it.
+      command -v node > /dev/null 2>&1 || PACKAGES+=(nodejs)
+      command -v npm > /dev/null 2>&1 || PACKAGES+=(npm) ;;
+    *) echo "install-deps: unknown option '$arg' (--test, --web)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -22,8 +22,20 @@ phase() {
   [ $rc = 0 ] || echo "== $name FAILED (exit $rc); going on with the other phases" >&2
 }
 
+# Work that outlives the clone (scripts/cache.sh): the compiler cache and the wasm
+# libraries. CCACHE_BASEDIR and NOHASHDIR let a clone elsewhere hit what this one built.
+. scripts/cache.sh
+launcher=()
+use_ccache() {
+  command -v ccache > /dev/null || return 0
+  export CCACHE_DIR=${CCACHE_DIR:-$TALLOW_CACHE/ccache} CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  echo "test.sh: compiler cache in $CCACHE_DIR, wasm libraries in $TALLOW_CACHE/web-sysroot"
+}
+
 build() {  # build <type> <dir>
-  cmake -S . -B "$2" -DCMAKE_BUILD_TYPE="$1" -DTALLOW_TESTS=ON > /dev/null
+  cmake -S . -B "$2" -DCMAKE_BUILD_TYPE="$1" -DTALLOW_TESTS=ON "${launcher[@]}" > /dev/null
   cmake --build "$2" -j"$jobs"
 }
 tests() {  # tests <dir>
@@ -33,12 +45,14 @@ tests() {  # tests <dir>
 # (and the program it compares with) under ThreadSanitizer, built alone so it
 # adds only a couple of minutes.
 tsan() {
-  cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOW_TSAN=ON -DTALLOW_TESTS=ON > /dev/null
+  cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLOW_TSAN=ON -DTALLOW_TESTS=ON "${launcher[@]}" \
+    > /dev/null
   cmake --build build/tsan -j"$jobs" --target test_threads tallowmoor
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build/tsan/tests/test_threads
 }
 
-phase "install" bash scripts/install-deps.sh
+phase "install" bash scripts/install-deps.sh --test --web
+use_ccache
 phase "Release build" build Release build/release
 phase "Release tests" tests build/release
 phase "Debug build (ASan+UBSan)" build Debug build/debug

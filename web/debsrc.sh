@@ -98,15 +98,32 @@ ensure_deb_src() {
   $SUDO apt-get update -q >&2
 }
 
-# fetch <source package> <folder glob> <into dir> -> prints the unpacked folder, nothing else.
+# fetch <source package> <into dir> -> prints the unpacked folder, <into>/<package>-<version>,
+# nothing else. The version is the one apt would fetch; a folder already there for it is
+# used as it is (no download).
 fetch() {
-  local pkg=$1 glob=$2 into=$3 dir
-  dir=$(find "$into" -maxdepth 1 -mindepth 1 -type d -name "$glob" | head -1)
-  if [ -z "$dir" ]; then
-    ensure_deb_src || return 1
-    (cd "$into" && apt-get source -q "$pkg" > "$into/$pkg.log" 2>&1) || { cat "$into/$pkg.log" >&2; return 1; }
-    dir=$(find "$into" -maxdepth 1 -mindepth 1 -type d -name "$glob" | head -1)
+  local pkg=$1 into=$2 dsc version dir tmp unpacked
+  ensure_deb_src || return 1
+  # Lines of --print-uris: 'URI' file size hash; the .dsc file is <package>_<version>.dsc.
+  dsc=$(apt-get source --print-uris -q "$pkg" 2> /dev/null | awk '$2 ~ /\.dsc$/ { print $2; exit }')
+  version=${dsc#*_}
+  version=${version%.dsc}
+  [ -n "$dsc" ] && [ -n "$version" ] || { debsrc_say "apt has no source package $pkg"; return 1; }
+  dir=$into/$pkg-$version
+  if [ ! -f "$dir/.fetched" ]; then
+    debsrc_say "fetching Debian's source of $pkg $version into $into"
+    tmp=$(mktemp -d "$into/.fetch-XXXXXX")
+    (cd "$tmp" && apt-get source -q "$pkg=$version" > "$tmp/log" 2>&1) || {
+      cat "$tmp/log" >&2
+      rm -rf "$tmp"
+      return 1
+    }
+    unpacked=$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -1)
+    [ -n "$unpacked" ] || { debsrc_say "apt-get source $pkg unpacked nothing"; rm -rf "$tmp"; return 1; }
+    rm -rf "$dir"
+    mv "$unpacked" "$dir"
+    touch "$dir/.fetched"
+    rm -rf "$tmp"
   fi
-  [ -n "$dir" ] || { debsrc_say "no source folder for $pkg"; return 1; }
   echo "$dir"
 }

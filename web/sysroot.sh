@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
-# Builds the game's libraries for wasm32 from Debian's source packages into
-# build/web-sysroot/ (static, pthreads, only the features the game uses, no tests or
-# samples of the libraries themselves). Each library is stamped with its source
-# version and the options below; a matching stamp skips it.
+# Builds the game's libraries for wasm32 from Debian's source packages (static,
+# pthreads, only the features the game uses, no tests or samples of the libraries
+# themselves) into the cache folder (scripts/cache.sh), outside the clone:
+#   $TALLOW_CACHE/web-src/<package>-<version>/  Debian's sources, fetched once
+#   $TALLOW_CACHE/web-sysroot/<key>/            the libraries; <key> is a hash of what
+#       built them (these scripts, the source versions, emscripten's version)
+# and points build/web-sysroot at the sysroot. Inside it each library is stamped with its
+# source version and the options below; a matching stamp skips it, so a new clone on the
+# same machine builds nothing and downloads nothing.
 #   bash web/sysroot.sh [jobs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 jobs=${1:-2}
-SRC=$ROOT/build/web-src
-SYSROOT=$ROOT/build/web-sysroot
+. "$ROOT/scripts/cache.sh"
+SRC=$TALLOW_CACHE/web-src
 WORK=$ROOT/build/web-libs
-mkdir -p "$SRC" "$SYSROOT" "$WORK" "$SYSROOT/stamps"
+mkdir -p "$SRC" "$WORK"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+# One build of the cache at a time (two clones on one machine wait for each other).
+exec 9> "$TALLOW_CACHE/web.lock"
+flock 9
 
 # Every object shares one memory with the settings writer and service threads.
 FLAGS="-O2 -pthread"
@@ -47,12 +55,28 @@ build() {
   say "$name done in $((SECONDS - t0)) s"
 }
 
-sdl=$(fetch libsdl2 'libsdl2-2*' "$SRC")
-box2d=$(fetch box2d 'box2d-2*' "$SRC")
-freetype=$(fetch freetype 'freetype-2*' "$SRC")
-ttf=$(fetch libsdl2-ttf 'libsdl2-ttf-2*' "$SRC")
-mixer=$(fetch libsdl2-mixer 'libsdl2-mixer-2*' "$SRC")
-image=$(fetch libsdl2-image 'libsdl2-image-2*' "$SRC")
+sdl=$(fetch libsdl2 "$SRC")
+box2d=$(fetch box2d "$SRC")
+freetype=$(fetch freetype "$SRC")
+ttf=$(fetch libsdl2-ttf "$SRC")
+mixer=$(fetch libsdl2-mixer "$SRC")
+image=$(fetch libsdl2-image "$SRC")
+
+gtest_version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || true)
+key=$({
+  cat web/sysroot.sh web/debsrc.sh web/box2d/*
+  emcc --version 2>/dev/null | head -1
+  basename -a "$sdl" "$box2d" "$freetype" "$ttf" "$mixer" "$image"
+  echo "googletest $gtest_version"
+} | sha256sum | cut -c1-16)
+SYSROOT=$TALLOW_CACHE/web-sysroot/$key
+mkdir -p "$SYSROOT/stamps"
+touch "$SYSROOT"
+# Sysroots no build has used for a month go.
+find "$TALLOW_CACHE/web-sysroot" -mindepth 1 -maxdepth 1 -type d -mtime +30 -exec rm -rf {} +
+mkdir -p build
+[ -L build/web-sysroot ] || rm -rf build/web-sysroot  # a sysroot from before the cache
+ln -sfn "$SYSROOT" build/web-sysroot
 
 # SDL: video, events, audio, timers, threads; nothing the game never calls.
 build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \

@@ -60,8 +60,11 @@ void GameStats::EndFrame() {
       death_.matchSeconds = w.time().time - sceneStart_;
     }
     // The online service checks later best scores against the matches behind
-    // them: noted at the death, and again for an arrow that still kills after it.
-    if (p->deadBool && m && m->score > notedScore_) {
+    // them. The game saves a new best at the kill that makes it, so its evidence
+    // is kept then too (a match that ends by quitting still has it), and at the
+    // death, and again for an arrow that still kills after it.
+    const bool newBest = m && m->score > 0 && m->score >= eng::Settings::GetInt(game::Keys::kScoreBest);
+    if ((p->deadBool || newBest) && m && m->score > notedScore_) {
       notedScore_ = m->score;
       const double seconds = matchStart_ < 0 ? 0 : w.time().time - matchStart_;
       eng::Games::NoteMatch(m->score,

@@ -1,14 +1,16 @@
 #include "app/replay.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <sstream>
 
 #include "common/replay_header.h"
 #include "engine/input/input_module.h"
+#include "engine/storage/safe_file.h"
 #include "engine/storage/settings_text.h"
 
 namespace app {
@@ -52,6 +54,13 @@ void PutVarint(std::string& out, uint64_t v) {
 }
 uint64_t Zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
 int64_t Unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+// A zigzag value whose size is at most `limit`, checked before it is used in any
+// sum: a damaged file must not overflow a signed number.
+bool Bounded(uint64_t v, int64_t limit, int64_t* out) {
+  if ((v >> 1) > static_cast<uint64_t>(limit)) return false;
+  *out = Unzigzag(v);
+  return true;
+}
 
 void PutFloat(std::string& out, float f) {
   uint32_t bits;
@@ -136,7 +145,8 @@ std::string EncodeEvents(const std::vector<ReplayEvent>& events) {
 
 bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<ReplayEvent>* out, std::string* why) {
   Reader r(data, from, to);
-  uint64_t frame = 0;
+  uint64_t frame = 0, frameOfCount = 0;
+  size_t inFrame = 0;
   int64_t qx = 0, qy = 0, units = 0;
   while (!r.done()) {
     const size_t at = r.at() - from;
@@ -149,6 +159,11 @@ bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<R
     const uint8_t op = head & 7;
     if ((head >> 3) > (uint64_t{1} << 40)) return bad("a frame out of range");
     frame += head >> 3;
+    if (frame != frameOfCount) frameOfCount = frame, inFrame = 0;
+    if (++inFrame > Replay::kMaxEventsPerFrame)
+      return bad(("more than " + std::to_string(Replay::kMaxEventsPerFrame) + " events in one frame").c_str());
+    if (out->size() >= Replay::kMaxEvents)
+      return bad(("more than " + std::to_string(Replay::kMaxEvents) + " events").c_str());
     ReplayEvent e;
     e.frame = frame;
     switch (op) {
@@ -162,13 +177,18 @@ bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<R
       case kMove:
       case kMoveRaw: e.kind = ReplayEvent::Kind::Move; break;
       case kKey:
-        if (!r.Varint(&v) || std::llabs(Unzigzag(v)) > INT32_MAX) return bad("a bad key");
+        if (int64_t key = 0; !r.Varint(&v) || !Bounded(v, INT32_MAX, &key))
+          return bad("a bad key");
+        else
+          e.value = static_cast<int>(key);
         e.kind = ReplayEvent::Kind::Key;
-        e.value = static_cast<int>(Unzigzag(v));
         break;
       case kFrameTime:
         if (!r.Varint(&v)) return bad("a cut-off frame time");
-        units += Unzigzag(v);
+        if (int64_t d = 0; !Bounded(v, 20000, &d))
+          return bad("a frame time out of range");
+        else
+          units += d;
         if (units <= 0 || units > 10000) return bad("a frame time out of range");
         e.kind = ReplayEvent::Kind::FrameTime;
         e.value = static_cast<int>(units);
@@ -179,11 +199,17 @@ bool DecodeEvents(const std::string& data, size_t from, size_t to, std::vector<R
     if (op == kDown || op == kMove) {
       uint64_t dx = 0, dy = 0;
       if (!r.Varint(&dx) || !r.Varint(&dy)) return bad("a cut-off position");
-      qx += Unzigzag(dx), qy += Unzigzag(dy);
+      int64_t ddx = 0, ddy = 0;
+      if (!Bounded(dx, 2 * 16777216, &ddx) || !Bounded(dy, 2 * 16777216, &ddy)) return bad("a position out of range");
+      qx += ddx, qy += ddy;
       if (std::llabs(qx) > 16777216 || std::llabs(qy) > 16777216) return bad("a position out of range");
       e.point = {static_cast<float>(qx) / 16, static_cast<float>(qy) / 16};
     } else if (op == kDownRaw || op == kMoveRaw) {
       if (!r.Float(&e.point.x) || !r.Float(&e.point.y)) return bad("a bad position");
+      // The next delta is added to these: a position off any screen is damage.
+      if (!std::isfinite(e.point.x) || !std::isfinite(e.point.y) || std::fabs(e.point.x) > 1048576.f ||
+          std::fabs(e.point.y) > 1048576.f)
+        return bad("a position out of range");
       qx = std::llround(e.point.x * 16.0), qy = std::llround(e.point.y * 16.0);
     }
     out->push_back(e);
@@ -240,42 +266,64 @@ bool DecodeReplay(const std::string& bytes, Replay* out, std::string* error) {
     *error = "line " + std::to_string(h.eventsLine) + ": " + why;
     return false;
   };
+  // What this program may be asked to run: the header reader takes any sizes the
+  // format can hold, the game only what it can play in bounded time and memory.
+  if (r.frames > Replay::kMaxFrames)
+    return fail("frames " + std::to_string(r.frames) + " is more than a replay may run (" +
+                std::to_string(Replay::kMaxFrames) + ")");
+  if (r.screenWidth < Replay::kMinScreenWidth || r.screenHeight < Replay::kMinScreenHeight ||
+      r.screenWidth > Replay::kMaxScreenSide || r.screenHeight > Replay::kMaxScreenSide)
+    return fail("a bad screen size " + std::to_string(r.screenWidth) + "x" + std::to_string(r.screenHeight) + " (" +
+                std::to_string(Replay::kMinScreenWidth) + "x" + std::to_string(Replay::kMinScreenHeight) + " to " +
+                std::to_string(Replay::kMaxScreenSide) + "x" + std::to_string(Replay::kMaxScreenSide) + ")");
   if (Crc32(bytes, h.eventsAt, h.eventsSize) != h.eventsCrc)
     return fail("the events do not match their checksum (damaged)");
   std::string why;
   if (!DecodeEvents(bytes, h.eventsAt, bytes.size(), &r.events, &why)) return fail(why);
-  for (const ReplayEvent& e : r.events)
+  // Each frame takes the last frame time given at or before it, as the runner does.
+  double simulated = 0, dt = 1.0 / 60;
+  uint64_t since = 0;
+  for (const ReplayEvent& e : r.events) {
     if (e.frame >= r.frames) return fail("an event at frame " + std::to_string(e.frame) + " after the last frame");
+    if (e.kind != ReplayEvent::Kind::FrameTime) continue;
+    simulated += static_cast<double>(e.frame - since) * dt;
+    since = e.frame;
+    dt = std::min<double>(FrameSecondsOf(e.value), eng::TimeState{}.maximumDeltaTime);
+  }
+  simulated += static_cast<double>(r.frames - since) * dt;
+  if (simulated > Replay::kMaxSimulatedSeconds)
+    return fail("its frame times add up to " + std::to_string(std::llround(simulated)) +
+                " s of play, more than a replay may ask (" +
+                std::to_string(static_cast<int>(Replay::kMaxSimulatedSeconds)) + " s)");
   *out = std::move(r);
   return true;
 }
 
 bool SaveReplay(const Replay& replay, const std::string& path, std::string* error) {
-  const std::string bytes = EncodeReplay(replay);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    *error = "could not write the replay to " + path;
+  // Whole or not at all: a kill mid-write leaves the old file (or none), never half.
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  eng::FileResult r = eng::WriteFileAtomically(dir, path, EncodeReplay(replay));
+  if (!r.Ok()) {
+    *error = "could not write the replay to " + path + " (" + r.Describe() + ")";
     return false;
   }
   return true;
 }
 
 bool LoadReplay(const std::string& path, Replay* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot read the replay";
+  // The storage layer's reader: a regular file only (a FIFO or device is refused,
+  // never waited on), and never more than a replay can be.
+  std::string bytes;
+  eng::ReadOutcome read;
+  eng::FileResult r = eng::ReadSmallFile(path, kMaxFileBytes, bytes, read);
+  if (!r.Ok() || !read.exists) {
+    *error = path + ": cannot read the replay" + (r.Ok() ? std::string(" (no such file)") : " (" + r.Describe() + ")");
     return false;
   }
-  std::string bytes;
-  char buf[65536];
-  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-    bytes.append(buf, static_cast<size_t>(in.gcount()));
-    if (bytes.size() > kMaxFileBytes) {
-      *error = path + ": not a replay (larger than any replay)";
-      return false;
-    }
+  if (read.tooLarge) {
+    *error = path + ": not a replay (larger than any replay)";
+    return false;
   }
   std::string why;
   if (!DecodeReplay(bytes, out, &why)) {
@@ -329,7 +377,9 @@ void ReplayRecorder::BeginFrame() {
   }
 }
 
-ReplayPlayer::ReplayPlayer(std::vector<ReplayEvent> events) : events_(std::move(events)) {}
+ReplayPlayer::ReplayPlayer(std::vector<ReplayEvent> events)
+    : events_(std::make_shared<const std::vector<ReplayEvent>>(std::move(events))) {}
+ReplayPlayer::ReplayPlayer(std::shared_ptr<const std::vector<ReplayEvent>> events) : events_(std::move(events)) {}
 
 void ReplayPlayer::BeginFrame() {
   eng::World& w = eng::World::Current();
@@ -338,8 +388,9 @@ void ReplayPlayer::BeginFrame() {
     input_->SetLiveInput(false);
   }
   const uint64_t frame = w.time().frameCount;
-  for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
-    const ReplayEvent& e = events_[next_];
+  const std::vector<ReplayEvent>& events = *events_;
+  for (; next_ < events.size() && events[next_].frame <= frame; ++next_) {
+    const ReplayEvent& e = events[next_];
     if (e.frame < frame) continue;  // cannot happen with a sorted list; never replay late
     switch (e.kind) {
       case ReplayEvent::Kind::Down: input_->PointerDown(e.point, e.value); break;

@@ -21,6 +21,7 @@
 // them) are tenths of a millisecond, written when they change.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,16 @@ struct ReplayEvent {
 
 struct Replay {
   static constexpr int kFormatVersion = common::kReplayFormatVersion;
+  // What a replay may ask of the program; a file beyond any of them is refused
+  // as damaged. Frames: five hours at 60 a second. Simulated time: the same five
+  // hours, each frame counted as the game takes it (at most a third of a second).
+  // Events: more in one frame than any hand and window make, or in all, is not a
+  // recording. The screen: what --size allows.
+  static constexpr uint64_t kMaxFrames = 5 * 3600 * 60;
+  static constexpr double kMaxSimulatedSeconds = 5 * 3600;
+  static constexpr size_t kMaxEventsPerFrame = 4096;
+  static constexpr size_t kMaxEvents = 8'000'000;
+  static constexpr int kMinScreenWidth = 160, kMinScreenHeight = 90, kMaxScreenSide = 8192;
   int formatVersion = kFormatVersion;
   std::string build;  // version of the recording program
   uint64_t seed = 0;
@@ -89,12 +100,15 @@ class ReplayRecorder : public eng::Module {
 class ReplayPlayer : public eng::Module {
  public:
   explicit ReplayPlayer(std::vector<ReplayEvent> events);
+  // Shares the list with its owner (the runner reads the frame times from it): a
+  // long replay is held once.
+  explicit ReplayPlayer(std::shared_ptr<const std::vector<ReplayEvent>> events);
   int Order() const override { return -97; }  // right after the input module
   void BeginFrame() override;
 
  private:
   eng::InputModule* input_ = nullptr;
-  std::vector<ReplayEvent> events_;
+  std::shared_ptr<const std::vector<ReplayEvent>> events_;
   size_t next_ = 0;
 };
 

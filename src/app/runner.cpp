@@ -138,7 +138,7 @@ bool Runner::BuildWorld() {
   auto& input = world.GetOrCreateModule<eng::InputModule>();
   input.SetScript(std::move(script_));
   input.SetEventHook(OnSdlEvent);
-  if (replaying_) world.GetOrCreateModule<ReplayPlayer>(replay_.events);
+  if (replaying_) world.GetOrCreateModule<ReplayPlayer>(replayEvents_);
   if (!options_.recordFile.empty() || recordForService_) {
     recorder_ = &world.GetOrCreateModule<ReplayRecorder>();
     recording_.screenWidth = ro.width;
@@ -308,6 +308,11 @@ bool Runner::LoadReplayFile() {
     Say(options_.replayFile + " was recorded by tallowmoor " + replay_.build + ", this is " + TALLOW_VERSION +
         ": playing it anyway; the run may go differently");
   replaying_ = true;
+  replayEvents_ = std::make_shared<const std::vector<ReplayEvent>>(std::move(replay_.events));
+  replay_.events.clear();
+  // A replay never talks to a games service: playing one must not register a
+  // player or post its scores, whatever address its recording started with.
+  replay_.config.erase("games_service_url");
   options_.scene = replay_.scene;
   if (options_.frames < 0 || uint64_t(options_.frames) > replay_.frames) options_.frames = int64_t(replay_.frames);
   return true;
@@ -321,7 +326,7 @@ bool Runner::LoadReplayFile() {
 float Runner::NextFrameSeconds(uint64_t n) {
   float dt = kHeadlessFrame;
   if (replaying_) {
-    const auto& ev = replay_.events;
+    const auto& ev = *replayEvents_;
     for (; replayTime_ < ev.size() && ev[replayTime_].frame <= n; ++replayTime_)
       if (ev[replayTime_].kind == ReplayEvent::Kind::FrameTime) replayDt_ = FrameSecondsOf(ev[replayTime_].value);
     if (replayDt_ > 0) dt = replayDt_;

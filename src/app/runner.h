@@ -98,7 +98,8 @@ class Runner {
   Fingerprint fingerprint_;
   // --replay: the file, and where its frame times have got to.
   bool replaying_ = false;
-  Replay replay_;
+  Replay replay_;  // its events move to replayEvents_ once loaded
+  std::shared_ptr<const std::vector<ReplayEvent>> replayEvents_;
   size_t replayTime_ = 0;
   float replayDt_ = 0;
   // --record: what the run started from, and the recorder module of the world.

@@ -26,6 +26,9 @@ function check(ok, what) {
   return ok;
 }
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// Steps wait on what the game has done (frames drawn, state it reports), never on a
+// fixed time: a slow machine (a few frames a second) only makes them take longer.
+const TIMEOUT = 60000;
 
 async function waitFor(page, fn, arg, timeout, what) {
   try {
@@ -67,14 +70,48 @@ async function locate(page, name) {
   }, name);
 }
 
+// Waits until the page has drawn n more frames, so the game has seen what came before
+// (or until the game has ended: a quit draws no more).
+async function frames(page, n, what) {
+  const f = await page.evaluate(() => Module.tallowFrames);
+  return waitFor(page, (t) => Module.tallowFrames >= t || /ended/.test(document.getElementById('status').textContent),
+    f + n, TIMEOUT, what || `${n} more frames are drawn`);
+}
+
+// Polls a condition read from Node (a located element, a report field) until it holds;
+// returns its last value (falsy after the timeout).
+async function until(fn, timeout = TIMEOUT) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await fn();
+    if (v || Date.now() > end) return v;
+    await sleep(50);
+  }
+}
+
+// Touch input goes through a DevTools session made by session(page), so a touch can
+// wait on that page's frames.
+const pageOf = new WeakMap();
+async function session(page) {
+  const cdp = await page.createCDPSession();
+  pageOf.set(cdp, page);
+  return cdp;
+}
 async function touch(cdp, type, points) {
   await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id || 0 })) });
 }
+// A touch event, then two frames: the game has read it before the next one comes.
+async function touchSeen(cdp, type, points) {
+  const page = pageOf.get(cdp);
+  if (!page) throw new Error('touch input needs a session made by session(page)');
+  await touch(cdp, type, points);
+  await frames(page, 2, `the game draws on after a ${type}`);
+}
 
+// A finger down for a couple of frames, then up.
 async function tap(cdp, at) {
-  await touch(cdp, 'touchStart', [at]);
-  await sleep(80);
-  await touch(cdp, 'touchEnd', []);
+  await touchSeen(cdp, 'touchStart', [at]);
+  await touchSeen(cdp, 'touchEnd', []);
 }
 
 async function settingsText(page) {
@@ -117,7 +154,7 @@ async function main() {
     if (m.type() === 'error') errors.push(m.text());
   });
   page.on('pageerror', (e) => errors.push('page error: ' + e.message));
-  const cdp = await page.createCDPSession();
+  const cdp = await session(page);
 
   try {
     // --- first visit --------------------------------------------------------------
@@ -141,7 +178,7 @@ async function main() {
     if (!(await gameUp(page, 'the game starts again'))) throw new Error('no game');
     results.firstFrameMs = Math.round(await page.evaluate(() => Module.tallowFirstFrameMs));
     results.loadWallMs = Date.now() - t0;
-    await sleep(1000);
+    await frames(page, 10);
     await shot(page, '01-loaded.png');
     check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated (threads)');
     const canvas = await page.evaluate(() => {
@@ -166,13 +203,13 @@ async function main() {
     check(results.fps >= 2, `frames keep coming (${results.fps} fps)`);
     // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the CPU.
     await page.setViewport({ ...LANDSCAPE, deviceScaleFactor: 1 });
-    await sleep(800);
+    await frames(page, 3);
     const g0 = await page.evaluate(() => Module.tallowFrames);
     await sleep(3000);
     const g1 = await page.evaluate(() => Module.tallowFrames);
     results.fpsAt1x = Math.round(((g1 - g0) / 3) * 10) / 10;
     await page.setViewport(LANDSCAPE);
-    await sleep(800);
+    await frames(page, 3);
 
     // --- menu taps --------------------------------------------------------------
     results.audioBeforeTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
@@ -180,11 +217,11 @@ async function main() {
     if (check(!!help, 'the help button is on screen')) {
       const shown = !!(await locate(page, 'helpText'));
       await tap(cdp, help);
-      await sleep(500);
+      await until(async () => !!(await locate(page, 'helpText')) !== shown);
       await shot(page, '02-help-toggled.png');
       check(!!(await locate(page, 'helpText')) !== shown, `a tap on "help" ${shown ? 'hides' : 'shows'} the help text`);
       await tap(cdp, help);
-      await sleep(500);
+      await until(async () => !!(await locate(page, 'helpText')) === shown);
       check(!!(await locate(page, 'helpText')) === shown, 'a second tap brings it back as it was');
     }
     results.audioAfterTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
@@ -195,37 +232,37 @@ async function main() {
     if (check(!!sound, 'the sound button is on screen')) {
       const before = setting(await settingsText(page), 'soundOnOff');
       await tap(cdp, sound);
-      await sleep(600);  // the settings writer lands the file within about 100 ms
+      // The settings writer lands the file on its own thread.
+      await until(async () => setting(await settingsText(page), 'soundOnOff') !== before);
       const after = setting(await settingsText(page), 'soundOnOff');
       await shot(page, '03-sound-toggled.png');
       check(before !== after, `a tap on the sound button switches sound (soundOnOff ${before} -> ${after})`);
       await tap(cdp, sound);
-      await sleep(300);
+      await until(async () => setting(await settingsText(page), 'soundOnOff') === before);
     }
 
     // --- draw and loose -----------------------------------------------------------
     const zone = await locate(page, 'drawStartZone');
     if (check(!!zone, 'the draw zone is on screen')) {
       const before = await report(page);
-      await touch(cdp, 'touchStart', [zone]);
+      await touchSeen(cdp, 'touchStart', [zone]);
       let p = zone;
       for (let i = 1; i <= 12; i++) {  // back and a little down: about two world units
         p = { x: zone.x - i * 5, y: zone.y + i * 1.5 };
-        await touch(cdp, 'touchMove', [p]);
-        await sleep(30);
+        await touchSeen(cdp, 'touchMove', [p]);
       }
       // A second finger comes and goes mid-draw: the first one keeps the bow.
-      await touch(cdp, 'touchStart', [p, { x: 700, y: 80, id: 1 }]);
-      await sleep(60);
-      await touch(cdp, 'touchMove', [p]);  // a point left out of the list is a lifted finger
-      await sleep(60);
+      await touchSeen(cdp, 'touchStart', [p, { x: 700, y: 80, id: 1 }]);
+      await touchSeen(cdp, 'touchMove', [p]);  // a point left out of the list is a lifted finger
       const drawing = await report(page);
       await shot(page, '04-bow-drawn.png');
       check(drawing.player_drawing === true, 'a touch drag in the draw zone draws the bow (and a second finger does not break it)');
-      await touch(cdp, 'touchEnd', []);
-      await sleep(150);
-      const loosed = await report(page);
-      await sleep(350);
+      await touchSeen(cdp, 'touchEnd', []);
+      const loosed = (await until(async () => {
+        const r = await report(page);
+        return r.player_drawing === false && r.player_arrow_speed > 10 ? r : null;
+      })) || (await report(page));
+      await frames(page, 3);
       await shot(page, '05-arrow-loosed.png');
       check(loosed.player_drawing === false, 'lifting the finger looses');
       check(loosed.player_arrows > (before.player_arrows || 0), `an arrow was put on the string (${loosed.player_arrows})`);
@@ -237,13 +274,13 @@ async function main() {
     // The match has started with that shot: back pauses it, "resume" goes on.
     check(!(await locate(page, 'panelPause')), 'not paused while playing');
     await page.evaluate(() => history.back());
-    await sleep(600);
+    await until(() => locate(page, 'panelPause'));
     await shot(page, '05b-back-pauses.png');
     check(!!(await locate(page, 'panelPause')), "the browser's back pauses the match, as a phone's back key does");
     check(new URL(page.url()).pathname === '/', 'and the page stays where it is');
     const resume = await locate(page, 'resumeButton');
     if (resume) await tap(cdp, resume);
-    await sleep(600);
+    await until(async () => !(await locate(page, 'panelPause')));
     check(!(await locate(page, 'panelPause')), 'a tap on "resume" plays on');
 
     // --- coins survive a reload -----------------------------------------------------
@@ -268,7 +305,7 @@ async function main() {
     page2.on('pageerror', (e) => errors.push('page error: ' + e.message));
     await page2.goto(server.url, { waitUntil: 'load' });
     await gameUp(page2, 'the game starts again in a new tab');
-    await sleep(500);
+    await until(async () => ((await report(page2)).coins || 0) >= coins);
     const kept = (await report(page2)).coins;
     await shot(page2, '07-coins-after-reload.png');
     check(earned && kept >= coins, `coins on screen a second before the tab closed are kept (${coins} earned, ${kept} after)`);
@@ -284,8 +321,12 @@ async function main() {
       check(tabLog.some((t) => t.includes('another copy of the game')), 'it says so in one line');
       check(((await report(page3)).coins || 0) === kept, 'it shows the saved coins');
       const s3 = await locate(page3, 'soundButton');
-      if (s3) await tap(await page3.createCDPSession(), s3);
-      await sleep(800);
+      const sound3 = setting(await settingsText(page3), 'soundOnOff');
+      if (s3) await tap(await session(page3), s3);
+      // The tab saves the change in memory; a write-back would follow within the page's
+      // 250 ms burst window, so that window is waited out several times over.
+      await until(async () => setting(await settingsText(page3), 'soundOnOff') !== sound3);
+      await sleep(1000);
       check(await page3.evaluate(() => Module.tallowSyncs === 0), 'and writes nothing back');
       await shot(page3, '08-second-tab.png');
     }
@@ -315,12 +356,14 @@ async function main() {
 
     // --- portrait -------------------------------------------------------------------
     await page2.setViewport(PORTRAIT);
-    await sleep(600);
+    await waitFor(page2, () => getComputedStyle(document.getElementById('turn')).display !== 'none', null, TIMEOUT,
+      'the page turns portrait');
+    await frames(page2, 2);
     await shot(page2, '09-portrait.png');
     check(await page2.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none'),
       'portrait shows the "turn your phone" hint');
     await page2.setViewport(LANDSCAPE);
-    await sleep(300);
+    await frames(page2, 3);
 
     // --- a new build is served ------------------------------------------------------
     // The page offers it; a tap restarts into it and the old build's cache is gone.
@@ -359,7 +402,7 @@ async function main() {
     const errorsBefore = errors.length;
     await page2.reload({ waitUntil: 'load' });
     const offline = await gameUp(page2, 'with the network gone the game starts from the service worker');
-    await sleep(800);
+    if (offline) await frames(page2, 5);
     await shot(page2, '10-offline.png');
     if (offline) check(((await report(page2)).coins || 0) >= coins, 'offline, the saved coins are there too');
     check(errors.length === errorsBefore, 'no console error offline' +
@@ -367,31 +410,28 @@ async function main() {
     // --- quitting from the pause menu ------------------------------------------------
     // The frame loop stops cleanly (progress flushed, threads joined) and the page says so.
     await page2.setOfflineMode(false);
-    const cdp2 = await page2.createCDPSession();
+    const cdp2 = await session(page2);
     const zone2 = await locate(page2, 'drawStartZone');
     if (zone2) {  // a draw starts the match, so back can pause it
-      await touch(cdp2, 'touchStart', [zone2]);
-      await touch(cdp2, 'touchMove', [{ x: zone2.x - 30, y: zone2.y + 8 }]);
-      await sleep(100);
-      await touch(cdp2, 'touchEnd', []);
+      await touchSeen(cdp2, 'touchStart', [zone2]);
+      await touchSeen(cdp2, 'touchMove', [{ x: zone2.x - 30, y: zone2.y + 8 }]);
+      await touchSeen(cdp2, 'touchEnd', []);
     }
-    await sleep(300);
     await page2.evaluate(() => history.back());
-    await sleep(500);
     for (const name of ['quitButton', 'quitYesButton']) {
-      const at = await locate(page2, name);
+      const at = await until(() => locate(page2, name));
       if (!check(!!at, `"${name}" is on screen`)) break;
       await tap(cdp2, at);
-      await sleep(500);
     }
     const ended = await waitFor(page2, () => /ended/.test(document.getElementById('status').textContent) &&
       getComputedStyle(document.getElementById('loading')).display !== 'none', null, 10000,
       'quitting ends the game and the page says so');
     await shot(page2, '11-quit.png');
     if (ended) {
-      const frames = await page2.evaluate(() => Module.tallowFrames);
-      await sleep(500);
-      check(await page2.evaluate((f) => Module.tallowFrames === f, frames), 'no frame runs after the quit');
+      // A loop still running would add frames at the rate measured above: wait out several.
+      const last = await page2.evaluate(() => Module.tallowFrames);
+      await sleep(Math.max(500, 5000 / Math.max(results.fps || 1, 1)));
+      check(await page2.evaluate((f) => Module.tallowFrames === f, last), 'no frame runs after the quit');
     }
     check(errors.length === 0, 'no console error at all' + (errors.length ? ': ' + errors.join(' | ') : ''));
   } catch (e) {

@@ -6,7 +6,7 @@
 #    captured output is exactly the unpacked folder, whatever apt-get update prints;
 #  - the one-line form "deb [opt opt] URI suite component" becomes a deb-src entry with
 #    the same URI, suite, component and options;
-#  - a second fetch reuses the folder and leaves apt alone.
+#  - a second fetch reuses the folder: no download, no apt change, no message.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 ROOT=$PWD
@@ -25,6 +25,7 @@ check() {  # check <what> <condition...>
 }
 
 # --- a local archive with one source package and an empty binary index -------------
+# copy: URIs, so apt keeps its own copy of the indexes as it does of a remote archive's.
 archive=$tmp/debian  # "debian" in the URI: only Debian entries are mirrored as deb-src
 mkdir -p "$tmp/pkg/tmfetch-1.0/debian/source" "$archive/pool" "$archive/dists/bookworm/main/source" \
   "$archive/dists/bookworm/main/binary-amd64"
@@ -75,33 +76,35 @@ one_folder() {  # one_folder <output> <name>: the output is exactly one line, th
 
 echo "debsrc: a deb822 entry, no Sources index"
 new_apt deb822
-printf 'Types: deb\nURIs: file:%s\nSuites: bookworm\nComponents: main\nTrusted: yes\n' "$archive" \
+printf 'Types: deb\nURIs: copy:%s\nSuites: bookworm\nComponents: main\nTrusted: yes\n' "$archive" \
   > "$tmp/deb822/etc/sources.list.d/local.sources"
 quiet_update
 check "no Sources index before" bash -c "! apt-get indextargets --format '\$(IDENTIFIER)' | grep -qx Sources"
 mkdir -p "$tmp/src1"
-out=$(fetch tmfetch 'tmfetch-*' "$tmp/src1" 2> "$tmp/fetch.err") || { cat "$tmp/fetch.err" >&2; out="(fetch failed)"; }
+out=$(fetch tmfetch "$tmp/src1" 2> "$tmp/fetch.err") || { cat "$tmp/fetch.err" >&2; out="(fetch failed)"; }
 check "fetch prints only the folder (got: $(printf '%q' "$out"))" one_folder "$out" tmfetch-1.0
 check "the deb-src entry is announced on standard error" grep -q 'adding .*tallowmoor-deb-src.sources' "$tmp/fetch.err"
 entry=$tmp/deb822/etc/sources.list.d/tallowmoor-deb-src.sources
-check "the deb-src entry copies the deb entry" grep -qxF "URIs: file:$archive" "$entry"
+check "the deb-src entry copies the deb entry" grep -qxF "URIs: copy:$archive" "$entry"
 check "the deb-src entry keeps the entry's options" grep -qx 'Trusted: yes' "$entry"
 before=$(stat -c %Y "$entry")
-out2=$(fetch tmfetch 'tmfetch-*' "$tmp/src1" 2> "$tmp/fetch.err") || out2="(fetch failed)"
+mv "$archive" "$archive.gone"  # nothing to download from: the folder must do
+out2=$(fetch tmfetch "$tmp/src1" 2> "$tmp/fetch.err") || out2="(fetch failed)"
+mv "$archive.gone" "$archive"
 check "a second fetch reuses the folder" test "$out2" = "$out"
 check "a second fetch says nothing and leaves apt alone" \
   bash -c "[ ! -s '$tmp/fetch.err' ] && [ \$(stat -c %Y '$entry') = $before ]"
 
 echo "debsrc: the one-line form with several bracket options, no Sources index"
 new_apt oneline
-echo "deb [trusted=yes arch=amd64 check-valid-until=no] file:$archive bookworm main # a comment" \
+echo "deb [trusted=yes arch=amd64 check-valid-until=no] copy:$archive bookworm main # a comment" \
   > "$tmp/oneline/etc/sources.list"
 quiet_update
 mkdir -p "$tmp/src2"
-out=$(fetch tmfetch 'tmfetch-*' "$tmp/src2" 2> "$tmp/fetch.err") || { cat "$tmp/fetch.err" >&2; out="(fetch failed)"; }
+out=$(fetch tmfetch "$tmp/src2" 2> "$tmp/fetch.err") || { cat "$tmp/fetch.err" >&2; out="(fetch failed)"; }
 check "fetch prints only the folder (got: $(printf '%q' "$out"))" one_folder "$out" tmfetch-1.0
 entry=$tmp/oneline/etc/sources.list.d/tallowmoor-deb-src.sources
-want=$(printf 'Types: deb-src\nURIs: file:%s\nSuites: bookworm\nComponents: main\nTrusted: yes\nArchitectures: amd64\nCheck-Valid-Until: no' "$archive")
+want=$(printf 'Types: deb-src\nURIs: copy:%s\nSuites: bookworm\nComponents: main\nTrusted: yes\nArchitectures: amd64\nCheck-Valid-Until: no' "$archive")
 check "the stanza has the URI, suite, component and every option" test "$(cat "$entry")" = "$want"
 
 echo "debsrc: bracket forms"

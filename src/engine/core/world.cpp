@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "engine/core/log.h"
 
 namespace eng {
 namespace {
 thread_local World* gCurrent = nullptr;  // one thread runs one world at a time
+// The worlds alive on this thread, oldest first: when the current one ends, the
+// newest still alive takes over, whatever order they end in.
+thread_local std::vector<World*> gLive;
+
+bool IsLive(World* w) { return w && std::find(gLive.begin(), gLive.end(), w) != gLive.end(); }
 
 // Remaps links that point into the source tree onto the copy; others stay.
 class RemapVisitor : public LinkVisitor {
@@ -61,7 +69,8 @@ Entity* detail::Resolve(Handle h) { return gCurrent ? gCurrent->registry().Get(h
 class World::Scope {
  public:
   explicit Scope(World* w) : saved_(gCurrent) { gCurrent = w; }
-  ~Scope() { gCurrent = saved_; }
+  // The saved world may have ended meanwhile (a frame that destroyed it).
+  ~Scope() { gCurrent = IsLive(saved_) ? saved_ : (gLive.empty() ? nullptr : gLive.back()); }
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
 
@@ -69,20 +78,30 @@ class World::Scope {
   World* saved_;
 };
 
-World::World() : previous_(gCurrent) { gCurrent = this; }
+World::World() {
+  gLive.push_back(this);
+  gCurrent = this;
+}
 
 World::~World() {
+  World* const before = gCurrent;
   gCurrent = this;  // teardown hooks resolve links through this world
   for (auto& o : objects_)
     if (!o->parent_) Destroy(o.get());
   FlushDestroyed();
   while (!modules_.empty()) modules_.pop_back();  // last added goes first
   moduleSlots_.clear();
-  gCurrent = previous_;
+  gLive.erase(std::remove(gLive.begin(), gLive.end(), this), gLive.end());
+  // Another world that was current stays so; else the newest one still alive.
+  gCurrent = before != this && IsLive(before) ? before : (gLive.empty() ? nullptr : gLive.back());
 }
 
 World& World::Current() {
-  assert(gCurrent && "No world exists: create an eng::World before using the engine");
+  if (!gCurrent) {
+    // Not a null dereference in any build: say what went wrong and stop.
+    std::fputs("tallowmoor: no world exists on this thread: create an eng::World before using the engine\n", stderr);
+    std::abort();
+  }
   return *gCurrent;
 }
 World* World::CurrentOrNull() { return gCurrent; }

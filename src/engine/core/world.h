@@ -159,7 +159,6 @@ class World {
   GameObject* CloneTree(const GameObject* src, GameObject* parent, std::map<uint64_t, Handle>& map,
                         std::vector<Component*>& comps, std::vector<GameObject*>& objs);
 
-  World* previous_ = nullptr;
   Registry registry_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Handle> order_;  // components in creation order

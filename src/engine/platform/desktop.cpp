@@ -3,6 +3,11 @@
 #include <SDL.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "engine/platform/platform.h"
@@ -30,18 +35,79 @@ HttpReply SendHttp(const HttpRequest& request) {
   client.set_write_timeout(request.readSeconds);
   client.set_tcp_nodelay(true);
   if (request.origin.rfind("https://", 0) == 0) client.enable_server_certificate_verification(true);
-  httplib::Headers headers(request.headers.begin(), request.headers.end());
-  const char* path = request.path.c_str();
-  httplib::Result r = request.method == "GET"   ? client.Get(path, headers)
-                      : request.method == "PUT" ? client.Put(path, headers, request.body, request.contentType.c_str())
-                                                : client.Post(path, headers, request.body, request.contentType.c_str());
-  if (!r) {
-    out.error = httplib::to_string(r.error());
+
+  httplib::Request req;
+  req.method = request.method;
+  req.path = request.path;
+  req.headers = httplib::Headers(request.headers.begin(), request.headers.end());
+  if (request.method != "GET") {
+    req.body = request.body;
+    req.headers.emplace("Content-Type", request.contentType);
+  }
+  // The body is taken piece by piece and refused past the cap, so a flood costs
+  // no more memory than the cap.
+  bool tooLarge = false;
+  req.content_receiver = [&](const char* data, size_t n, uint64_t, uint64_t) {
+    if (out.body.size() + n > request.maxBodyBytes) return !(tooLarge = true);
+    out.body.append(data, n);
+    return true;
+  };
+
+  // The read timeout restarts with every byte; this watch ends the whole request
+  // at its deadline or when the owner calls it off. stop() only shuts the socket
+  // (safe from another thread); it is repeated because a stop that comes before
+  // the socket exists would otherwise be missed.
+  struct Watch {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool done = false;
+  } watch;
+  bool cutOff = false;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(request.totalSeconds));
+  std::thread dog([&] {
+    std::unique_lock lock(watch.mutex);
+    while (!watch.done) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= deadline || (request.cancel && request.cancel->load())) {
+        cutOff = true;
+        lock.unlock();
+        client.stop();
+        lock.lock();
+        watch.wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return watch.done; });
+        continue;
+      }
+      watch.wake.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)), [&] { return watch.done; });
+    }
+  });
+  httplib::Response res;
+  httplib::Error error = httplib::Error::Success;
+  const bool sent = client.send(req, res, error);
+  {
+    std::lock_guard lock(watch.mutex);
+    watch.done = true;
+  }
+  watch.wake.notify_all();
+  dog.join();
+
+  if (tooLarge) {
+    out = {};
+    out.error = "an answer larger than " + std::to_string(request.maxBodyBytes / 1024) + " KB";
     return out;
   }
-  out.status = r->status;
-  out.body = r->body;
-  if (r->has_header("Retry-After")) out.retryAfter = r->get_header_value("Retry-After");
+  if (cutOff) {
+    out = {};
+    out.error = request.cancel && request.cancel->load() ? "called off" : "no whole answer within the time allowed";
+    return out;
+  }
+  if (!sent) {
+    out = {};
+    out.error = httplib::to_string(error);
+    return out;
+  }
+  out.status = res.status;
+  if (res.has_header("Retry-After")) out.retryAfter = res.get_header_value("Retry-After");
   return out;
 }
 

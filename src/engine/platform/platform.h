@@ -4,7 +4,9 @@
 // folder becomes durable and who else may hold it, what runs when the program may
 // be about to go away, HTTP, fullscreen, and what the page may ask the game.
 // desktop.cpp and web.cpp implement it (leaving.cpp is shared); the build picks one.
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,12 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body, contentType;  // body and its type for POST and PUT
   int connectSeconds = 3, readSeconds = 5;
+  // The whole exchange ends by this many seconds, however the bytes trickle in,
+  // and an answer longer than maxBodyBytes is cut off as no answer at all.
+  double totalSeconds = 8;
+  size_t maxBodyBytes = 64 * 1024;
+  // Set by the owner to call off a request under way (at shutdown); nullptr: never.
+  std::shared_ptr<const std::atomic<bool>> cancel;
 };
 struct HttpReply {
   int status = 0;  // 0: no answer

@@ -83,7 +83,7 @@ HttpReply SendHttp(const HttpRequest& request) {
   emscripten_fetch_attr_init(&attr);
   std::strncpy(attr.requestMethod, request.method.c_str(), sizeof attr.requestMethod - 1);
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY | EMSCRIPTEN_FETCH_SYNCHRONOUS | EMSCRIPTEN_FETCH_REPLACE;
-  attr.timeoutMSecs = static_cast<unsigned>((request.connectSeconds + request.readSeconds) * 1000);
+  attr.timeoutMSecs = static_cast<unsigned>(request.totalSeconds * 1000);  // the whole request, however it trickles
   std::vector<std::string> pairs;
   for (const auto& [name, value] : request.headers) pairs.insert(pairs.end(), {name, value});
   if (!request.contentType.empty()) pairs.insert(pairs.end(), {"Content-Type", request.contentType});
@@ -102,6 +102,12 @@ HttpReply SendHttp(const HttpRequest& request) {
     return out;
   }
   out.status = fetch->status;
+  if (fetch->numBytes > request.maxBodyBytes) {
+    emscripten_fetch_close(fetch);
+    out = {};
+    out.error = "an answer larger than " + std::to_string(request.maxBodyBytes / 1024) + " KB";
+    return out;
+  }
   if (fetch->data && fetch->numBytes > 0) out.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
   if (out.status == 0) out.error = "no answer (offline, refused, or the service does not allow this page)";
   const size_t length = emscripten_fetch_get_response_headers_length(fetch);

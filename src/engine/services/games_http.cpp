@@ -47,6 +47,9 @@ HttpAnswer GamesServiceApi::Send(const char* method, const std::string& path, co
   request.path = base_ + path;
   request.connectSeconds = connectSeconds;
   request.readSeconds = readSeconds;
+  request.totalSeconds = totalSeconds;
+  request.maxBodyBytes = maxBodyBytes;
+  request.cancel = cancel;
   if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
   if (body) request.body = body->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   if (request.method != "GET") request.contentType = "application/json";

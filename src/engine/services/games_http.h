@@ -4,6 +4,8 @@
 // http:// or https://, a plain host name or IPv4 address with an optional port,
 // and an optional path of plain characters, so nothing in it can add a query,
 // a fragment or a second host. Tokens travel in the Authorization header only.
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,8 +18,10 @@ struct HttpAnswer {
   std::string error;    // why there was no answer, or the service's error code
   int retryAfter = 0;   // seconds, from a 429 or 503
   bool Ok() const { return status >= 200 && status < 300; }
-  // A refusal that a retry cannot change (bad input, unknown board, implausible).
-  bool Final() const { return status >= 400 && status < 500 && status != 401 && status != 408 && status != 429; }
+  // A refusal that a retry cannot change: only those the service documents as
+  // final (bad input, unknown board, a report id used elsewhere, too large,
+  // implausible). Anything else (a proxy's 403, a 429, a 5xx) may pass later.
+  bool Final() const { return status == 400 || status == 404 || status == 409 || status == 413 || status == 422; }
 };
 
 class GamesServiceApi {
@@ -30,7 +34,12 @@ class GamesServiceApi {
   HttpAnswer Get(const std::string& path, const std::string& token = "") const;
   HttpAnswer Post(const std::string& path, const nlohmann::json& body, const std::string& token = "") const;
   HttpAnswer Put(const std::string& path, const nlohmann::json& body, const std::string& token = "") const;
-  int connectSeconds = 3, readSeconds = 5;
+  // Each call ends within totalSeconds (connecting included) and takes at most
+  // maxBodyBytes of answer; a set `cancel` calls it off at once (shutdown).
+  int connectSeconds = 2, readSeconds = 5;
+  double totalSeconds = 8;
+  size_t maxBodyBytes = 64 * 1024;
+  std::shared_ptr<const std::atomic<bool>> cancel;
 
  private:
   HttpAnswer Send(const char* method, const std::string& path, const nlohmann::json* body,

@@ -23,6 +23,9 @@ std::string NewReportId() {
   return id;
 }
 
+// A Retry-After longer than this is taken as this (the report waits for the next run anyway).
+constexpr int kMaxRetryAfterSeconds = 24 * 3600;
+
 bool IsHex(const std::string& s, size_t n) {
   if (s.size() != n) return false;
   for (char c : s)
@@ -35,16 +38,20 @@ bool IsHex(const std::string& s, size_t n) {
 OnlineGamesClient& OnlineGames() { return World::Current().GetOrCreateModule<OnlineGamesClient>(); }
 
 OnlineGamesClient::OnlineGamesClient() : api_(Config::Get(kUrlSetting)), world_(&World::Current()) {
+  api_.cancel = quitting_;
   if (!api_.valid())
     Log("Games: the games_service_url setting is not an http:// or https:// address of a plain host; "
         "the scores stay on this device.");
 }
 
 OnlineGamesClient::~OnlineGamesClient() {
+  // Every report is on disk before the game goes: file work is quick and bounded.
+  writer_.Drain();
   // Reports on their way get a moment to arrive (a short run would otherwise
-  // leave every report to the next one); once an attempt has failed they simply
-  // stay in the outbox for the next run.
-  for (int i = 0; i < 300; ++i) {
+  // leave every report to the next one); once an attempt has failed, or the
+  // moment is over, they simply stay in the outbox for the next run.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+  while (std::chrono::steady_clock::now() < until) {
     bool sending;
     {
       std::lock_guard<std::mutex> lock(sendMutex_);
@@ -53,6 +60,11 @@ OnlineGamesClient::~OnlineGamesClient() {
     if (!loading_ && !signInBusy_ && (!sending || backingOff_)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  // Requests under way are called off; each thread then ends within moments.
+  quitting_->store(true);
+  net_.Stop();
+  sender_.Stop();
+  writer_.Stop();
 }
 
 void OnlineGamesClient::Initialize(const GamesClientConfig& config) {
@@ -63,7 +75,7 @@ void OnlineGamesClient::Initialize(const GamesClientConfig& config) {
   const std::string dir = Settings::DataDir();
   auto outbox = outbox_;
   loading_ = true;
-  net_.Submit([this, outbox, dir](const std::function<bool(float)>&) {
+  writer_.Submit([this, outbox, dir](const std::function<bool(float)>&) {
     std::string line = outbox->Load(dir);
     bool haveProfile;
     {
@@ -83,47 +95,72 @@ void OnlineGamesClient::Initialize(const GamesClientConfig& config) {
 void OnlineGamesClient::Activate() { Social::SetActive(this); }
 
 std::string OnlineGamesClient::Token(const GamesServiceApi& api, Session& s, std::string& why) {
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.token.empty()) return s.token;
-  if (!s.haveProfile) {
-    why = "the player profile is not loaded yet";
-    return "";
+  // One sign-in at a time; the data lock is taken only for moments around it.
+  std::lock_guard<std::mutex> signIn(s.signIn);
+  PlayerProfile profile;
+  std::string dir, lastName;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.token.empty()) return s.token;
+    if (!s.haveProfile) {
+      why = "the player profile is not loaded yet";
+      return "";
+    }
+    profile = s.profile;
+    dir = s.dir;
+    lastName = s.lastName;
   }
-  auto& extra = s.profile.extra;
+  auto& extra = profile.extra;
   const bool known = extra["service"] == api.url() && IsHex(extra["player_id"], 32) && IsHex(extra["secret"], 64);
   if (!known) {
     HttpAnswer reg = api.Post("/v1/players", json::object());
-    if (!reg.Ok() || !reg.body.is_object() || !reg.body["player_id"].is_string() || !reg.body["secret"].is_string()) {
+    if (!reg.Ok() || !reg.body.is_object() || !reg.body["player_id"].is_string() || !reg.body["secret"].is_string() ||
+        !IsHex(reg.body["player_id"].get<std::string>(), 32) || !IsHex(reg.body["secret"].get<std::string>(), 64)) {
       why = reg.status ? "registration refused (HTTP " + std::to_string(reg.status) + ")" : reg.error;
       return "";
     }
     // Kept before anything else happens: a secret shown once must not be lost.
-    PlayerProfile updated = s.profile;
-    updated.extra["player_id"] = reg.body["player_id"].get<std::string>();
-    updated.extra["secret"] = reg.body["secret"].get<std::string>();
-    updated.extra["service"] = api.url();
-    if (!s.dir.empty()) {
-      FileResult w = MakeFolders(s.dir);
-      if (w.Ok())
-        w = WriteFileAtomically(s.dir, JoinPath(s.dir, LocalGamesClient::kProfileFile), FormatProfile(updated));
+    extra["player_id"] = reg.body["player_id"].get<std::string>();
+    extra["secret"] = reg.body["secret"].get<std::string>();
+    extra["service"] = api.url();
+    PlayerProfile updated;
+    {
+      // The name may have changed meanwhile: only the service's keys are new.
+      std::lock_guard<std::mutex> lock(s.mutex);
+      updated = s.profile;
+    }
+    for (const char* k : {"player_id", "secret", "service"}) updated.extra[k] = extra[k];
+    if (!dir.empty()) {  // written outside the data lock: a frame may be waiting on it
+      FileResult w = MakeFolders(dir);
+      if (w.Ok()) w = WriteFileAtomically(dir, JoinPath(dir, LocalGamesClient::kProfileFile), FormatProfile(updated));
       if (!w.Ok()) {
         why = "cannot keep the new identity in player.ini (" + w.Describe() + ")";
         return "";
       }
     }
-    s.profile = std::move(updated);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (const char* k : {"player_id", "secret", "service"}) s.profile.extra[k] = extra[k];
   }
   HttpAnswer session = api.Post("/v1/sessions", {{"player_id", extra["player_id"]}, {"secret", extra["secret"]}});
   if (!session.Ok() || !session.body.is_object() || !session.body["token"].is_string()) {
     why = session.status ? "sign-in refused (HTTP " + std::to_string(session.status) + ")" : session.error;
     return "";
   }
-  s.token = session.body["token"].get<std::string>();
-  if (s.lastName != s.profile.name) {
-    HttpAnswer named = api.Put("/v1/players/me", {{"name", s.profile.name}}, s.token);
-    if (named.Ok()) s.lastName = s.profile.name;
+  const std::string token = session.body["token"].get<std::string>();
+  std::string name;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.token = token;
+    name = s.profile.name;
   }
-  return s.token;
+  if (lastName != name) {
+    HttpAnswer named = api.Put("/v1/players/me", {{"name", name}}, token);
+    if (named.Ok()) {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.lastName = name;
+    }
+  }
+  return token;
 }
 
 void OnlineGamesClient::Authenticate(Done done) {
@@ -168,7 +205,7 @@ void OnlineGamesClient::Authenticate(Done done) {
 
 void OnlineGamesClient::NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay) {
   auto outbox = outbox_;
-  net_.Submit([outbox, score, evidence, replay = std::move(replay)](const std::function<bool(float)>&) {
+  writer_.Submit([outbox, score, evidence, replay = std::move(replay)](const std::function<bool(float)>&) {
     outbox->NoteMatch(score, evidence, replay);
   });
 }
@@ -183,8 +220,9 @@ void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboar
   PendingReport report{NewReportId(), leaderboardId, score, {}};
   if (done) reportDone_[report.id] = std::move(done);
   auto outbox = outbox_;
-  // Same thread as NoteMatch, so the evidence is that of matches before this call.
-  net_.Submit([this, outbox, report](const std::function<bool(float)>&) mutable {
+  // Same thread as NoteMatch, so the evidence is that of matches before this
+  // call; a thread that only writes files, so the report is on disk at once.
+  writer_.Submit([this, outbox, report](const std::function<bool(float)>&) mutable {
     report.evidence = outbox->EvidenceFor(report.score);
     report.withReplay = report.score > 0 && !outbox->ReplayFor(report.score).empty();
     FileResult w = outbox->Add(report);
@@ -263,9 +301,10 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
           break;
         }
         if (!done) {
-          retryAfter = a.retryAfter;
+          retryAfter = std::min(a.retryAfter, kMaxRetryAfterSeconds);
           break;
         }
+        if (quitting_->load()) break;
       }
     }
     if (token.empty()) {
@@ -282,20 +321,21 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
         }
       });
     }
-    if (progress) {
+    if (quitting_->load()) break;
+    // Progress starts the next round at once, unless the service asked to wait.
+    if (progress && retryAfter == 0) {
       attempt = 0;
       continue;
     }
+    if (progress) attempt = 0;
     const float base = std::min(backoffMaxSeconds, backoffBaseSeconds * static_cast<float>(1 << std::min(attempt, 16)));
     const float jitter = std::uniform_real_distribution<float>(0.5f, 1.5f)(rng);
     ++attempt;
     backingOff_ = true;
-    if (!sleep(std::max(static_cast<float>(retryAfter), base * jitter))) {
-      std::lock_guard<std::mutex> lock(sendMutex_);
-      sending_ = false;
-      return;
-    }
+    if (!sleep(std::max(static_cast<float>(retryAfter), base * jitter))) break;
   }
+  std::lock_guard<std::mutex> lock(sendMutex_);
+  sending_ = false;
 }
 
 void OnlineGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
@@ -332,29 +372,64 @@ void OnlineGamesClient::FetchBoard(const std::string& board, int request) {
     world_->Post([this, a, board, request, verifiedOnly] {
       LocalGamesClient& local = LocalGames();
       if (request != boardRequest_ || !local.showing()) return;  // an older request, or closed meanwhile
-      if (!a.Ok() || !a.body.is_object() || !a.body["entries"].is_array()) {
+      BoardAnswer parsed;
+      std::string why;
+      if (!a.Ok() || !ParseBoardAnswer(a.body, &parsed, &why)) {
+        if (a.Ok()) Log("Games: the games service sent a leaderboard answer this game cannot read (" + why + ").");
         local.FillScreen(board, "offline: scores on this device");
         return;
       }
-      const json& me = a.body.contains("me") ? a.body["me"] : json();
-      const int64_t myRank = me.is_object() && me["rank"].is_number_integer() ? me["rank"].get<int64_t>() : 0;
-      std::vector<LeaderboardRow> rows;
-      for (const json& e : a.body["entries"]) {
-        if (!e.is_object() || !e["rank"].is_number_integer() || !e["name"].is_string() ||
-            !e["score"].is_number_integer())
-          continue;
-        const int64_t rank = e["rank"].get<int64_t>();
-        rows.push_back({rank, e["name"].get<std::string>(), e["score"].get<int64_t>(), rank == myRank});
-      }
       std::string own;
-      if (myRank > 0)
-        own = "Your rank: " + std::to_string(myRank) + "  (best " + std::to_string(me["score"].get<int64_t>()) + ")";
+      if (parsed.myRank > 0)
+        own = "Your rank: " + std::to_string(parsed.myRank) + "  (best " + std::to_string(parsed.myScore) + ")";
       else if (signedIn_)
         own = "No online score yet";
       const std::string title = verifiedOnly ? "Online leaderboard (verified scores)" : "Online leaderboard";
-      local.screen().Fill(rows.empty() ? "No scores yet. Play a match!" : title, rows, own);
+      local.screen().Fill(parsed.rows.empty() ? "No scores yet. Play a match!" : title, parsed.rows, own);
     });
   });
+}
+
+namespace {
+// A whole number in [lo, hi] under `key` of an object, or false.
+bool WholeField(const json& o, const char* key, int64_t lo, int64_t hi, int64_t* out) {
+  auto it = o.find(key);
+  if (it == o.end() || !it->is_number_integer()) return false;
+  if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return false;
+  const int64_t v = it->get<int64_t>();
+  if (v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+}  // namespace
+
+bool ParseBoardAnswer(const json& body, BoardAnswer* out, std::string* why) {
+  *out = {};
+  auto bad = [&](const std::string& what) {
+    *why = what;
+    out->rows.clear();
+    return false;
+  };
+  if (!body.is_object()) return bad("not a JSON object");
+  auto entries = body.find("entries");
+  if (entries == body.end() || !entries->is_array()) return bad("no list of entries");
+  if (entries->size() > 1000) return bad("more entries than a board shows");
+  if (auto me = body.find("me"); me != body.end() && !me->is_null()) {
+    if (!me->is_object() || !WholeField(*me, "rank", 1, INT64_MAX, &out->myRank) ||
+        !WholeField(*me, "score", 0, INT64_MAX, &out->myScore))
+      return bad("the player's own entry lacks a rank or a score");
+  }
+  for (const json& e : *entries) {
+    LeaderboardRow row;
+    auto name = e.is_object() ? e.find("name") : e.end();
+    if (!e.is_object() || !WholeField(e, "rank", 1, INT64_MAX, &row.rank) ||
+        !WholeField(e, "score", 0, INT64_MAX, &row.score) || name == e.end() || !name->is_string())
+      return bad("entry " + std::to_string(out->rows.size() + 1) + " lacks a rank, a name or a score");
+    row.name = name->get<std::string>();
+    row.mine = out->myRank > 0 && row.rank == out->myRank;
+    out->rows.push_back(std::move(row));
+  }
+  return true;
 }
 
 // --- which client the game gets -------------------------------------------------------
@@ -367,19 +442,25 @@ GamesClient& Games::Client() {
 }
 
 namespace {
-std::function<std::string()>& RunRecording() {
-  static std::function<std::string()> recording;
-  return recording;
-}
+// The run recording of one world: a world's modules die with it, so a hook that
+// captures its runner never outlives that runner, and worlds on other threads
+// keep their own.
+struct RunRecordingHook : Module {
+  std::function<std::string()> recording;
+};
 }  // namespace
 
-void Games::SetRunRecording(std::function<std::string()> recording) { RunRecording() = std::move(recording); }
+void Games::SetRunRecording(std::function<std::string()> recording) {
+  World& world = World::Current();
+  if (!recording && !world.GetModule<RunRecordingHook>()) return;
+  world.GetOrCreateModule<RunRecordingHook>().recording = std::move(recording);
+}
 
 void Games::NoteMatch(int64_t score, const std::map<std::string, int64_t>& evidence) {
   auto* online = World::Current().GetModule<OnlineGamesClient>();
   if (!online) return;
-  const auto& recording = RunRecording();
-  online->NoteMatch(score, evidence, recording ? recording() : std::string());
+  auto* hook = World::Current().GetModule<RunRecordingHook>();
+  online->NoteMatch(score, evidence, hook && hook->recording ? hook->recording() : std::string());
 }
 
 }  // namespace eng

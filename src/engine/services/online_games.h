@@ -8,30 +8,47 @@
 //   opens a session and sends the display name. A failure (no network, server
 //   down) reports false; the game goes on and reports still queue.
 // - A score report also goes to this device's board, then into the outbox file
-//   and is sent from a background thread, retried with exponential backoff and
-//   jitter until the service takes it (2xx) or refuses it for good (4xx). The
-//   callback tells whether the first attempt got through.
+//   (on a thread of its own that does nothing but write files, so it is on disk
+//   before any network wait) and is sent from a background thread, retried with
+//   exponential backoff and jitter until the service takes it (2xx) or refuses it
+//   for good (400, 404, 409, 413, 422); a Retry-After is honoured. The callback
+//   tells whether the first attempt got through.
 // - The leaderboard screen opens at once and fills itself when the service
 //   answers: the top ten with the player's own rank, or "offline: scores on this
 //   device" with the local board. Nothing here waits on the network in a frame,
 //   except the board read of a headless run (nobody watches its frames).
-// All network and file work runs on two background threads (sign-in and reads;
-// reports); results come back through World::Post.
+// - Every request ends within its deadline and takes at most 64 KB of answer; no
+//   lock a frame takes is held across network or disk work; at exit, requests
+//   under way are called off within about a second and the outbox keeps the rest.
+// Network and file work runs on three background threads (file writes; sign-in
+// and reads; reports); results come back through World::Post.
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/services/games.h"
 #include "engine/services/games_http.h"
+#include "engine/services/leaderboard_screen.h"
 #include "engine/services/local_games.h"
 #include "engine/services/score_outbox.h"
 #include "engine/services/worker.h"
 
 namespace eng {
+
+// A leaderboard answer of the service, read field by field: rows in its order,
+// the player's own rank and best (0 when the answer has none).
+struct BoardAnswer {
+  std::vector<LeaderboardRow> rows;
+  int64_t myRank = 0, myScore = 0;
+};
+// False with `why` when any part is missing or of the wrong kind: the screen then
+// shows the offline board rather than half an answer.
+bool ParseBoardAnswer(const nlohmann::json& body, BoardAnswer* out, std::string* why);
 
 class OnlineGamesClient : public Module, public GamesClient {
  public:
@@ -50,19 +67,31 @@ class OnlineGamesClient : public Module, public GamesClient {
   void ShowLeaderboardUI(const std::string& leaderboardId) override;
   void NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay = "");
 
+  // How long a request may take in all and how much answer it may read; before
+  // the first request only (tests shorten them).
+  void SetRequestLimits(double totalSeconds, size_t maxBodyBytes) {
+    api_.totalSeconds = totalSeconds;
+    api_.maxBodyBytes = maxBodyBytes;
+  }
   bool signedIn() const { return signedIn_; }
   ScoreOutbox& outbox() { return *outbox_; }
-  // Waits for sign-in and board reads in flight (tests); reports keep retrying.
-  void Drain() { net_.Drain(); }
+  // Waits for sign-in, board reads and file writes in flight (tests); reports keep retrying.
+  void Drain() {
+    writer_.Drain();
+    net_.Drain();
+  }
   int delivered() const { return delivered_; }
   // Backoff between attempts: base * 2^attempt, capped, times a random 0.5-1.5.
   float backoffBaseSeconds = 0.5f, backoffMaxSeconds = 30.f;
   int Order() const override { return 902; }
 
  private:
-  // Identity and session, shared by both threads.
+  // Identity and session, shared by the threads. `mutex` guards the data and is
+  // never held across a request; `signIn` lets one background thread at a time
+  // register or open a session (the world thread never takes it).
   struct Session {
     std::mutex mutex;
+    std::mutex signIn;
     std::string dir;        // data folder ("" = memory only)
     PlayerProfile profile;  // the local profile, with the service's keys in extra
     bool haveProfile = false;
@@ -90,8 +119,10 @@ class OnlineGamesClient : public Module, public GamesClient {
   int boardRequest_ = 0;
   int delivered_ = 0;
   World* const world_;  // the world this module belongs to; results are posted to it
-  Worker sender_;       // the outbox
-  Worker net_;          // sign-in, board reads, outbox writes; last, so it joins first: its jobs start the sender
+  std::shared_ptr<std::atomic<bool>> quitting_ = std::make_shared<std::atomic<bool>>(false);
+  Worker sender_;  // the outbox's reports
+  Worker writer_;  // outbox file work only: never waits on the network
+  Worker net_;     // sign-in, board reads
 };
 
 // The online client of the current world (created on first use).

@@ -1,6 +1,7 @@
 #include "engine/services/score_outbox.h"
 
 #include <algorithm>
+#include <charconv>
 #include <sstream>
 
 #include "engine/services/leaderboard_file.h"
@@ -17,14 +18,13 @@ bool IsEvidenceKey(const std::string& k) {
   return true;
 }
 
+// Plain decimal digits with an optional minus; a number out of range is a bad
+// line like any other (never an exception on the thread that reads the file).
 bool ParseInt(const std::string& s, int64_t& out) {
-  if (s.empty() || s.size() > 19) return false;
-  size_t i = s[0] == '-' ? 1 : 0;
-  if (i == s.size()) return false;
-  for (size_t k = i; k < s.size(); ++k)
-    if (s[k] < '0' || s[k] > '9') return false;
-  out = std::stoll(s);
-  return true;
+  if (s.empty() || s.size() > 20 || s[0] == '+') return false;
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
 }
 
 bool ParseEvidence(std::istringstream& in, MatchEvidence& out, bool* replay = nullptr) {

@@ -4,7 +4,9 @@
 
 namespace eng {
 
-Worker::~Worker() {
+Worker::~Worker() { Stop(); }
+
+void Worker::Stop() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;

@@ -23,6 +23,10 @@ class Worker {
   void Submit(Job job);
   // Blocks until every job submitted so far has run (tests, shutdown flushes).
   void Drain();
+  // Drops jobs not begun, ends waits in progress and joins; later Submits are
+  // ignored. A job under way must return by itself (a request's deadline or its
+  // owner's cancel flag).
+  void Stop();
 
  private:
   void Run();

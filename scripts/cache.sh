@@ -1,0 +1,10 @@
+# Sourced by the build scripts: where work that outlives a clone is kept.
+#
+# TALLOW_CACHE (default ~/.cache/tallowmoor, i.e. /root/.cache/tallowmoor for CI as root)
+# holds the wasm libraries (web-sysroot/, one folder per key of what built them), their
+# Debian sources (web-src/) and the compiler cache (ccache/). It lives outside the clone
+# so a fresh clone on the same machine reuses it, and in the user's own cache folder so
+# it needs no root and `rm -rf` of it is always safe: everything in it is rebuilt.
+TALLOW_CACHE=${TALLOW_CACHE:-${XDG_CACHE_HOME:-${HOME:?HOME is not set}/.cache}/tallowmoor}
+mkdir -p "$TALLOW_CACHE"
+export TALLOW_CACHE
