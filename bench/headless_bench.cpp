@@ -5,10 +5,11 @@
 // close the run comes to the fastest it could go: 1 would be an engine and a game
 // that cost nothing beside the step. Which side goes first alternates, and the copy
 // is made afresh every half simulated second (and after a reload) so both keep
-// doing the same work; its first frames after a copy are not counted.
+// doing the same work; its first frames after a copy are not counted. Times are
+// the thread's processor time, so other programs on the machine do not count.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
 
 #include "duel_load.h"
 #include "engine/physics/physics.h"
@@ -18,13 +19,17 @@
 namespace bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// This thread's processor time, not the wall clock: on a shared machine a frame
+// the scheduler interrupts would otherwise count the other programs' time.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 constexpr float kFrame = 1.f / 60;
 constexpr int kFrames = 3000;  // fifty simulated seconds per repetition
 constexpr int kResync = 30;    // frames between fresh copies
 constexpr int kSettle = 5;     // frames after a copy that are run but not counted
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 void HeadlessRun(benchmark::State& state) {
   DuelOptions o;
@@ -56,19 +61,19 @@ void HeadlessRun(benchmark::State& state) {
     // The copy runs one frame behind: it makes the last frame's steps, before or
     // after this frame by turns.
     auto stepCopy = [&] {
-      const Clock::time_point t0 = Clock::now();
+      const double t0 = ThreadSeconds();
       for (uint64_t i = 0; i < owed; ++i) StepRaw(*raw, dt);
-      if (count) rawTime += Seconds(t0, Clock::now()), rawSteps += owed;
+      if (count) rawTime += ThreadSeconds() - t0, rawSteps += owed;
       owed = 0;
     };
     if (!engineFirst) stepCopy();
     const uint64_t before = w.time().physicsSteps;
-    const Clock::time_point t0 = Clock::now();
+    const double t0 = ThreadSeconds();
     w.Frame(kFrame);
-    const Clock::time_point t1 = Clock::now();
-    state.SetIterationTime(Seconds(t0, t1));
+    const double t1 = ThreadSeconds();
+    state.SetIterationTime(t1 - t0);
     const uint64_t made = w.time().physicsSteps - before;
-    if (count) frameTime += Seconds(t0, t1), frameSteps += made;
+    if (count) frameTime += t1 - t0, frameSteps += made;
     if (engineFirst) stepCopy();
     owed += made;
     engineFirst = !engineFirst;

@@ -12,6 +12,9 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libbox2d-dev fonts-dejavu-core nlohmann-json3-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev
+  # pyftsubset cuts the fonts for the web page and for the tests that check them;
+  # a default configure builds the tests.
+  fonttools
 )
 for arg in "$@"; do
   case "$arg" in

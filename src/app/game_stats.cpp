@@ -86,6 +86,14 @@ void GameStats::Publish(RunSummary& summary) const {
   c["objects_end"] = static_cast<double>(counts_.objects_end);
   c["score_best"] = eng::Settings::GetInt(game::Keys::kScoreBest);
   c["coins"] = eng::Settings::GetInt(game::Keys::kCoin);
+  // The upgrade levels the run ends with: with the coins, what the games service
+  // counts as earned by a run it replayed.
+  c["hp_point"] = eng::Settings::GetInt(game::Keys::kHpPoint);
+  c["stamina_point"] = eng::Settings::GetInt(game::Keys::kStaminaPoint);
+  c["stamina_re_point"] = eng::Settings::GetInt(game::Keys::kStaminaRePoint);
+  c["damage_point"] = eng::Settings::GetInt(game::Keys::kDamagePoint);
+  c["mass_point"] = eng::Settings::GetInt(game::Keys::kMassPoint);
+  c["helmet_point"] = eng::Settings::GetInt(game::Keys::kHelmetPoint);
 }
 
 GameStats& InstallGameStats(eng::World& world) { return world.GetOrCreateModule<GameStats>(world); }

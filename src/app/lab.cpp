@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "app/runner.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
+#include "engine/storage/safe_file.h"
 #include "engine/storage/settings.h"
 #include "engine/storage/settings_text.h"
 #include "game/bots/bot_stats.h"
@@ -156,41 +158,54 @@ std::string ToCsv(const Row& r) {
   return s.str();
 }
 
+// Whole cells only: "12abc", "1e9" for a count, a sign on a seed, "nan" make the row damaged.
+bool IntCell(const std::string& c, int* out) {
+  auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), *out);
+  return !c.empty() && ec == std::errc() && p == c.data() + c.size();
+}
+bool Int64Cell(const std::string& c, int64_t* out) {
+  auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), *out);
+  return !c.empty() && ec == std::errc() && p == c.data() + c.size();
+}
+bool UnsignedCell(const std::string& c, uint64_t* out) {
+  auto [p, ec] = std::from_chars(c.data(), c.data() + c.size(), *out);
+  return !c.empty() && c[0] != '-' && ec == std::errc() && p == c.data() + c.size();
+}
+bool RealCell(const std::string& c, double* out) {
+  if (c.empty() || c.find_first_not_of("0123456789.-") != std::string::npos) return false;
+  char* end = nullptr;
+  errno = 0;
+  *out = std::strtod(c.c_str(), &end);
+  return errno == 0 && end == c.c_str() + c.size() && std::isfinite(*out);
+}
+
 bool FromCsv(const std::string& line, Row* out) {
   std::vector<std::string> f;
   std::string cell;
   std::istringstream in(line);
   while (std::getline(in, cell, ',')) f.push_back(cell);
   if (f.size() != 25) return false;
-  try {
-    Row r;
-    size_t i = 0;
-    r.id = std::stoll(f[i++]);
-    r.player = std::stoi(f[i++]);
-    r.match = std::stoi(f[i++]);
-    r.seed = std::stoull(f[i++]);
-    r.arrow_kind = std::stoi(f[i++]);
-    r.score = std::stoi(f[i++]);
-    r.kills = std::stoi(f[i++]);
-    r.coins_earned = std::stoi(f[i++]);
-    r.coins_after = std::stoi(f[i++]);
-    r.score_best_after = std::stoi(f[i++]);
-    r.seconds = std::stod(f[i++]);
-    r.frames = std::stoull(f[i++]);
-    r.player_arrows = std::stoi(f[i++]);
-    r.bot_arrows = std::stoi(f[i++]);
-    r.bots_spawned = std::stoi(f[i++]);
-    r.cause = f[i++];
-    r.bot_hp = std::stod(f[i++]);
-    r.bots_alive = std::stoi(f[i++]);
-    for (int& l : r.lvl) l = std::stoi(f[i++]);
-    r.journey_seconds = std::stod(f[i++]);
-    if (r.cause.empty() || r.cause.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) return false;
-    *out = r;
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  Row r;
+  size_t i = 0;
+  int64_t id = 0;
+  uint64_t seed = 0, frames = 0;
+  bool ok = Int64Cell(f[i++], &id) && IntCell(f[i++], &r.player) && IntCell(f[i++], &r.match) &&
+            UnsignedCell(f[i++], &seed) && IntCell(f[i++], &r.arrow_kind) && IntCell(f[i++], &r.score) &&
+            IntCell(f[i++], &r.kills) && IntCell(f[i++], &r.coins_earned) && IntCell(f[i++], &r.coins_after) &&
+            IntCell(f[i++], &r.score_best_after) && RealCell(f[i++], &r.seconds) && UnsignedCell(f[i++], &frames) &&
+            IntCell(f[i++], &r.player_arrows) && IntCell(f[i++], &r.bot_arrows) && IntCell(f[i++], &r.bots_spawned);
+  if (!ok) return false;
+  r.cause = f[i++];
+  ok = RealCell(f[i++], &r.bot_hp) && IntCell(f[i++], &r.bots_alive);
+  for (int& l : r.lvl) ok = ok && IntCell(f[i++], &l);
+  ok = ok && RealCell(f[i++], &r.journey_seconds);
+  if (!ok || id < 0 || r.player < 0 || r.match < 0) return false;
+  if (r.cause.empty() || r.cause.find_first_not_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos) return false;
+  r.id = id;
+  r.seed = seed;
+  r.frames = frames;
+  *out = r;
+  return true;
 }
 
 // --- one match, one shop visit, one unit -----------------------------------------
@@ -735,6 +750,20 @@ int Main(int argc, char** argv) {
     Say("cannot make the folder " + out);
     return 2;
   }
+  // Found before the first match, not after the whole batch: a folder the lab
+  // cannot write into.
+  if (eng::FileResult w = eng::ProbeWritable((fs::path(out) / "matches.csv").string()); !w.Ok()) {
+    Say("cannot write into " + out + " (" + w.Describe() + ")");
+    return 2;
+  }
+  {
+    std::string earlier;
+    for (const char* name : {"matches.csv", "lab.json"})
+      if (fs::exists(fs::path(out) / name, ec)) earlier += std::string(earlier.empty() ? "" : " and ") + name;
+    if (!earlier.empty())
+      Say(earlier + " in " + out + " will be replaced when this run is done" +
+          (merging ? "" : "; the earlier lab.log is kept as lab.log.previous"));
+  }
   std::string error;
 
   if (merging) {
@@ -745,13 +774,26 @@ int Main(int argc, char** argv) {
     int count = 0;
     for (const std::string& dir : merge) {
       Json meta;
+      const size_t before = rows.size();
       if (!ReadOutput(dir, &meta, &rows, &error)) {
         Say(error);
         return 2;
       }
-      int si = 0, sn = 0;
-      if (std::sscanf(meta["shard"].get<std::string>().c_str(), "%d/%d", &si, &sn) != 2 || sn <= 0) {
-        Say(dir + ": lab.json names no shard");
+      // The label exactly as the lab writes it: I/N with 0 <= I < N, nothing else.
+      const std::string label = meta["shard"].get<std::string>();
+      const size_t slash = label.find('/');
+      uint64_t ui = 0, un = 0;
+      if (slash == std::string::npos || !Whole(label.substr(0, slash), 1000000, &ui) ||
+          !Whole(label.substr(slash + 1), 1000000, &un) || un == 0 || ui >= un) {
+        Say(dir + "/lab.json: the shard label '" + label.substr(0, 40) + "' is not I/N with 0 <= I < N");
+        return 2;
+      }
+      const int si = static_cast<int>(ui), sn = static_cast<int>(un);
+      // As many rows as the description says: a cut or padded CSV is not this shard.
+      if (!meta.contains("rows") || !meta["rows"].is_number_unsigned() ||
+          meta["rows"].get<uint64_t>() != rows.size() - before) {
+        Say(dir + "/matches.csv: " + std::to_string(rows.size() - before) + " rows, lab.json says " +
+            (meta.contains("rows") ? meta["rows"].dump() : std::string("nothing")));
         return 2;
       }
       if (first.is_null()) {
@@ -795,8 +837,9 @@ int Main(int argc, char** argv) {
   const int units = b.Units();
   const int from = shard.First(units), to = shard.Last(units);
   std::vector<Row> rows;
+  // An earlier run's log is kept beside (lab.log.previous), not deleted at once.
   const std::string log = (fs::path(out) / "lab.log").string();
-  fs::remove(log, ec);
+  if (fs::exists(log, ec)) fs::rename(log, log + ".previous", ec);
   if (!RunUnits(b, from, to, std::min(jobs, std::max(1, to - from)), log, &rows, &error)) {
     Say(error);
     return 1;

@@ -16,6 +16,7 @@
 
 #include "server/log.h"
 #include "server/service.h"
+#include "server/verifier.h"
 
 #ifndef TALLOW_VERSION
 #define TALLOW_VERSION "dev"
@@ -57,7 +58,10 @@ const char* kHelp =
     "  --replay-build V         a build version the replayer can replay (repeatable; default its own)\n"
     "  --replay-seconds N       time budget of one replay (default 30)\n"
     "  --replay-memory-mb N     heap budget of one replay (RLIMIT_DATA, default 1024; 0 = none)\n"
-    "  --replay-workers N       replays run at once (default 2)\n"
+    "  --replay-workers N       replays run at once (default 2; 0: only --verify-worker processes replay)\n"
+    "  --verify-queue N         pending verifications before reports with a replay get 503 (default 64)\n"
+    "  --verify-worker          run replayers only (no HTTP): take verification jobs from --db\n"
+    "  --fixed-start-board ID   verified scores of this board only from the game's fresh start\n"
     "  --replay-max-frames N    longest replay accepted (default 108000, 30 minutes at 60 fps)\n"
     "  --version, --help\n\n"
     "SIGTERM or SIGINT stops accepting, finishes requests in flight and exits 0, within\n"
@@ -93,6 +97,7 @@ int Usage(const std::string& why) {
 
 int main(int argc, char** argv) {
   server::ServiceOptions o;
+  bool verifyWorker = false;
   bool corsListed = false;  // the first --cors-origin replaces the default of any origin
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
@@ -190,13 +195,22 @@ int main(int argc, char** argv) {
       if (!value(v) || !Number(v, 1, 100000000, n)) return Usage("--replay-max-frames needs a number");
       o.replayMaxFrames = n;
     } else if (a == "--replay-workers") {
-      if (!value(v) || !Number(v, 1, 64, n)) return Usage("--replay-workers needs 1 to 64");
+      if (!value(v) || !Number(v, 0, 64, n)) return Usage("--replay-workers needs 0 to 64");
       o.verifyWorkers = static_cast<int>(n);
+    } else if (a == "--verify-queue") {
+      if (!value(v) || !Number(v, 1, 1000000, n)) return Usage("--verify-queue needs a number");
+      o.verifyQueue = static_cast<int>(n);
+    } else if (a == "--verify-worker") {
+      verifyWorker = true;
+    } else if (a == "--fixed-start-board") {
+      if (!value(v) || !server::IsBoardId(v)) return Usage("--fixed-start-board needs a board id");
+      o.fixedStartBoards.push_back(v);
     } else {
       return Usage("unknown option '" + a + "'");
     }
   }
   if (o.cert.empty() != o.key.empty()) return Usage("--cert and --key go together");
+  if (verifyWorker && o.replayer.empty()) return Usage("--verify-worker needs --replayer");
   if (o.corsOrigins.size() > 1 && std::find(o.corsOrigins.begin(), o.corsOrigins.end(), "*") != o.corsOrigins.end())
     return Usage("--cors-origin * already allows every origin; give * alone or a list of origins");
 
@@ -207,6 +221,32 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+
+  if (verifyWorker) {
+    // Replayers only: they take verification jobs from the database that API
+    // servers (any number, on any machine) fill.
+    try {
+      std::unique_ptr<server::StoreFactory> factory = server::MakeStoreFactory(o.db, o.sqliteFullSync);
+      server::VerifierOptions v;
+      v.replayer = o.replayer;
+      v.builds = o.replayBuilds;
+      v.maxReplayBytes = o.maxReplayBytes;
+      v.maxFrames = o.replayMaxFrames;
+      v.seconds = o.replaySeconds;
+      v.memoryMb = o.replayMemoryMb;
+      v.workers = std::max(1, o.verifyWorkers);
+      server::Verifier verifier(v, factory.get());
+      server::LogEvent("info", {{"event", "verify_worker_started"}, {"db", factory->kind()}, {"workers", v.workers}});
+      int sig = 0;
+      sigwait(&stopSignals, &sig);
+      verifier.Stop();
+    } catch (const std::exception& e) {
+      server::LogEvent("error", {{"event", "start_failed"}, {"error", e.what()}});
+      return 1;
+    }
+    server::LogEvent("info", {{"event", "stopped"}});
+    return 0;
+  }
 
   std::unique_ptr<server::Service> service;
   try {

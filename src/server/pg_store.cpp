@@ -85,11 +85,12 @@ class PgStore : public Store {
 
   void SetName(const std::string& playerId, const std::string& name) override { Run(Sql::kSetName, {playerId, name}); }
 
-  // One round trip and no transaction statements: the one statement is atomic.
+  // A plain report is one round trip and no transaction statements: the one
+  // statement is atomic. One with a replay takes a transaction.
   ReportOutcome Report(const ReportInput& rep) override {
+    if (rep.verify) return ReportWithReplay(rep);
     Result r = Run(Sql::kReportOnce,
-                   {rep.playerId, rep.reportId, rep.board, rep.score, rep.now,
-                    std::string(rep.withReplay ? "pending" : "none"), rep.withReplay ? rep.replay : std::string()});
+                   {rep.playerId, rep.reportId, rep.board, rep.score, rep.now, std::string("none"), std::string()});
     PGresult* row = r.get();
     auto intAt = [&](int col) { return PQgetisnull(row, 0, col) ? int64_t{0} : ToInt(PQgetvalue(row, 0, col)); };
     ReportOutcome out;
@@ -104,12 +105,45 @@ class PgStore : public Store {
     return out;
   }
 
-  void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) override {
+  ReportOutcome ReportWithReplay(const ReportInput& rep) {
+    Tx tx(*this);
+    ReportOutcome out;
+    Result ins = Run(Sql::kInsertReport, {rep.playerId, rep.reportId, rep.board, rep.score, rep.now,
+                                          std::string("pending"), std::string()});
+    if (PQntuples(ins.get()) == 0) {
+      Result old = Run(Sql::kOldReport, {rep.playerId, rep.reportId});
+      const bool same = PQntuples(old.get()) == 1 && rep.board == PQgetvalue(old.get(), 0, 0) &&
+                        rep.score == ToInt(PQgetvalue(old.get(), 0, 1));
+      out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
+      if (same) {
+        Result best = Run(Sql::kBestOf, {rep.board, rep.playerId});
+        out.best = PQntuples(best.get()) ? ToInt(PQgetvalue(best.get(), 0, 0)) : 0;
+      }
+      tx.Commit();
+      return out;
+    }
+    Result claim = Run(Sql::kClaimReplay, {rep.verify->digest, rep.playerId, rep.reportId});
+    if (PQntuples(claim.get()) == 0) return {ReportOutcome::Kind::kReplayReused, 0};  // rolled back
+    Result job = Run(Sql::kJobOf, {rep.playerId});
+    if (PQntuples(job.get()) == 1) Run(Sql::kSupersede, {rep.playerId, std::string(PQgetvalue(job.get(), 0, 0))});
+    Run(Sql::kQueueJob, {rep.playerId, rep.reportId, rep.score, rep.verify->startWealth, rep.verify->replay, rep.now});
+    Result up = Run(Sql::kRaiseBest, {rep.board, rep.playerId, rep.score});
+    out.best = ToInt(PQgetvalue(up.get(), 0, 0));
+    tx.Commit();
+    return out;
+  }
+
+  bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned) override {
     Tx tx(*this);
     Result r = Run(Sql::kMarkReport, {playerId, reportId, std::string(ok ? "verified" : "rejected")});
-    if (ok && PQntuples(r.get()) == 1)
+    const bool changed = PQntuples(r.get()) == 1;
+    if (changed && ok) {
       Run(Sql::kMarkScore, {playerId, std::string(PQgetvalue(r.get(), 0, 0)), ToInt(PQgetvalue(r.get(), 0, 1))});
+      if (earned > 0) Run(Sql::kAddEarned, {playerId, earned});
+    }
+    Run(Sql::kDropJob, {playerId, reportId});
     tx.Commit();
+    return changed;
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
@@ -117,13 +151,21 @@ class PgStore : public Store {
     return PQntuples(r.get()) ? std::string(PQgetvalue(r.get(), 0, 0)) : std::string();
   }
 
-  std::vector<PendingReplay> PendingReplays(int limit) override {
-    Result r = Run(Sql::kPendingReplays, {int64_t{limit}});
-    std::vector<PendingReplay> out;
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-      out.push_back({PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 3),
-                     ToInt(PQgetvalue(r.get(), i, 2))});
-    return out;
+  int64_t Earned(const std::string& playerId) override {
+    Result r = Run(Sql::kEarned, {playerId});
+    return PQntuples(r.get()) ? ToInt(PQgetvalue(r.get(), 0, 0)) : 0;
+  }
+
+  int64_t QueuedForOthers(const std::string& playerId) override {
+    Result r = Run(Sql::kOtherJobs, {playerId});
+    return ToInt(PQgetvalue(r.get(), 0, 0));
+  }
+
+  std::optional<VerifyJobRow> ClaimJob(int64_t now, int64_t leaseSeconds) override {
+    Result r = Run(Sql::kClaimJob, {now, leaseSeconds});
+    if (PQntuples(r.get()) == 0) return std::nullopt;
+    return VerifyJobRow{PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 4),
+                        ToInt(PQgetvalue(r.get(), 0, 2)), ToInt(PQgetvalue(r.get(), 0, 3))};
   }
 
   std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) override {

@@ -14,6 +14,7 @@
 #include "server/checks.h"
 #include "server/crypto.h"
 #include "server/log.h"
+#include "server/start_rule.h"
 #include "server/verifier.h"
 
 namespace server {
@@ -84,6 +85,7 @@ Service::Service(ServiceOptions options)
       trustedProxies_(options_.trustedProxies.begin(), options_.trustedProxies.end()) {
   if (options_.boards.empty()) options_.boards.push_back(kDefaultBoard);
   boards_.insert(options_.boards.begin(), options_.boards.end());
+  fixedStart_.insert(options_.fixedStartBoards.begin(), options_.fixedStartBoards.end());
   for (const std::string& o : options_.corsOrigins) {
     const std::string origin = NormalizeCorsOrigin(o);
     if (origin == "*")
@@ -103,9 +105,7 @@ Service::Service(ServiceOptions options)
     v.memoryMb = options_.replayMemoryMb;
     v.workers = options_.verifyWorkers;
     v.queue = options_.verifyQueue;
-    verifier_ = std::make_unique<Verifier>(v, [this](const std::string& player, const std::string& report, bool ok) {
-      Db().MarkVerified(player, report, ok);
-    });
+    verifier_ = std::make_unique<Verifier>(v, options_.verifyWorkers > 0 ? factory_.get() : nullptr);
   }
   if (!options_.cert.empty() || !options_.key.empty())
     http_ = std::make_unique<httplib::SSLServer>(options_.cert.c_str(), options_.key.c_str());
@@ -258,18 +258,6 @@ bool Service::Run() {
       if (verifier_) verifier_->Stop();
       return false;
     }
-  }
-  if (verifier_) {
-    // Replays a stop or a crash left unchecked go to the verifier again.
-    int requeued = 0;
-    for (const PendingReplay& p : Db().PendingReplays(options_.verifyQueue)) {
-      std::string bytes;
-      if (!common::DecodeBase64(p.replay, bytes) ||
-          !verifier_->Enqueue({p.playerId, p.reportId, std::move(bytes), p.score}))
-        break;
-      ++requeued;
-    }
-    if (requeued) LogEvent("info", {{"event", "replays_requeued"}, {"count", requeued}});
   }
   const bool ok = s.listen_after_bind();
   if (verifier_) verifier_->Stop();
@@ -478,6 +466,7 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
                       {"evidence", hasEvidence}});
     return Error(res, 422, "implausible", "the score is more than the reported match could reach");
   }
+  std::optional<VerifyInput> verify;
   if (hasReplay) {
     if (!verifier_) return Error(res, 400, "replays_not_accepted", "this server does not verify replays");
     const Verifier::Header h = verifier_->Check(replay);
@@ -485,13 +474,28 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
     // A run that started from this best cannot be the one that made it.
     if (h.startBest >= score && score > 0)
       return Error(res, 400, "bad_replay", "the replay starts from a best of " + std::to_string(h.startBest));
+    // Only a replay that can raise the verified best is worth a replayer's time.
+    std::optional<BoardEntry> verified = score > 0 ? Db().Own(board, player, true) : std::nullopt;
+    if (score > 0 && (!verified || score > verified->score)) {
+      const StartRule rule = fixedStart_.count(board) ? StartRule::kFixed : StartRule::kEarned;
+      const Start start = CheckStart(h.replay, rule, Db().Earned(player), verified ? verified->score : 0);
+      if (!start.error.empty()) return Error(res, 400, "bad_replay", start.error);
+      // A full queue refuses for now, not for good: the game keeps the report and
+      // sends it again. The player's own pending one is replaced, so it does not count.
+      if (Db().QueuedForOthers(player) >= options_.verifyQueue) {
+        res.set_header("Retry-After", "30");
+        return Error(res, 503, "verify_busy", "the replayers are busy; send the report again later");
+      }
+      verify = VerifyInput{Verifier::Digest(replay, h.replay), replayText, start.wealth};
+    }
   }
-  ReportOutcome out = Db().Report({player, reportId, board, score, Now(), hasReplay, replayText});
+  ReportOutcome out = Db().Report({player, reportId, board, score, Now(), verify});
   if (out.kind == ReportOutcome::Kind::kConflict)
     return Error(res, 409, "report_id_reused", "this report_id was used for another score");
-  if (hasReplay && out.kind == ReportOutcome::Kind::kStored &&
-      !verifier_->Enqueue({player, reportId, std::move(replay), score}))
-    Db().MarkVerified(player, reportId, false);  // queue full: stays unverified
+  // The game sends the score again without the replay: it still counts, unverified.
+  if (out.kind == ReportOutcome::Kind::kReplayReused)
+    return Error(res, 400, "bad_replay", "this replay was reported before");
+  if (verify && out.kind == ReportOutcome::Kind::kStored) verifier_->Wake();
   std::optional<BoardEntry> own = Db().Own(board, player, false);
   json reply = {{"best", out.best}, {"rank", own ? own->rank : 0}};
   if (hasReplay) reply["verification"] = Db().ReportState(player, reportId);

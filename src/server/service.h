@@ -28,9 +28,11 @@ struct ServiceOptions {
   int port = 8787;  // 0 picks a free one (logged and written to portFile)
   std::string db = "leaderboard.sqlite";
   std::vector<std::string> boards;  // empty: the game's default board only
-  std::string cert, key;            // both set: HTTPS
-  int threads = 0;                  // 0: one per core, at least 8
-  bool reusePort = false;           // several processes on one port (SO_REUSEPORT)
+  // Boards whose verified scores come only from the game's fresh start (see start_rule.h).
+  std::vector<std::string> fixedStartBoards;
+  std::string cert, key;   // both set: HTTPS
+  int threads = 0;         // 0: one per core, at least 8
+  bool reusePort = false;  // several processes on one port (SO_REUSEPORT)
   std::string portFile;
   bool accessLog = true;
   bool sqliteFullSync = false;
@@ -63,7 +65,7 @@ struct ServiceOptions {
   int64_t replayMaxFrames = 108000;
   int replaySeconds = 30;
   int replayMemoryMb = 1024;
-  int verifyWorkers = 2;
+  int verifyWorkers = 2;  // replayer threads in this process; 0: replayers run elsewhere (--verify-worker)
   int verifyQueue = 64;
   // Web pages allowed to call the API from another origin: {"*"} any, else exact
   // origins (see NormalizeCorsOrigin); empty: none. Any is the default because the
@@ -109,7 +111,7 @@ class Service {
   void AddCorsHeaders(const httplib::Request& req, httplib::Response& res) const;
 
   ServiceOptions options_;
-  std::set<std::string> boards_;
+  std::set<std::string> boards_, fixedStart_;
   bool corsAny_ = false;
   std::set<std::string> corsOrigins_;
   std::unique_ptr<StoreFactory> factory_;

@@ -257,9 +257,15 @@ class SqliteStore : public Store {
     group_.Run(*this, [&](SqliteStore& db) { db.S(Sql::kSetName).BindAll({playerId, name}).Run(); });
   }
 
+  struct ReplayReused {};
+
   ReportOutcome Report(const ReportInput& r) override {
     ReportOutcome out;
-    group_.Run(*this, [&](SqliteStore& db) { out = db.ReportInBatch(r); });
+    try {
+      group_.Run(*this, [&](SqliteStore& db) { out = db.ReportInBatch(r); });
+    } catch (const ReplayReused&) {
+      out = {ReportOutcome::Kind::kReplayReused, 0};  // its savepoint was rolled back
+    }
     return out;
   }
 
@@ -270,38 +276,58 @@ class SqliteStore : public Store {
       Stmt& ins = S(Sql::kInsertReport);
       Using u(ins);
       inserted = ins.BindAll({r.playerId, r.reportId, r.board, r.score, r.now,
-                              std::string(r.withReplay ? "pending" : "none"), r.withReplay ? r.replay : std::string()})
+                              std::string(r.verify ? "pending" : "none"), std::string()})
                      .Step();
     }
-    if (inserted) {
-      Stmt& up = S(Sql::kRaiseBest);
-      Using u(up);
-      if (up.BindAll({r.board, r.playerId, r.score}).Step()) out.best = up.Int(0);
+    if (!inserted) {
+      Stmt& old = S(Sql::kOldReport);
+      Using u(old);
+      const bool same = old.BindAll({r.playerId, r.reportId}).Step() && old.Text(0) == r.board && old.Int(1) == r.score;
+      out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
+      if (same) out.best = BestOf(r.board, r.playerId);
       return out;
     }
-    Stmt& old = S(Sql::kOldReport);
-    Using u(old);
-    const bool same = old.BindAll({r.playerId, r.reportId}).Step() && old.Text(0) == r.board && old.Int(1) == r.score;
-    out.kind = same ? ReportOutcome::Kind::kRepeat : ReportOutcome::Kind::kConflict;
-    if (same) out.best = BestOf(r.board, r.playerId);
+    if (r.verify) {
+      {
+        Stmt& claim = S(Sql::kClaimReplay);
+        Using u(claim);
+        if (!claim.BindAll({r.verify->digest, r.playerId, r.reportId}).Step()) throw ReplayReused{};
+      }
+      std::string previous;
+      {
+        Stmt& job = S(Sql::kJobOf);
+        Using u(job);
+        if (job.BindAll({r.playerId}).Step()) previous = job.Text(0);
+      }
+      if (!previous.empty()) S(Sql::kSupersede).BindAll({r.playerId, previous}).Run();
+      S(Sql::kQueueJob)
+          .BindAll({r.playerId, r.reportId, r.score, r.verify->startWealth, r.verify->replay, r.now})
+          .Run();
+    }
+    Stmt& up = S(Sql::kRaiseBest);
+    Using u(up);
+    if (up.BindAll({r.board, r.playerId, r.score}).Step()) out.best = up.Int(0);
     return out;
   }
 
-  void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) override {
-    group_.Run(*this, [&](SqliteStore& db) { db.MarkInBatch(playerId, reportId, ok); });
-  }
-
-  void MarkInBatch(const std::string& playerId, const std::string& reportId, bool ok) {
-    std::string board;
-    int64_t score = 0;
-    {
-      Stmt& m = S(Sql::kMarkReport);
-      Using u(m);
-      if (!m.BindAll({playerId, reportId, std::string(ok ? "verified" : "rejected")}).Step()) return;
-      board = m.Text(0);
-      score = m.Int(1);
-    }
-    if (ok) S(Sql::kMarkScore).BindAll({playerId, board, score}).Run();
+  bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned) override {
+    bool changed = false;
+    group_.Run(*this, [&](SqliteStore& db) {
+      std::string board;
+      int64_t score = 0;
+      {
+        Stmt& m = db.S(Sql::kMarkReport);
+        Using u(m);
+        changed = m.BindAll({playerId, reportId, std::string(ok ? "verified" : "rejected")}).Step();
+        if (changed) board = m.Text(0), score = m.Int(1);
+      }
+      if (changed && ok) {
+        db.S(Sql::kMarkScore).BindAll({playerId, board, score}).Run();
+        if (earned > 0) db.S(Sql::kAddEarned).BindAll({playerId, earned}).Run();
+      }
+      db.S(Sql::kDropJob).BindAll({playerId, reportId}).Run();
+    });
+    return changed;
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
@@ -310,13 +336,28 @@ class SqliteStore : public Store {
     return s.BindAll({playerId, reportId}).Step() ? s.Text(0) : std::string();
   }
 
-  std::vector<PendingReplay> PendingReplays(int limit) override {
-    Stmt& s = S(Sql::kPendingReplays);
+  int64_t Earned(const std::string& playerId) override {
+    Stmt& s = S(Sql::kEarned);
     Using u(s);
-    s.BindAll({int64_t{limit}});
-    std::vector<PendingReplay> out;
-    while (s.Step()) out.push_back({s.Text(0), s.Text(1), s.Text(3), s.Int(2)});
-    return out;
+    return s.BindAll({playerId}).Step() ? s.Int(0) : 0;
+  }
+
+  int64_t QueuedForOthers(const std::string& playerId) override {
+    Stmt& s = S(Sql::kOtherJobs);
+    Using u(s);
+    s.BindAll({playerId}).Step();
+    return s.Int(0);
+  }
+
+  std::optional<VerifyJobRow> ClaimJob(int64_t now, int64_t leaseSeconds) override {
+    std::optional<VerifyJobRow> job;
+    group_.Run(*this, [&](SqliteStore& db) {
+      Stmt& s = db.S(Sql::kClaimJob);
+      Using u(s);
+      if (s.BindAll({now, leaseSeconds}).Step())
+        job = VerifyJobRow{s.Text(0), s.Text(1), s.Text(4), s.Int(2), s.Int(3)};
+    });
+    return job;
   }
 
   std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) override {

@@ -24,6 +24,20 @@ CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
 CREATE TABLE IF NOT EXISTS health(id {int} PRIMARY KEY, at {int} NOT NULL);
 CREATE TABLE IF NOT EXISTS rate_buckets(
   key TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL, at DOUBLE PRECISION NOT NULL, ok {int} NOT NULL);
+CREATE TABLE IF NOT EXISTS replays(
+  digest TEXT PRIMARY KEY, player_id TEXT NOT NULL, report_id TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS earnings(
+  player_id TEXT PRIMARY KEY, wealth {int} NOT NULL);
+CREATE TABLE IF NOT EXISTS verify_jobs(
+  player_id TEXT PRIMARY KEY, report_id TEXT NOT NULL, score {int} NOT NULL, start_wealth {int} NOT NULL,
+  replay TEXT NOT NULL, created {int} NOT NULL, lease_until {int} NOT NULL);
+CREATE INDEX IF NOT EXISTS verify_jobs_next ON verify_jobs(lease_until, created);
+INSERT INTO verify_jobs(player_id, report_id, score, start_wealth, replay, created, lease_until)
+  SELECT player_id, report_id, score, 0, replay, created, 0 FROM reports WHERE verify = 'pending' AND replay IS NOT NULL
+  ON CONFLICT DO NOTHING;
+UPDATE reports SET verify = 'superseded' WHERE verify = 'pending' AND NOT EXISTS (
+  SELECT 1 FROM verify_jobs j WHERE j.player_id = reports.player_id AND j.report_id = reports.report_id);
+UPDATE reports SET replay = NULL WHERE replay IS NOT NULL;
 )SQL";
 
 // Token buckets: ?1 key, ?2 burst, ?3 now (seconds), ?4 rate. Written with CASE
@@ -75,9 +89,23 @@ constexpr Entry kStatements[] = {
     {Sql::kMarkScore, "mark_score",
      "UPDATE scores SET verified = ?3 WHERE player_id = ?1 AND board = ?2 AND (verified IS NULL OR verified < ?3)"},
     {Sql::kReportState, "report_state", "SELECT verify FROM reports WHERE player_id = ?1 AND report_id = ?2"},
-    {Sql::kPendingReplays, "pending_replays",
-     "SELECT player_id, report_id, score, replay FROM reports WHERE verify = 'pending' AND replay IS NOT NULL "
-     "ORDER BY created LIMIT ?1"},
+    {Sql::kClaimReplay, "claim_replay",
+     "INSERT INTO replays(digest, player_id, report_id) VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING RETURNING 1"},
+    {Sql::kReplayOwner, "replay_owner", "SELECT player_id, report_id FROM replays WHERE digest = ?1"},
+    {Sql::kEarned, "earned", "SELECT wealth FROM earnings WHERE player_id = ?1"},
+    {Sql::kAddEarned, "add_earned",
+     "INSERT INTO earnings(player_id, wealth) VALUES(?1, ?2) ON CONFLICT(player_id) DO UPDATE "
+     "SET wealth = earnings.wealth + excluded.wealth"},
+    {Sql::kJobOf, "job_of", "SELECT report_id, score FROM verify_jobs WHERE player_id = ?1"},
+    {Sql::kSupersede, "supersede",
+     "UPDATE reports SET verify = 'superseded' WHERE player_id = ?1 AND report_id = ?2 AND verify = 'pending'"},
+    {Sql::kQueueJob, "queue_job",
+     "INSERT INTO verify_jobs(player_id, report_id, score, start_wealth, replay, created, lease_until) "
+     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0) ON CONFLICT(player_id) DO UPDATE SET report_id = excluded.report_id, "
+     "score = excluded.score, start_wealth = excluded.start_wealth, replay = excluded.replay, "
+     "created = excluded.created, lease_until = 0"},
+    {Sql::kOtherJobs, "other_jobs", "SELECT COUNT(*) FROM verify_jobs WHERE player_id <> ?1"},
+    {Sql::kDropJob, "drop_job", "DELETE FROM verify_jobs WHERE player_id = ?1 AND report_id = ?2"},
     {Sql::kOwn, "own",
      "SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
      "WHERE s.board = ?1 AND s.player_id = ?2"},
@@ -104,6 +132,14 @@ constexpr Entry kStatements[] = {
     {Sql::kSweepTokens, "sweep_tokens",
      "DELETE FROM rate_buckets WHERE key LIKE ?4 AND tokens + (" TALLOW_REAL(3) " - at) * " TALLOW_REAL(
          1) " >= " TALLOW_REAL(2)},
+    // The oldest job nobody holds, leased to the caller until ?1 + ?2. SKIP LOCKED
+    // lets PostgreSQL workers on several machines pass each other; SQLite writes
+    // one at a time anyway ({skip} is empty there).
+    {Sql::kClaimJob, "claim_job",
+     "UPDATE verify_jobs SET lease_until = CAST(?1 AS BIGINT) + CAST(?2 AS BIGINT) WHERE player_id = (SELECT player_id "
+     "FROM verify_jobs "
+     "WHERE lease_until < ?1 ORDER BY created LIMIT 1{skip}) AND lease_until < ?1 "
+     "RETURNING player_id, report_id, score, start_wealth, replay"},
     {Sql::kTop, "top",
      "SELECT s.player_id, p.name, s.{col} FROM scores s JOIN players p ON p.id = s.player_id "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL ORDER BY s.{col} DESC, s.player_id LIMIT ?2"},
@@ -137,8 +173,8 @@ struct Table {
       for (int verified = 0; verified < (IsBoardQuery(e.id) ? 2 : 1); ++verified) {
         const std::string sql = ReplaceAll(e.sql, "{col}", verified ? "verified" : "score");
         const size_t i = static_cast<size_t>(at + verified);
-        text[0][i] = sql;
-        text[1][i] = ToDollarPlaceholders(sql);
+        text[0][i] = ReplaceAll(sql, "{skip}", "");
+        text[1][i] = ToDollarPlaceholders(ReplaceAll(sql, "{skip}", " FOR UPDATE SKIP LOCKED"));
         names[i] = std::string(e.name) + (verified ? "_verified" : "");
       }
     }

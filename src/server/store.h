@@ -26,21 +26,31 @@ struct BoardEntry {
   int64_t score = 0;
 };
 
+// A replay to verify with its report: the service checked its header and its
+// start before storing anything.
+struct VerifyInput {
+  std::string digest;       // what makes the run this run (see the service); accepted once
+  std::string replay;       // the replay in base64, kept until it has been checked
+  int64_t startWealth = 0;  // coins and upgrades the run started from
+};
+
 struct ReportInput {
   std::string playerId, reportId, board;
   int64_t score = 0;
   int64_t now = 0;
-  bool withReplay = false;  // waits as 'pending' for the verifier
-  std::string replay;       // the replay in base64, kept until it has been checked
+  std::optional<VerifyInput> verify;  // set: waits as 'pending' for a replayer
 };
 
-struct PendingReplay {
+// A verification waiting in the database, leased to one replayer at a time.
+struct VerifyJobRow {
   std::string playerId, reportId, replay;  // replay in base64
-  int64_t score = 0;
+  int64_t score = 0, startWealth = 0;
 };
 
 struct ReportOutcome {
-  enum class Kind { kStored, kRepeat, kConflict } kind = Kind::kStored;
+  // kReplayReused: the replay was reported before (by anyone, as another report);
+  // nothing was stored.
+  enum class Kind { kStored, kRepeat, kConflict, kReplayReused } kind = Kind::kStored;
   int64_t best = 0;  // the player's stored best on the board after the report
 };
 
@@ -58,12 +68,20 @@ class Store {
   virtual void SetName(const std::string& playerId, const std::string& name) = 0;
   // Stores a report once per (player, report id); the best only ever rises. A
   // repeat with the same board and score is kRepeat, with different ones kConflict.
+  // With a replay: the player's one pending verification becomes this one (the
+  // one it replaces is 'superseded').
   virtual ReportOutcome Report(const ReportInput& report) = 0;
-  // The verifier confirmed this report: the verified best rises to its score.
-  virtual void MarkVerified(const std::string& playerId, const std::string& reportId, bool ok) = 0;
+  // A replayer's verdict: the verified best rises to the report's score, and the
+  // player's earned wealth by `earned`; the job is done. False when the report
+  // was no longer pending (superseded, or judged by another replayer).
+  virtual bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned) = 0;
   virtual std::string ReportState(const std::string& playerId, const std::string& reportId) = 0;
-  // Reports still waiting for the verifier (after a restart), oldest first.
-  virtual std::vector<PendingReplay> PendingReplays(int limit) = 0;
+  // Wealth (coins and upgrades) this player has earned in verified runs.
+  virtual int64_t Earned(const std::string& playerId) = 0;
+  // Pending verifications of other players than this one.
+  virtual int64_t QueuedForOthers(const std::string& playerId) = 0;
+  // The oldest pending verification nobody holds, leased until now + lease.
+  virtual std::optional<VerifyJobRow> ClaimJob(int64_t now, int64_t leaseSeconds) = 0;
   // Best first, ties in player-id order. verifiedOnly ranks verified bests alone.
   virtual std::vector<BoardEntry> Top(const std::string& board, int limit, bool verifiedOnly) = 0;
   // The player's entry (rank 0 when absent) and up to `around` entries either side.

@@ -14,13 +14,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "common/base64.h"
 #include "common/replay_header.h"
+#include "server/crypto.h"
 #include "server/log.h"
+#include "server/start_rule.h"
+#include "server/store.h"
 
 namespace server {
 namespace {
+
+int64_t NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 std::string OwnVersion(const std::string& replayer) {
   std::string out, why;
@@ -69,10 +78,21 @@ bool RunBounded(const std::vector<std::string>& argv, const std::string& workDir
     setrlimit(RLIMIT_FSIZE, &fsize);
     rlimit core{0, 0};
     setrlimit(RLIMIT_CORE, &core);
+    if (memoryMb > 0) {
+      // Address space too: a replay must not map what RLIMIT_DATA does not count.
+      rlimit as{static_cast<rlim_t>(memoryMb) << 21, static_cast<rlim_t>(memoryMb) << 21};
+      setrlimit(RLIMIT_AS, &as);
+    }
+    rlimit files{64, 64};  // the game opens a handful
+    setrlimit(RLIMIT_NOFILE, &files);
+    rlimit procs{2048, 2048};  // counts the whole user's threads, so not tight; stops a fork bomb
+    setrlimit(RLIMIT_NPROC, &procs);
     const int devnull = open("/dev/null", O_RDWR);
     dup2(devnull, 0);
     dup2(pipeFds[1], 1);
     dup2(devnull, 2);
+    // Nothing of the server's (client sockets, the database, the listener) goes along.
+    close_range(3, ~0u, 0);
     if (chdir(workDir.c_str()) != 0) _exit(126);
     execve(args[0], args.data(), env);
     _exit(127);
@@ -129,7 +149,7 @@ bool RunBounded(const std::vector<std::string>& argv, const std::string& workDir
   return why.empty();
 }
 
-Verifier::Verifier(VerifierOptions options, Done done) : options_(std::move(options)), done_(std::move(done)) {
+Verifier::Verifier(VerifierOptions options, StoreFactory* factory) : options_(std::move(options)), factory_(factory) {
   if (options_.builds.empty()) {
     std::string v = OwnVersion(options_.replayer);
     if (!v.empty())
@@ -137,7 +157,9 @@ Verifier::Verifier(VerifierOptions options, Done done) : options_(std::move(opti
     else
       LogEvent("warn", {{"event", "replayer_unusable"}, {"replayer", options_.replayer}});
   }
-  for (int i = 0; i < std::max(1, options_.workers); ++i) threads_.emplace_back([this] { Work(); });
+  if (!factory_) return;
+  CleanStaleFolders();
+  for (int i = 0; i < options_.workers; ++i) threads_.emplace_back([this] { Work(); });
 }
 
 Verifier::~Verifier() { Stop(); }
@@ -151,6 +173,40 @@ void Verifier::Stop() {
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
   threads_.clear();
+}
+
+void Verifier::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++wakes_;
+  }
+  wake_.notify_one();
+}
+
+std::string Verifier::Digest(const std::string& replay, const common::ReplayHeader& h) {
+  std::string run =
+      "seed " + std::to_string(h.seed) + "\nscene " + h.scene + "\nframes " + std::to_string(h.frames) + "\n";
+  for (const common::ReplayHeader::Setting& st : h.settings) run += "setting " + st.key + "=" + st.value + "\n";
+  return Sha256Hex(run + replay.substr(std::min(h.eventsAt, replay.size())));
+}
+
+void Verifier::CleanStaleFolders() const {
+  std::error_code ec;
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+  if (ec) return;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp, ec)) {
+    const std::string name = entry.path().filename().string();
+    // tallow-replay-<pid>-XXXXXX: the pid of the process that made it.
+    const std::string prefix = "tallow-replay-";
+    if (name.rfind(prefix, 0) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '-' || end == name.c_str() + prefix.size()) continue;
+    if ((kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) || pid == getpid()) {
+      std::error_code rm;
+      if (entry.is_directory(rm) && !entry.is_symlink(rm)) std::filesystem::remove_all(entry.path(), rm);
+    }
+  }
 }
 
 Verifier::Header Verifier::Check(const std::string& replay) const {
@@ -186,26 +242,17 @@ std::string Verifier::Sanitized(const std::string& replay) {
   return out + replay.substr(events + 1);
 }
 
-bool Verifier::Enqueue(VerifyJob job) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopping_ || static_cast<int>(jobs_.size()) >= options_.queue) return false;
-    jobs_.push_back(std::move(job));
-  }
-  wake_.notify_one();
-  return true;
-}
-
-Verifier::Outcome Verifier::Replay(const VerifyJob& job) const {
+Verifier::Outcome Verifier::Replay(const std::string& replay) const {
   Outcome out;
-  std::string base = std::filesystem::temp_directory_path().string() + "/tallow-verify-XXXXXX";
+  std::string base =
+      std::filesystem::temp_directory_path().string() + "/tallow-replay-" + std::to_string(getpid()) + "-XXXXXX";
   if (!mkdtemp(base.data())) {
     out.why = std::string("temp folder: ") + std::strerror(errno);
     return out;
   }
   const std::string file = base + "/match.replay";
   const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  const std::string bytes = Sanitized(job.replay);
+  const std::string bytes = Sanitized(replay);
   bool written = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   if (fd >= 0) close(fd);
   std::string output;
@@ -220,6 +267,13 @@ Verifier::Outcome Verifier::Replay(const VerifyJob& job) const {
     if (summary.is_object() && summary.contains("score_best") && summary["score_best"].is_number_integer()) {
       out.ran = true;
       out.score = summary["score_best"].get<int64_t>();
+      std::map<std::string, int64_t> levels;
+      bool all = summary.contains("coins") && summary["coins"].is_number();
+      for (const UpgradeLine& line : kUpgradeLines) {
+        all = all && summary.contains(line.summaryKey) && summary[line.summaryKey].is_number();
+        if (all) levels[line.setting] = summary[line.summaryKey].get<int64_t>();
+      }
+      if (all) out.endWealth = WealthOf(summary["coins"].get<int64_t>(), levels);
     } else {
       out.why = "the replay gave no summary with score_best";
     }
@@ -229,30 +283,68 @@ Verifier::Outcome Verifier::Replay(const VerifyJob& job) const {
   return out;
 }
 
-void Verifier::Work() {
-  for (;;) {
-    VerifyJob job;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
+void Verifier::WriteVerdict(Store& db, const std::string& player, const std::string& report, bool ok, int64_t earned) {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      db.Verdict(player, report, ok, earned);
+      return;
+    } catch (const std::exception& e) {
+      LogEvent("error",
+               {{"event", "verdict_write_failed"}, {"report", report}, {"attempt", attempt + 1}, {"error", e.what()}});
     }
-    Outcome o = Replay(job);
-    const bool ok = o.ran && o.score == job.score;
+    // Until the database is back; if this process stops first, the lease runs
+    // out and another replayer judges the job again.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, std::chrono::milliseconds(std::min(5000, 100 << std::min(attempt, 6))),
+                       [&] { return stopping_; }))
+      return;
+  }
+}
+
+void Verifier::Work() {
+  std::unique_ptr<Store> db;
+  for (;;) {
+    uint64_t seen = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      seen = wakes_;
+    }
+    std::optional<VerifyJobRow> job;
+    try {
+      if (!db) db = factory_->Open();
+      job = db->ClaimJob(NowSeconds(), LeaseSeconds());
+    } catch (const std::exception& e) {
+      LogEvent("error", {{"event", "verify_claim_failed"}, {"error", e.what()}});
+      db.reset();  // a fresh connection next time
+    }
+    if (!job) {
+      // Idle: poll now and then (jobs may come from other processes), sooner when woken.
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(500), [&] { return stopping_ || wakes_ != seen; });
+      continue;
+    }
+    std::string bytes;
+    Outcome o;
+    if (!common::DecodeBase64(job->replay, bytes))
+      o.why = "the stored replay is not base64";
+    else
+      o = Replay(bytes);
+    const bool ok = o.ran && o.score == job->score;
+    const int64_t earned = ok && o.endWealth > job->startWealth ? o.endWealth - job->startWealth : 0;
     LogEvent(ok ? "info" : "warn", {{"event", "replay_checked"},
-                                    {"player_ref", LogRef(job.player)},
-                                    {"report", job.reportId},
-                                    {"score", job.score},
+                                    {"report", job->reportId},
+                                    {"score", job->score},
                                     {"replayed", o.score},
                                     {"verified", ok},
+                                    {"earned", earned},
                                     {"why", o.ran ? (ok ? "" : "the replay gives another score") : o.why}});
-    try {
-      done_(job.player, job.reportId, ok);
-    } catch (const std::exception& e) {
-      LogEvent("error", {{"event", "verify_store_failed"}, {"error", e.what()}});
+    if (!db) {
+      try {
+        db = factory_->Open();
+      } catch (const std::exception&) {}
     }
+    if (db) WriteVerdict(*db, job->playerId, job->reportId, ok, earned);
   }
 }
 

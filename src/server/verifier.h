@@ -4,11 +4,13 @@
 // memory budget (rlimits, then SIGKILL of its process group when the time is
 // up). The score counts as verified only when the replay's summary gives the
 // same best. The program is a server setting; nothing from a request names a
-// path or a flag. Replays queue for a few workers; a full queue leaves the score
-// unverified instead of stalling requests.
+// path or a flag. The queue is in the database (one pending verification per
+// player): replayer workers, threads of the API server or processes on other
+// machines (tallowmoor-server --verify-worker), lease the oldest job, replay it
+// and write the verdict, retrying that write until it lands. A worker that dies
+// loses its lease and another one takes the job.
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -30,15 +32,14 @@ struct VerifierOptions {
   int queue = 64;
 };
 
-struct VerifyJob {
-  std::string player, reportId, replay;
-  int64_t score = 0;
-};
+class Store;
+class StoreFactory;
 
 class Verifier {
  public:
-  using Done = std::function<void(const std::string& player, const std::string& reportId, bool ok)>;
-  Verifier(VerifierOptions options, Done done);
+  // Workers open their own connections of `factory` (none with workers 0: the
+  // Verifier then only checks replays and jobs wait for replayers elsewhere).
+  Verifier(VerifierOptions options, StoreFactory* factory);
   ~Verifier();
 
   // What the text header of a replay says, after the cheap checks made before
@@ -54,28 +55,38 @@ class Verifier {
   // The replay as the replayer gets it: any recorded games_service_url is taken
   // out, so a replay never makes the server's machine call an address.
   static std::string Sanitized(const std::string& replay);
-  // False when the queue is full.
-  bool Enqueue(VerifyJob job);
+  // What makes the run this run (seed, start and every input), whatever build or
+  // config lines say: the same run reported twice has the same digest.
+  static std::string Digest(const std::string& replay, const common::ReplayHeader& header);
+  // A job was queued: a waiting worker looks now rather than at its next poll.
+  void Wake();
   void Stop();
 
   struct Outcome {
-    bool ran = false;    // the program finished in budget with a summary
-    int64_t score = -1;  // its score_best
-    std::string why;     // what went wrong otherwise
+    bool ran = false;        // the program finished in budget with a summary
+    int64_t score = -1;      // its score_best
+    int64_t endWealth = -1;  // coins and upgrades at its end (-1: not in the summary)
+    std::string why;         // what went wrong otherwise
   };
-  // Replays one job in this thread.
-  Outcome Replay(const VerifyJob& job) const;
+  // Replays one replay (raw bytes) in this thread.
+  Outcome Replay(const std::string& replay) const;
   const std::vector<std::string>& builds() const { return options_.builds; }
+  // Seconds a job stays leased to the worker that took it.
+  int64_t LeaseSeconds() const { return options_.seconds + 10; }
 
  private:
   void Work();
+  // Writes a verdict, again and again until it lands or the verifier stops.
+  void WriteVerdict(Store& db, const std::string& player, const std::string& report, bool ok, int64_t earned);
+  // Removes temp folders of replays whose process is gone (a kill -9 leaves them).
+  void CleanStaleFolders() const;
 
   VerifierOptions options_;
-  Done done_;
+  StoreFactory* factory_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<VerifyJob> jobs_;
   bool stopping_ = false;
+  uint64_t wakes_ = 0;
   std::vector<std::thread> threads_;
 };
 

@@ -79,6 +79,25 @@ TEST_F(GameAgainstServer, AutoplayedGamePostsItsBestAtGameOver) {
   EXPECT_EQ(log.find(profile.substr(profile.find("secret=") + 7, 64)), std::string::npos);
 }
 
+TEST_F(GameAgainstServer, ABestFromAMatchThatEndsWithoutADeathKeepsItsEvidence) {
+  ASSERT_TRUE(server_->Start(port_));
+  // Kills, then the run ends mid-match (as a player quits): the best is saved.
+  json first = Play(900);
+  ASSERT_EQ(first["player_deaths"].get<int>(), 0);
+  const int best = first["score_best"];
+  ASSERT_GT(best, 0);
+  const std::string line = "best " + std::to_string(best) + " kills=" + std::to_string(best) + " ";
+  EXPECT_NE(Outbox().find(line), std::string::npos) << Outbox();
+  // The next game over reports that best; with its evidence the service takes it.
+  json second = Play(4800);
+  ASSERT_GE(second["player_deaths"].get<int>(), 1);
+  const std::string log = testsupport::ReadFile(scratch_ / "game.log");
+  EXPECT_EQ(log.find("HTTP 422"), std::string::npos) << log;
+  json board = Board();
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  EXPECT_GE(board["entries"][0]["score"].get<int>(), best);
+}
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs no heap limit on the replayer
 #else

@@ -6,6 +6,7 @@
 #include "server/crypto.h"
 #include "server/rate_limit.h"
 #include "server/service.h"
+#include "server/start_rule.h"
 #include "server/verifier.h"
 
 namespace server {
@@ -96,6 +97,44 @@ TEST(ServerParts, SecretsAndReplaySanitizing) {
   EXPECT_EQ(Verifier::Sanitized("tallowmoor-replay 1\nconfig games_service_url=http://10.0.0.1/\nconfig app_id=x\n"
                                 "events 3 crc 0\nabc"),
             "tallowmoor-replay 1\nconfig app_id=x\nevents 3 crc 0\nabc");
+}
+
+TEST(ServerParts, AStartIsWorthItsCoinsAndTheShopPricesOfItsLevels) {
+  // Level n of a line costs base x n: hp (3) to level 2 is 3 + 6, helmet (15) to 1 is 15.
+  EXPECT_EQ(WealthOf(4, {{"hpPoint", 2}, {"helmetPoint", 1}}), 4 + 9 + 15);
+  EXPECT_EQ(WealthOf(0, {{"massPoint", 11}}), -1);  // past the top of the line
+  EXPECT_EQ(WealthOf(0, {{"hpPoint", -1}}), -1);
+  auto header = [](std::vector<std::pair<std::string, std::string>> settings) {
+    common::ReplayHeader h;
+    for (auto& [k, v] : settings) h.settings.push_back({k, v, 1});
+    return h;
+  };
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> settings;
+    StartRule rule;
+    int64_t earned, verifiedBest;
+    bool ok;
+    int64_t wealth;
+  } cases[] = {
+      {{}, StartRule::kEarned, 0, 0, true, 0},
+      {{{"coin", "12"}}, StartRule::kEarned, 12, 0, true, 12},
+      {{{"coin", "13"}}, StartRule::kEarned, 12, 0, false, 13},
+      {{{"coin", "3"}, {"hpPoint", "2"}}, StartRule::kEarned, 12, 0, true, 12},
+      {{{"coin", "4"}, {"hpPoint", "2"}}, StartRule::kEarned, 12, 0, false, 13},
+      {{{"playerArrowSet", "1"}, {"scoreBest", "20"}}, StartRule::kEarned, 0, 20, true, 0},
+      {{{"playerArrowSet", "1"}, {"scoreBest", "20"}}, StartRule::kEarned, 0, 19, false, 0},
+      {{{"playerArrowSet", "1"}, {"scoreBest", "19"}}, StartRule::kEarned, 0, 30, false, 0},
+      {{{"helpOnOff", "1"}}, StartRule::kFixed, 0, 0, true, 0},
+      {{{"coin", "1"}}, StartRule::kFixed, 100, 0, false, 1},
+      {{{"coin", "x"}}, StartRule::kEarned, 100, 0, false, 0},
+      {{{"mystery", "1"}}, StartRule::kEarned, 100, 0, false, 0},
+  };
+  for (const Case& k : cases) {
+    const Start st = CheckStart(header(k.settings), k.rule, k.earned, k.verifiedBest);
+    const std::string what = k.settings.empty() ? "fresh" : k.settings[0].first + "=" + k.settings[0].second;
+    EXPECT_EQ(st.error.empty(), k.ok) << what << ": " << st.error;
+    if (st.wealth >= 0 && k.ok) EXPECT_EQ(st.wealth, k.wealth) << what;
+  }
 }
 
 }  // namespace

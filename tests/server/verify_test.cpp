@@ -17,27 +17,45 @@ constexpr bool kSanitized = true;  // the sanitizer's shadow memory needs no add
 constexpr bool kSanitized = false;
 #endif
 
-class VerifiedScores : public ::testing::Test {
+class VerifiedScores : public ::testing::TestWithParam<std::string> {
  protected:
-  // A real recorded run of the built game and its summary.
+  // Real recorded runs of the built game (seeds 3, 4, 5: each replay is accepted
+  // once) and their summaries.
   static void SetUpTestSuite() {
     dir_ = new testsupport::ScratchDir("tallow-verify");
-    const std::string out = *dir_ / "summary.json";
-    ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--autoplay", "--frames", "4800", "--seed", "3",
-                          "--record", *dir_ / "run.rep", "--summary", out},
-                         *dir_ / "record.log"),
-              0);
-    summary_ = json::parse(testsupport::ReadFile(out));
-    replay_ = testsupport::ReadFile(*dir_ / "run.rep");
+    for (int seed : {3, 4, 5}) {
+      const std::string out = *dir_ / ("summary" + std::to_string(seed) + ".json");
+      const std::string rep = *dir_ / ("run" + std::to_string(seed) + ".rep");
+      ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--autoplay", "--frames", "4800", "--seed",
+                            std::to_string(seed), "--record", rep, "--summary", out},
+                           *dir_ / "record.log"),
+                0);
+      summaries_.push_back(json::parse(testsupport::ReadFile(out)));
+      replays_.push_back(testsupport::ReadFile(rep));
+    }
+    summary_ = summaries_[0];
+    replay_ = replays_[0];
   }
   static void TearDownTestSuite() { delete dir_; }
 
+  std::string Database() {
+    if (db_.empty()) {
+      if (GetParam() == "postgresql") {
+        Postgres& pg = Postgres::Get();
+        if (!pg.ok()) throw std::runtime_error("PostgreSQL did not start: " + pg.why());
+        db_ = pg.NewDatabase();
+      } else {
+        db_ = scratch_ / "board.sqlite";
+      }
+    }
+    return db_;
+  }
   ServerProcess& Start(const std::string& replayer, std::vector<std::string> more = {}) {
     std::vector<std::string> flags = {"--rate-ip",  "0",      "--rate-player",    "0",
                                       "--replayer", replayer, "--replay-seconds", "60"};
     if (kSanitized) flags.insert(flags.end(), {"--replay-memory-mb", "0"});
     flags.insert(flags.end(), more.begin(), more.end());
-    server_ = std::make_unique<ServerProcess>(scratch_ / "board.sqlite", scratch_.path(), flags);
+    server_ = std::make_unique<ServerProcess>(Database(), scratch_.path(), flags);
     if (!server_->Start()) throw std::runtime_error("server did not start");
     return *server_;
   }
@@ -67,14 +85,19 @@ class VerifiedScores : public ::testing::Test {
   static testsupport::ScratchDir* dir_;
   static json summary_;
   static std::string replay_;
+  static std::vector<json> summaries_;
+  static std::vector<std::string> replays_;
   testsupport::ScratchDir scratch_{"tallow-verify"};
+  std::string db_;
   std::unique_ptr<ServerProcess> server_;
 };
 testsupport::ScratchDir* VerifiedScores::dir_ = nullptr;
 json VerifiedScores::summary_;
 std::string VerifiedScores::replay_;
+std::vector<json> VerifiedScores::summaries_;
+std::vector<std::string> VerifiedScores::replays_;
 
-TEST_F(VerifiedScores, MatchingReplayIsVerifiedAndAnInflatedOneIsNot) {
+TEST_P(VerifiedScores, MatchingReplayIsVerifiedAndAnInflatedOneIsNot) {
   ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
   auto c = s.Client();
   Player honest = NewPlayer(*c, "Honest"), liar = NewPlayer(*c, "Liar");
@@ -84,20 +107,27 @@ TEST_F(VerifiedScores, MatchingReplayIsVerifiedAndAnInflatedOneIsNot) {
   json r = ReportWith(*c, honest, best, "h1", replay_, &status);
   ASSERT_EQ(status, 200) << r.dump();
   EXPECT_EQ(r["verification"], "pending");
-  r = ReportWith(*c, liar, best + 5, "l1", replay_, &status);  // the same run, a bigger claim
+  // Other runs, claimed above and below what they reached: neither is verified.
+  const int64_t best1 = summaries_[1]["score_best"], best2 = summaries_[2]["score_best"];
+  ASSERT_GT(best2, 1);
+  r = ReportWith(*c, liar, best1 + 5, "l1", replays_[1], &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  Player low = NewPlayer(*c, "Low");
+  r = ReportWith(*c, low, best2 - 1, "w1", replays_[2], &status);
   ASSERT_EQ(status, 200) << r.dump();
   EXPECT_EQ(WaitForVerdict(*c, honest, "h1"), "verified") << testsupport::ReadFile(s.err);
   EXPECT_EQ(WaitForVerdict(*c, liar, "l1"), "rejected");
+  EXPECT_EQ(WaitForVerdict(*c, low, "w1"), "rejected");
 
   auto all = json::parse(c->Get(("/v1/leaderboards/" + kBoard).c_str())->body);
-  EXPECT_EQ(all["entries"].size(), 2u);
+  EXPECT_EQ(all["entries"].size(), 3u);
   auto verified = json::parse(c->Get(("/v1/leaderboards/" + kBoard + "?verified=1").c_str())->body);
   ASSERT_EQ(verified["entries"].size(), 1u) << verified.dump();
   EXPECT_EQ(verified["entries"][0]["name"], "Honest");
   EXPECT_EQ(verified["entries"][0]["score"], best);
 }
 
-TEST_F(VerifiedScores, BadReplaysGetA400AndNothingIsStored) {
+TEST_P(VerifiedScores, BadReplaysGetA400AndNothingIsStored) {
   ServerProcess& s = Start(BinaryDir() + "/tallowmoor", {"--replay-max-frames", "100000"});
   auto c = s.Client();
   Player p = NewPlayer(*c);
@@ -135,28 +165,33 @@ TEST_F(VerifiedScores, BadReplaysGetA400AndNothingIsStored) {
   EXPECT_TRUE(json::parse(c->Get(("/v1/leaderboards/" + kBoard).c_str())->body)["entries"].empty());
 }
 
-TEST_F(VerifiedScores, AReplayLeftPendingByAKillIsCheckedAfterTheRestart) {
+TEST_P(VerifiedScores, AReplayLeftPendingByAKillIsCheckedAfterTheRestart) {
   const std::string stuck = scratch_ / "stuck-replayer.sh";
   testsupport::WriteFile(stuck, "#!/bin/sh\nexec sleep 300\n");
   fs::permissions(stuck, fs::perms::owner_all);
-  ServerProcess& s = Start(stuck, {"--replay-build", "0.1.0"});
+  // A short budget: the job's lease (budget + 10 s) runs out soon after the kill.
+  ServerProcess& s = Start(stuck, {"--replay-build", "0.1.0", "--replay-seconds", "2"});
   auto c = s.Client();
   Player p = NewPlayer(*c, "Patient");
   int status = 0;
   ReportWith(*c, p, summary_["score_best"], "wait", replay_, &status);
   ASSERT_EQ(status, 200);
+  const pid_t killed = s.pid;
   s.Kill(SIGKILL);
   // The same database, now with a replayer that works.
-  auto again = std::make_unique<ServerProcess>(scratch_ / "board.sqlite", scratch_.path(),
+  auto again = std::make_unique<ServerProcess>(Database(), scratch_.path(),
                                                std::vector<std::string>{"--replayer", BinaryDir() + "/tallowmoor"});
   if (kSanitized) again->extra.insert(again->extra.end(), {"--replay-memory-mb", "0"});
   ASSERT_TRUE(again->Start());
   auto c2 = again->Client();
   EXPECT_EQ(WaitForVerdict(*c2, p, "wait"), "verified") << testsupport::ReadFile(again->err);
-  EXPECT_NE(testsupport::ReadFile(again->err).find("replays_requeued"), std::string::npos);
+  // The killed server's replay folder went at the restart.
+  const std::string left = "tallow-replay-" + std::to_string(killed) + "-";
+  for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+    EXPECT_NE(e.path().filename().string().rfind(left, 0), 0u) << e.path();
 }
 
-TEST_F(VerifiedScores, AReplayPastItsBudgetIsKilledAndTheServerKeepsServing) {
+TEST_P(VerifiedScores, AReplayPastItsBudgetIsKilledAndTheServerKeepsServing) {
   const std::string slow = scratch_ / "slow-replayer.sh";
   testsupport::WriteFile(slow, "#!/bin/sh\nexec sleep 300\n");
   fs::permissions(slow, fs::perms::owner_all);
@@ -172,6 +207,137 @@ TEST_F(VerifiedScores, AReplayPastItsBudgetIsKilledAndTheServerKeepsServing) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
   EXPECT_NE(testsupport::ReadFile(s.err).find("budget"), std::string::npos);
 }
+
+std::string WithSetting(const std::string& replay, const std::string& line) {
+  const size_t at = replay.find("frames ");
+  return replay.substr(0, at) + line + "\n" + replay.substr(at);
+}
+
+TEST_P(VerifiedScores, AStartThePlayerCouldNotHaveBoughtIsNotVerified) {
+  const std::string fresh = "fresh.board";
+  ServerProcess& s =
+      Start(BinaryDir() + "/tallowmoor", {"--board", kBoard, "--board", fresh, "--fixed-start-board", fresh});
+  auto c = s.Client();
+  Player p = NewPlayer(*c);
+  const int64_t best = summary_["score_best"];
+  struct Case {
+    std::string setting, board;
+  } cases[] = {
+      {"setting hpPoint=100000", kBoard},    // beyond what the shop sells
+      {"setting hpPoint=5", kBoard},         // 45 coins of upgrades, none earned yet
+      {"setting coin=50", kBoard},           // coins never earned
+      {"setting playerArrowSet=3", kBoard},  // an arrow kind no verified best unlocked
+      {"setting secretBoost=1", kBoard},     // nothing the service knows
+      {"setting scoreBest=1", fresh},        // a fixed start is the fresh one
+  };
+  int n = 0;
+  for (const Case& k : cases) {
+    json body = {{"score", best},
+                 {"report_id", "f" + std::to_string(++n)},
+                 {"kills", best},
+                 {"match_seconds", 600},
+                 {"replay", common::EncodeBase64(WithSetting(replay_, k.setting))}};
+    auto r = c->Post(("/v1/leaderboards/" + k.board + "/scores").c_str(), p.Auth(), body.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400) << k.setting << ": " << r->body;
+    EXPECT_EQ(json::parse(r->body)["error"], "bad_replay") << k.setting;
+  }
+  // Settings that change nothing a score depends on are fine, on either board.
+  int status = 0;
+  json r = ReportWith(*c, p, best, "ok", WithSetting(replay_, "setting soundOnOff=1"), &status);
+  EXPECT_EQ(status, 200) << r.dump();
+  EXPECT_EQ(WaitForVerdict(*c, p, "ok"), "verified") << testsupport::ReadFile(s.err);
+}
+
+TEST_P(VerifiedScores, AReplayIsAcceptedOnceForTheAccountThatReportedIt) {
+  ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
+  auto c = s.Client();
+  Player owner = NewPlayer(*c, "Owner"), thief = NewPlayer(*c, "Thief");
+  const int64_t best = summary_["score_best"];
+  int status = 0;
+  json r = ReportWith(*c, owner, best, "o1", replay_, &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  // A retry of the same report is the same report.
+  r = ReportWith(*c, owner, best, "o1", replay_, &status);
+  EXPECT_EQ(status, 200) << r.dump();
+  // The same run for another account, also with its build and config lines changed; and again as a new report.
+  std::string edited = replay_;
+  edited.replace(edited.find("build 0.1.0"), 11, "build 0.1.0\nconfig app_id=other");
+  for (const auto& [who, id, bytes] :
+       {std::tuple{&thief, "t1", replay_}, std::tuple{&thief, "t2", edited}, std::tuple{&owner, "o2", replay_}}) {
+    r = ReportWith(*c, *who, best, id, bytes, &status);
+    EXPECT_EQ(status, 400) << id << ": " << r.dump();
+    EXPECT_EQ(r["error"], "bad_replay") << id;
+    EXPECT_EQ(c->Get((kScores + "/" + id).c_str(), who->Auth())->status, 404) << id;  // nothing stored
+  }
+  EXPECT_EQ(WaitForVerdict(*c, owner, "o1"), "verified");
+}
+
+TEST_P(VerifiedScores, AFullQueueSaysTryLaterAndEachPlayerHasOnePendingReplay) {
+  const std::string stuck = scratch_ / "stuck-replayer.sh";
+  testsupport::WriteFile(stuck, "#!/bin/sh\nexec sleep 300\n");
+  fs::permissions(stuck, fs::perms::owner_all);
+  ServerProcess& s = Start(stuck, {"--replay-build", "0.1.0", "--verify-queue", "1"});
+  auto c = s.Client();
+  Player a = NewPlayer(*c, "A"), b = NewPlayer(*c, "B");
+  const int64_t best0 = summaries_[0]["score_best"], best1 = summaries_[1]["score_best"];
+  int status = 0;
+  json r = ReportWith(*c, a, best0, "a1", replays_[0], &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  // The queue holds one: another player is told to try later, and nothing is stored.
+  auto busy = c->Post(kScores.c_str(), b.Auth(),
+                      json{{"score", best1},
+                           {"report_id", "b1"},
+                           {"kills", best1},
+                           {"match_seconds", 600},
+                           {"replay", common::EncodeBase64(replays_[1])}}
+                          .dump(),
+                      "application/json");
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->status, 503) << busy->body;
+  EXPECT_EQ(json::parse(busy->body)["error"], "verify_busy");
+  EXPECT_FALSE(busy->get_header_value("Retry-After").empty());
+  EXPECT_EQ(c->Get((kScores + "/b1").c_str(), b.Auth())->status, 404);
+  // A score of 0 could not enter the board: its replay is not queued, the report is taken.
+  r = ReportWith(*c, b, 0, "b0", replays_[2], &status);
+  EXPECT_EQ(status, 200) << r.dump();
+  EXPECT_EQ(r["verification"], "none");
+  // The same player's newer best takes the place of its pending one.
+  r = ReportWith(*c, a, best1, "a2", replays_[1], &status);
+  EXPECT_EQ(status, 200) << r.dump();
+  EXPECT_EQ(r["verification"], "pending");
+  auto state = [&](const Player& p, const std::string& id) {
+    return json::parse(c->Get((kScores + "/" + id).c_str(), p.Auth())->body)["verification"];
+  };
+  EXPECT_EQ(state(a, "a1"), "superseded");
+  EXPECT_EQ(state(a, "a2"), "pending");
+}
+
+TEST_P(VerifiedScores, ReplayersRunAsWorkerProcessesThatTakeJobsFromTheDatabase) {
+  // The API replays nothing itself; a worker process on the same database does.
+  ServerProcess& s = Start(BinaryDir() + "/tallowmoor", {"--replay-workers", "0"});
+  auto c = s.Client();
+  Player p = NewPlayer(*c, "Far");
+  int status = 0;
+  json r = ReportWith(*c, p, summary_["score_best"], "w1", replay_, &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  std::vector<std::string> argv = {
+      BinaryDir() + "/tallowmoor-server", "--verify-worker", "--db", Database(), "--replayer",
+      BinaryDir() + "/tallowmoor"};
+  if (kSanitized) argv.insert(argv.end(), {"--replay-memory-mb", "0"});
+  const std::string log = scratch_ / "worker.log";
+  const pid_t worker = SpawnProgram(argv, log, log);
+  ASSERT_GT(worker, 0);
+  EXPECT_EQ(WaitForVerdict(*c, p, "w1"), "verified") << testsupport::ReadFile(log);
+  kill(worker, SIGTERM);
+  int st = 0;
+  waitpid(worker, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << testsupport::ReadFile(log);
+  EXPECT_NE(testsupport::ReadFile(log).find("verify_worker_started"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, VerifiedScores, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace servertest

@@ -16,16 +16,18 @@ target_link_options(tallowmoor PRIVATE
   -sEXIT_RUNTIME=0
   -lidbfs.js
   "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/web/pre.js"
-  # The fonts at the path the engine opens on the desktop.
-  "SHELL:--preload-file ${font_dir}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
-  "SHELL:--preload-file ${font_dir}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf"
+  # The fonts, cut down to the game's glyphs (fonts.cmake), at the path the engine
+  # opens on the desktop.
+  "SHELL:--preload-file ${TALLOW_SUBSET_FONT_DIR}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
+  "SHELL:--preload-file ${TALLOW_SUBSET_FONT_DIR}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf"
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,ccall,addRunDependency,removeRunDependency
   -sEXPORTED_FUNCTIONS=_main,_tallow_leaving,_tallow_back,_tallow_report,_tallow_locate
   # Emscripten's own SDL port adds these; the game's SDL needs them too. (From a
   # file: their names start with "$", which the generated makefiles would mangle.)
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/cmake/library_funcs.json
 )
-set_property(TARGET tallowmoor APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/pre.js)
+set_property(TARGET tallowmoor APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/pre.js ${TALLOW_SUBSET_FONTS})
+add_dependencies(tallowmoor subset_fonts)
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 add_custom_target(tallowmoor_web ALL

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "engine/physics/box2d_glue.h"
 
@@ -258,6 +258,13 @@ void PhysicsWorld::SyncSettings() {
 }
 
 namespace {
+// A float's bits (the web's libc++ has no std::bit_cast): -0 and 0 differ.
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
 // Rises whenever the pose of the object or of one of its ancestors is set (every
 // setter bumps its object's version); with the tree unchanged, an equal stamp
 // means the object's world pose is what it was.
@@ -474,9 +481,7 @@ void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
     } else {
       // A body that stayed where it was, under an object and ancestors nobody
       // moved: the object is already where writing would put it, bit for bit.
-      const std::array<uint32_t, 3> at{std::bit_cast<uint32_t>(b->GetPosition().x),
-                                       std::bit_cast<uint32_t>(b->GetPosition().y),
-                                       std::bit_cast<uint32_t>(b->GetAngle())};
+      const std::array<uint32_t, 3> at{Bits(b->GetPosition().x), Bits(b->GetPosition().y), Bits(b->GetAngle())};
       if (rb->writtenKnown_ && rb->writtenAt_ == at && rb->writtenTree_ == tree && rb->writtenStamp_ == PoseStamp(o))
         continue;
       rb->synced_ = PlaceAtBody(o, ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg);

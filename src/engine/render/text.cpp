@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/log.h"
 
@@ -70,6 +71,7 @@ TextRenderer::Entry* TextRenderer::Get(const std::string& text, int pixelSize, b
   }
   TTF_Font* font = Font(pixelSize, bold);
   if (!font) return nullptr;
+  CheckGlyphs(font, text);
   TTF_SetFontWrappedAlign(font, wrapAlign);
   SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255}, 0);
   if (!s) return nullptr;
@@ -82,6 +84,30 @@ TextRenderer::Entry* TextRenderer::Get(const std::string& text, int pixelSize, b
   if (!e.texture) return nullptr;
   SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
   return &cache_.emplace(std::move(key), e).first->second;
+}
+
+// Once per new string: the web page's fonts are cut down to the characters the
+// game needs, and one it lacks would be a box on screen.
+void TextRenderer::CheckGlyphs(TTF_Font* font, const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const int n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > text.size()) {  // not UTF-8: SDL_ttf draws it as it can
+      ++i;
+      continue;
+    }
+    uint32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += static_cast<size_t>(n);
+    if (c < 0x20) continue;  // line breaks
+    drawn_.insert(c);
+    if (!missing_.count(c) && !TTF_GlyphIsProvided32(font, c)) {
+      missing_.insert(c);
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      Log(std::string("Text: the font has no glyph for ") + code + " (in \"" + text + "\"); it shows as a box.");
+    }
+  }
 }
 
 Vec2 TextRenderer::Measure(const std::string& text, int pixelSize, bool bold) {

@@ -3,6 +3,7 @@
 // in white and kept while it is in use; colour is a texture modulation.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -45,6 +46,10 @@ class TextRenderer {
   // must not pile up textures).
   void EndFrame();
   size_t cachedCount() const { return cache_.size(); }
+  // Characters drawn so far that the font has no glyph for (each said once in the
+  // log: it shows as a box), and every character drawn (tests).
+  const std::set<uint32_t>& missingGlyphs() const { return missing_; }
+  const std::set<uint32_t>& drawnCharacters() const { return drawn_; }
 
  private:
   struct Entry {
@@ -54,6 +59,7 @@ class TextRenderer {
   };
   using Key = std::tuple<bool, int, int, std::string>;  // bold, size, line alignment, text
   TTF_Font* Font(int pixelSize, bool bold);
+  void CheckGlyphs(TTF_Font* font, const std::string& text);
   Entry* Get(const std::string& text, int pixelSize, bool bold, TextPlacement place);
 
   SDL_Renderer* renderer_ = nullptr;  // owned by the render module
@@ -63,6 +69,7 @@ class TextRenderer {
   std::map<std::pair<bool, int>, TTF_Font*> fonts_;
   std::map<Key, Entry> cache_;
   uint64_t frame_ = 0;
+  std::set<uint32_t> missing_, drawn_;
 };
 
 }  // namespace eng
