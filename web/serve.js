@@ -1,7 +1,9 @@
 // A small static server for build/web/ on 127.0.0.1 with the two headers the game
 // needs (threads need a cross-origin isolated page), gzip when the browser takes
-// it, and no caching by HTTP (the service worker is the cache).
+// it, and every answer revalidated (no-cache with a validator: the service worker is
+// the cache, and its install gets a 304 for what the page has just downloaded).
 //   node web/serve.js DIR [PORT]
+// With TALLOW_SERVE_LOG=1 it prints a line per answer: status, body bytes, path.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -16,6 +18,10 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 const gzipped = new Map();  // path -> {mtime, body}
+const logAnswers = process.env.TALLOW_SERVE_LOG === '1';
+function logged(status, bytes, name) {
+  if (logAnswers) console.log(`${status} ${bytes} ${name}`);
+}
 
 function headers(type) {
   return {
@@ -52,6 +58,18 @@ const server = http.createServer((req, res) => {
       return;
     }
     const h = headers(types[path.extname(file)] || 'application/octet-stream');
+    // Weak: the gzip and plain bodies of one file share it. Size and time change with
+    // every rebuild of a file, so a stale copy never validates.
+    const etag = `W/"${st.size.toString(16)}-${Math.floor(st.mtimeMs).toString(16)}"`;
+    h['ETag'] = etag;
+    h['Vary'] = 'Accept-Encoding';
+    h['Last-Modified'] = st.mtime.toUTCString();
+    const wanted = (req.headers['if-none-match'] || '').split(',').map((t) => t.trim());
+    if (wanted.includes(etag) || wanted.includes('*')) {
+      res.writeHead(304, h).end();
+      logged(304, 0, name);
+      return;
+    }
     if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
       let hit = gzipped.get(file);
       if (!hit || hit.mtime !== st.mtimeMs) {
@@ -60,15 +78,16 @@ const server = http.createServer((req, res) => {
       }
       h['Content-Encoding'] = 'gzip';
       h['Content-Length'] = hit.body.length;
-      h['Vary'] = 'Accept-Encoding';
       res.writeHead(200, h);
       res.end(req.method === 'HEAD' ? undefined : hit.body);
+      logged(200, req.method === 'HEAD' ? 0 : hit.body.length, name);
       return;
     }
     h['Content-Length'] = st.size;
     res.writeHead(200, h);
     if (req.method === 'HEAD') res.end();
     else fs.createReadStream(file).pipe(res);
+    logged(200, req.method === 'HEAD' ? 0 : st.size, name);
   });
 });
 server.on('error', (e) => {

@@ -9,9 +9,11 @@ const FILES = __FILES__;
 const CACHE = 'tallowmoor-' + BUILD;
 
 self.addEventListener('install', (event) => {
-  // {cache: 'reload'}: straight from the server, never an older copy from the HTTP cache.
+  // {cache: 'no-cache'}: every file is revalidated with the server, so an older copy is
+  // never taken, but a file the page has just downloaded comes back as a 304 instead of
+  // being downloaded a second time on the first visit.
   event.waitUntil(caches.open(CACHE).then((cache) =>
-    cache.addAll(FILES.map((f) => new Request(f, { cache: 'reload' })))));
+    cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' })))));
 });
 
 self.addEventListener('activate', (event) => {

@@ -69,7 +69,7 @@ bool Autoplayer::Elevation(eng::Vec2 from, eng::Vec2 to, float speed, float g, f
   const float v2 = speed * speed;
   const float disc = v2 * v2 - g * (g * dx * dx + 2 * dy * v2);
   if (disc < 0) return false;
-  *radians = std::atan((v2 - std::sqrt(disc)) / (g * dx));
+  *radians = eng::Atan((v2 - std::sqrt(disc)) / (g * dx));
   return true;
 }
 
@@ -98,7 +98,7 @@ bool Autoplayer::PlanShot(game::BowScript& bow) {
   // The arrow leaves from the draw point, which itself swings with the aim: settle both.
   float theta = 0;
   for (int i = 0; i < 3; ++i) {
-    const eng::Vec2 dir{std::cos(theta), std::sin(theta)};
+    const eng::Vec2 dir{eng::Cos(theta), eng::Sin(theta)};
     const eng::Vec2 launch = s - dir * radius + dir * reach;
     float next = 0;
     if (!Elevation(launch, head, speed, -eng::Physics2D::gravity().y, &next)) next = kMaxElevation;
@@ -109,7 +109,7 @@ bool Autoplayer::PlanShot(game::BowScript& bow) {
   start_ = mn;
   // The thumb goes further than the string: aim the touch where it pulls the
   // string to the draw point planned.
-  aim_ = bow.TouchForDraw(s - eng::Vec2{std::cos(theta), std::sin(theta)} * radius);
+  aim_ = bow.TouchForDraw(s - eng::Vec2{eng::Cos(theta), eng::Sin(theta)} * radius);
   return true;
 }
 

@@ -418,7 +418,9 @@ int Main(int argc, char** argv) {
                                if (s == 0) s = 1;
                              }
                              *status = s;
-                           });
+                             eng::platform::Finished(s);
+                           },
+                           options.headless);
   return *status;
 }
 

@@ -17,21 +17,22 @@ eng::ParticleEmitter* Emitter(eng::GameObject* parent, const std::string& name) 
 // without a stuck arrow dripping forever.
 eng::GameObject* MakeBlood(eng::GameObject* parent, const std::string& name) {
   auto* e = Emitter(parent, name);
-  e->burst = 34;
+  // A burst that reads at arm's length on a phone: drops of 1.6 mm shrinking to 0.5 mm.
+  e->burst = 48;
   e->rate = 20;
   e->loop = false;
   e->duration = 0.6f;
   e->lifetime = 0.8f;
-  e->speed = 4.f;
+  e->speed = 4.5f;
   e->spreadDeg = 75;
   e->directionDeg = 90;
   e->gravity = {0, -9};
-  e->startSize = 0.24f;
-  e->endSize = 0.08f;
+  e->startSize = 0.45f;
+  e->endSize = 0.14f;
   e->startColor = {0.8f, 0.02f, 0.05f, 1};
   e->endColor = {0.45f, 0, 0, 0};
   e->sortingOrder = 40;
-  e->maxParticles = 70;
+  e->maxParticles = 90;
   return e->gameObject();
 }
 

@@ -80,7 +80,7 @@ void BuildScores(Hud& h) {
 // Top right under the best score, the current bot's health.
 void BuildVitals(eng::World& w, Hud& h, game::Manager* manager) {
   Text(Element(h.canvas, "hpCaption", {.anchor = {0, 0}, .pos = {24, 92}, .size = {44, 22}}), "HP",
-       Over({.fontSize = 18, .align = TextAlign::MiddleLeft, .bold = true}));
+       Over({.fontSize = 24, .align = TextAlign::MiddleLeft, .bold = true}));
   auto* player = h.canvas->AddComponent<game::PlayerHud>();
   player->healthFill = Bar(h.canvas, "hpBar", {.anchor = {0, 0}, .pos = {68, 92}, .size = {232, 22}}, kHealth);
   player->healthWidth = player->healthFill->size.x;
@@ -102,14 +102,16 @@ void BuildVitals(eng::World& w, Hud& h, game::Manager* manager) {
   bots->Manager = manager;
   GameObject* barBox = Element(h.canvas, "botHealth", {.anchor = {1, 1}, .pos = {-24, -66}, .size = {300, 22}});
   Text(Element(barBox, "botCaption", {.anchor = {0, 0.5f}, .size = {64, 22}}), "bot",
-       Over({.fontSize = 18, .align = TextAlign::MiddleLeft, .bold = true}));
+       Over({.fontSize = 24, .align = TextAlign::MiddleLeft, .bold = true}));
   bots->healthBar = barBox->GetComponent<eng::UIRect>();
   bots->healthFill = Bar(barBox, "botHpBar", {.anchor = {1, 0.5f}, .size = {232, 22}}, kHealth);
   bots->healthWidth = bots->healthFill->size.x;
 
   // Callouts float up from where they happen; BotHud places them.
   auto callout = [&](const char* name, int size, Color color) {
-    GameObject* o = Element(h.canvas, name, {.anchor = {0, 0}, .size = {420, 60}, .order = 12});
+    GameObject* o =
+        Element(h.canvas, name,
+                {.anchor = {0, 0}, .size = {game::BotHud::kCalloutWidth, game::BotHud::kCalloutHeight}, .order = 12});
     o->GetComponent<eng::UIRect>()->pivot = {0.5f, 0.5f};
     return Text(o, "", Over({.fontSize = size, .color = color, .bold = true}));
   };
@@ -161,14 +163,14 @@ void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
   Fill(panel, kPanelFill, Art().panel, true);
   h.buttonPanel = panel->AddComponent<game::ButtonPanel>();
   h.buttonPanel->rectTran = panel->GetComponent<eng::UIRect>();
-  h.help = Element(panel, "helpSqure", {.pos = {0, -122}, .size = {540, 128}});
+  h.help = Element(panel, "helpSqure", {.pos = {0, -134}, .size = {560, 150}});
   Fill(h.help, kPanelFill, Art().panel, false);
-  Text(Element(h.help, "helpText", {.size = {520, 120}}),
+  Text(Element(h.help, "helpText", {.size = {540, 140}}),
        "Every draw costs one arrow of stamina,\n"
        "which comes back over time.\n"
        "Head shots hit three times as hard.\n"
        "Bots grow stronger with your score.",
-       Over({.fontSize = 20}));
+       Over({.fontSize = 24}));
 
   MakeButton(panel, "shopButton", MenuButton("shop", -200), manager, &game::Manager::Shop);
   auto* help = w.CreateObject("helpControl", panel)->AddComponent<game::HelpUI>();

@@ -87,7 +87,7 @@ void BuildUpgrades(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
   Caption(canvas, "upgradesHeading", "Upgrades", {.pos = {-250, 240}, .size = {640, 40}},
           {.fontSize = 28, .color = kDim, .align = TextAlign::MiddleLeft});
   Caption(canvas, "priceHeading", "next level", {.pos = {-170, 240}, .size = {160, 40}},
-          {.fontSize = 20, .color = kDim, .align = TextAlign::MiddleRight});
+          {.fontSize = 24, .color = kDim, .align = TextAlign::MiddleRight});
   for (int k = 0; k < 6; ++k) {
     const UpgradeLine& line = kUpgrades[k];
     const std::string prefix = line.name;
@@ -125,10 +125,10 @@ struct ArrowLine {
 };
 
 constexpr ArrowLine kArrowLines[] = {
-    {"arrow0Butt", &game::Shop::Arrow0Set, 0, "Plain", "steady and cheap: 1 stamina a shot"},
-    {"arrow1Butt", &game::Shop::Arrow1Set, game::Shop::kArrow1Best, "Fire", "sets bots alight: 2.4 stamina"},
-    {"arrow2Butt", &game::Shop::Arrow2Set, game::Shop::kArrow2Best, "Scatter", "throws the limb it hits: 1.5"},
-    {"arrow3Butt", &game::Shop::Arrow3Set, game::Shop::kArrow3Best, "Heavy", "hits three times as hard: 2.6"},
+    {"arrow0Butt", &game::Shop::Arrow0Set, 0, "Plain", "steady: 1 stamina a shot"},
+    {"arrow1Butt", &game::Shop::Arrow1Set, game::Shop::kArrow1Best, "Fire", "sets alight: 2.4 stamina"},
+    {"arrow2Butt", &game::Shop::Arrow2Set, game::Shop::kArrow2Best, "Scatter", "throws limbs: 1.5 stamina"},
+    {"arrow3Butt", &game::Shop::Arrow3Set, game::Shop::kArrow3Best, "Heavy", "hits 3x as hard: 2.6 stamina"},
 };
 
 void BuildArrowChoices(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
@@ -147,7 +147,7 @@ void BuildArrowChoices(GameObject* canvas, game::Shop* shop, game::ShopLook* loo
     name->gameObject()->GetComponent<eng::UIRect>()->size = {330, 32};
     name->bold = true;
     eng::Label* detail = Caption(button, std::string(line.button) + "Detail", line.effect,
-                                 {.pos = {0, -14}, .size = {330, 26}}, {.fontSize = 17});
+                                 {.pos = {0, -14}, .size = {330, 26}}, {.fontSize = 24});
     look->arrows.push_back({.fill = button->GetComponent<eng::Image>(),
                             .name = name,
                             .detail = detail,
@@ -158,7 +158,7 @@ void BuildArrowChoices(GameObject* canvas, game::Shop* shop, game::ShopLook* loo
                             .effect = line.effect});
   }
   Caption(canvas, "arrowsNote", "Choosing an arrow starts the duel", {.pos = {400, -120}, .size = {340, 30}},
-          {.fontSize = 20, .color = kDim});
+          {.fontSize = 24, .color = kDim});
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct ButtonDef {
   Place at{};
   eng::Color fill{0.3f, 0.33f, 0.46f, 1};
   eng::Sprite sprite{};  // null: a rounded box painted at the button's size
-  int fontSize = 22;
+  int fontSize = 24;     // 1.6 mm capitals on a 6.5" phone, the least any text has
 };
 
 eng::GameObject* Element(eng::GameObject* parent, const std::string& name, const Place& at);

@@ -54,6 +54,25 @@ struct Hud : DuelFixture {
     Run(kFrame);
   }
   float Width(const std::string& name) { return Rect(name) ? Rect(name)->size.x : -1; }
+  // The first body part of any figure (its bow too) within half a limb of the
+  // screen rectangle `r`, or "" when none is.
+  std::string PartUnder(const eng::Rect& r) {
+    for (GameObject* root : world.Objects()) {
+      if (root->parent() || (root->name != game::Names::kPlayer && root->name != game::Names::kBot)) continue;
+      std::vector<GameObject*> parts{root};
+      for (size_t i = 0; i < parts.size(); ++i)
+        for (GameObject* child : parts[i]->children())
+          if (child->name.rfind("Arrow", 0) != 0 && child->activeInHierarchy()) parts.push_back(child);
+      for (GameObject* part : parts) {
+        if (!part->GetComponent<eng::Rigidbody2D>()) continue;
+        const Vec2 s = Screen(part->position().xy());
+        const float reach = Screen(part->position().xy() + Vec2{0.55f, 0}).x - s.x;
+        if (eng::Rect{r.x - reach, r.y - reach, r.w + 2 * reach, r.h + 2 * reach}.Contains(s))
+          return root->name + "/" + part->name;
+      }
+    }
+    return "";
+  }
 };
 
 TEST_F(Hud, HealthBarsFollowHitPointsOverTheirStart) {
@@ -413,6 +432,35 @@ TEST_F(Hud, AHeadShotCallsItselfOut) {
   b->hp -= 0.01f;
   Run(kFrame);
   EXPECT_EQ(Rect("headShotText")->alpha, 0.f);
+}
+
+// "HEAD SHOT!" and the coins of a kill show beside the body, never over the bot
+// or the player, wherever the bot stands.
+TEST_F(Hud, CalloutsShowBesideTheBodyNeverOverAFigure) {
+  const Vec2 spots[] = {{11, 1.5f}, {7, 7}, {12, -4}, {9, 3}, {7, -2}};
+  for (const Vec2 spot : spots) {
+    SCOPED_TRACE(std::to_string(spot.x) + "," + std::to_string(spot.y));
+    Load();
+    Run(0.3f);
+    game::BotStats* b = bot();
+    ASSERT_NE(b, nullptr);
+    b->gameObject()->SetPosition({spot, 0});
+    Run(kFrame);
+    b->hpStart = b->hp = 50;  // survives the head shot
+    Run(kFrame);
+    b->head->AddComponent<game::BodyHitColor>();
+    b->hp -= 4.5f;
+    Run(kFrame);
+    ASSERT_GT(Rect("headShotText")->alpha, 0.5f);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(PartUnder(Rect("headShotText")->ScreenRect()), "") << "callout, frame " << i * 15;
+      Run(15 * kFrame);
+    }
+    b->hp = 0;
+    Run(2 * kFrame);
+    ASSERT_GT(Rect("coinPop")->alpha, 0.5f);
+    EXPECT_EQ(PartUnder(Rect("coinPop")->ScreenRect()), "") << "coins at the kill";
+  }
 }
 
 TEST_F(Hud, AHeadShotKillHighUpKeepsItsCalloutsApartAndUnderTheScore) {

@@ -89,8 +89,8 @@ TEST_F(SettingScreenTest, TopLevelsCostALongCareer) {
 TEST_F(SettingScreenTest, ArrowButtonsByBestScoreAndTheWayBack) {
   Settings::SetInt(game::Keys::kScoreBest, 25);
   Enter();
-  EXPECT_EQ(Text("arrow1ButtDetail"), "sets bots alight: 2.4 stamina");
-  EXPECT_EQ(Text("arrow2ButtDetail"), "throws the limb it hits: 1.5");
+  EXPECT_EQ(Text("arrow1ButtDetail"), "sets alight: 2.4 stamina");
+  EXPECT_EQ(Text("arrow2ButtDetail"), "throws limbs: 1.5 stamina");
   EXPECT_EQ(Text("arrow3ButtDetail"), "locked: best score 35");
   Tap("arrow3Butt");  // locked: nothing
   EXPECT_EQ(world.activeScene().name, game::Scenes::kSettingScreen);

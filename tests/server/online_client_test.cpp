@@ -175,6 +175,41 @@ TEST_F(OnlineClient, AReportTheServiceRefusesForGoodLeavesTheOutbox) {
   EXPECT_EQ(OutboxFile().find("\nreport "), std::string::npos);
 }
 
+// This server checks no replays (it was started without a replayer). The first
+// report that carries one is answered 400 replays_not_accepted and resent bare;
+// the client remembers that for the run, so later reports go bare at once.
+TEST_F(OnlineClient, AServiceThatChecksNoReplaysIsOfferedOneOnlyOnce) {
+  ASSERT_TRUE(server_->Start(port_));
+  OnlineGamesClient& games = Game();
+  Games::SetRunRecording([] { return std::string("a recording of the run"); });
+  int signedIn = -1;
+  Social::AuthenticateLocalUser([&](bool ok) { signedIn = ok; });
+  ASSERT_TRUE(Until([&] { return signedIn == 1; }));
+  EXPECT_FALSE(games.replaysRefused());
+  const int scores[] = {3, 5, 8};
+  for (int i = 0; i < 3; ++i) {
+    int reported = -1;
+    Games::NoteMatch(scores[i], {{"kills", scores[i]}, {"match_seconds", 30 * scores[i]}});
+    Social::ReportScore(scores[i], kBoard, [&](bool ok) { reported = ok; });
+    ASSERT_TRUE(Until([&] { return reported != -1; }));
+    EXPECT_EQ(reported, 1) << scores[i];
+    EXPECT_TRUE(games.replaysRefused()) << scores[i];
+  }
+  Games::SetRunRecording(nullptr);
+  EXPECT_EQ(games.delivered(), 3);
+  // The server's access log: one refused offer, then three scores taken.
+  const std::string log = testsupport::ReadFile(server_->err);
+  size_t refused = 0, taken = 0;
+  for (size_t at = 0; (at = log.find("/scores", at)) != std::string::npos; ++at) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    refused += line.find("400") != std::string::npos;
+    taken += line.find("200") != std::string::npos || line.find("201") != std::string::npos;
+  }
+  EXPECT_EQ(refused, 1u) << log;
+  EXPECT_EQ(taken, 3u) << log;
+}
+
 TEST(ScoreOutboxText, RoundTripsAndSkipsDamagedLines) {
   std::vector<PendingReport> reports = {{"a1", kBoard, 5, {{"kills", 5}, {"match_seconds", 61}}, true},
                                         {"b2", kBoard, 0, {}, false}};

@@ -336,6 +336,20 @@ TEST_P(VerifiedScores, ReplayersRunAsWorkerProcessesThatTakeJobsFromTheDatabase)
   EXPECT_NE(testsupport::ReadFile(log).find("verify_worker_started"), std::string::npos);
 }
 
+TEST_P(VerifiedScores, TheReplayerChildRunsUnderItsOpenFileLimit) {
+  // A stand-in replayer whose "best" is its own open-file limit: verified only if the limit is set.
+  const std::string probe = scratch_ / "limit-replayer.sh";
+  testsupport::WriteFile(probe, "#!/bin/sh\necho \"{\\\"score_best\\\": $(ulimit -n)}\"\n");
+  fs::permissions(probe, fs::perms::owner_all);
+  ServerProcess& s = Start(probe, {"--replay-build", "0.1.0"});
+  auto c = s.Client();
+  Player p = NewPlayer(*c);
+  int status = 0;
+  json r = ReportWith(*c, p, 64, "fd", replay_, &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  EXPECT_EQ(WaitForVerdict(*c, p, "fd"), "verified") << testsupport::ReadFile(s.err);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, VerifiedScores, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 

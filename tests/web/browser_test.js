@@ -45,10 +45,20 @@ const SITE = path.join(OUT, 'site');
 function startServer() {
   return new Promise((resolve, reject) => {
     const child = spawn(process.execPath, [path.join(ROOT, 'web/serve.js'), SITE, '0'],
-      { stdio: ['ignore', 'pipe', 'inherit'] });
+      { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, TALLOW_SERVE_LOG: '1' } });
+    // Every answer the server gives: [status, body bytes, path].
+    const answers = [];
+    let pending = '';
     child.stdout.on('data', (d) => {
-      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(String(d));
-      if (m) resolve({ child, url: m[0] });
+      pending += String(d);
+      const lines = pending.split('\n');
+      pending = lines.pop();
+      for (const line of lines) {
+        const a = /^(\d{3}) (\d+) (\S+)$/.exec(line);
+        if (a) answers.push([Number(a[1]), Number(a[2]), a[3]]);
+        const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(line);
+        if (m) resolve({ child, url: m[0], answers });
+      }
     });
     child.on('exit', (code) => reject(new Error(`server exited (${code})`)));
   });
@@ -172,6 +182,19 @@ async function main() {
     }
     await page.emulateNetworkConditions(null);
     if (!(await gameUp(page, 'the game starts'))) throw new Error('no game');
+    // Once the service worker has cached the build, nothing was downloaded twice: its
+    // install revalidates what the page already fetched (304s) instead of fetching again.
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const bodies = new Map();
+    for (const [status, bytes, name] of server.answers) {
+      if (status === 200) bodies.set(name, (bodies.get(name) || []).concat(bytes));
+    }
+    // The page itself was navigated to as "/", and the worker keeps it under its own name.
+    const twice = [...bodies].filter(([name, sizes]) => sizes.length > 1 && name !== '/index.html')
+      .map(([name]) => name);
+    results.firstVisitBytes = [...bodies.values()].flat().reduce((a, b) => a + b, 0);
+    check(twice.length === 0, `a first visit downloads each file once (${results.firstVisitBytes} bytes)` +
+      (twice.length ? `; twice: ${twice.join(' ')}` : ''));
     // First frame and load time on an unthrottled second load (the service worker serves it).
     const t0 = Date.now();
     await page.reload({ waitUntil: 'load' });

@@ -15,7 +15,8 @@ target_compile_definitions(test_support PRIVATE
 set(web_engine_tests)
 foreach(area core physics storage)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/engine/${area}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX ".*_kill_test\\.cpp$")
+  # The temporary-name test watches the folder with inotify, which wasm32 has not.
+  list(FILTER srcs EXCLUDE REGEX ".*(_kill_test|temp_names_test)\\.cpp$")
   set(name wasm_test_engine_${area})
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES SUFFIX ".js")
@@ -31,4 +32,21 @@ foreach(area core physics storage)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   list(APPEND web_engine_tests ${name})
 endforeach()
+
+# The game itself under node, headless: the same seeded duel as the desktop's
+# fixed-seed test must end with the same checked-in fingerprint, bit for bit, so a
+# run recorded in a browser replays to the same result in the service's (native)
+# replayer. NODERAWFS: the fonts, the summary and replays are the host's files.
+add_executable(tallowmoor_node ${PROJECT_SOURCE_DIR}/src/app/main.cpp)
+set_target_properties(tallowmoor_node PROPERTIES SUFFIX ".js")
+target_link_libraries(tallowmoor_node PRIVATE app)
+target_link_options(tallowmoor_node PRIVATE -sUSE_SDL=0 -sENVIRONMENT=node,worker -sNODERAWFS=1 -sEXIT_RUNTIME=1
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sPTHREAD_POOL_SIZE=6
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/cmake/library_funcs.json)
+add_test(NAME wasm32_fixed_seed_fingerprint
+  COMMAND ${CMAKE_COMMAND} -DNODE=${NODE_EXECUTABLE} -DGAME=$<TARGET_FILE:tallowmoor_node>
+          -DEXPECTED=${PROJECT_SOURCE_DIR}/tests/app/data/fixed_seed_fingerprint.txt
+          -P ${PROJECT_SOURCE_DIR}/web/cmake/fingerprint_check.cmake
+  WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+list(APPEND web_engine_tests tallowmoor_node)
 add_custom_target(web_engine_tests DEPENDS ${web_engine_tests})

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/same_math.h"
+
 namespace eng {
 
 constexpr float kRad2Deg = 57.29578f;     // degrees per radian
@@ -78,7 +80,7 @@ inline Vec2 Lerp(Vec2 a, Vec2 b, float t) {
 }
 
 inline Vec2 Rotate(Vec2 v, float deg) {
-  float r = deg * kDeg2Rad, c = std::cos(r), s = std::sin(r);
+  float r = deg * kDeg2Rad, c = Cos(r), s = Sin(r);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 // Degrees brought into [0, 360).
@@ -94,20 +96,20 @@ inline float WrapDeg180(float deg) {
 }
 // z component of the unit quaternion of a turn about the view axis: sin(angle / 2),
 // with the angle taken in (-180, 180] so a small tilt either way gives a small value.
-inline float QuatZ(float deg) { return std::sin(WrapDeg180(deg) * kDeg2Rad * 0.5f); }
+inline float QuatZ(float deg) { return Sin(WrapDeg180(deg) * kDeg2Rad * 0.5f); }
 
 // Normalised quaternion interpolation between two turns about the view axis,
 // the shortest way round (what an engine's rotation Lerp does).
 inline float NlerpAngleDeg(float fromDeg, float toDeg, float t) {
   t = Clamp01(t);
   float ha = fromDeg * kDeg2Rad * 0.5f, hb = toDeg * kDeg2Rad * 0.5f;
-  float az = std::sin(ha), aw = std::cos(ha), bz = std::sin(hb), bw = std::cos(hb);
+  float az = Sin(ha), aw = Cos(ha), bz = Sin(hb), bw = Cos(hb);
   if (az * bz + aw * bw < 0) {
     bz = -bz;
     bw = -bw;
   }
   float z = az + (bz - az) * t, w = aw + (bw - aw) * t;
-  return WrapDeg360(2.f * std::atan2(z, w) * kRad2Deg);
+  return WrapDeg360(2.f * Atan2(z, w) * kRad2Deg);
 }
 
 }  // namespace eng

@@ -15,11 +15,12 @@
 
 namespace eng::platform {
 
-void RunFrames(std::function<bool()> frame, std::function<void()> done) {
+void RunFrames(std::function<bool()> frame, std::function<void()> done, bool) {
   while (frame()) {}
   if (done) done();
 }
 
+void Finished(int) {}
 bool HostPacesFrames() { return false; }
 void DataChanged() {}
 bool DataHeldElsewhere() { return false; }

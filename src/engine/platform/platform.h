@@ -19,8 +19,12 @@ namespace eng::platform {
 // The desktop loops right here and returns after `done`. The web hands the loop to
 // the browser (one call per animation frame) and never returns: the runtime drops
 // the caller's stack without running its destructors, so whatever `frame` and
-// `done` use must live on the heap.
-void RunFrames(std::function<bool()> frame, std::function<void()> done);
+// `done` use must live on the heap. `unpaced` (a headless run): the web runs the
+// frames back to back, yielding between them, instead of one per animation frame.
+void RunFrames(std::function<bool()> frame, std::function<void()> done, bool unpaced = false);
+// The program is done with `status`. The desktop returns it from main; the wasm
+// program under node (its tests) exits with it, since its main has long returned.
+void Finished(int status);
 
 // True when the display paces frames (a browser): a sleep to hold the frame rate
 // would only stall the page.

@@ -21,10 +21,15 @@ namespace {
 struct Loop {
   std::function<bool()> frame;
   std::function<void()> done;
+  bool unpaced = false;
 };
 
 void Step(void* data) {
   auto* loop = static_cast<Loop*>(data);
+  if (loop->unpaced) {  // the timing can only be set once the loop is running
+    loop->unpaced = false;
+    emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+  }
   if (loop->frame()) return;
   emscripten_cancel_main_loop();
   std::unique_ptr<Loop> owned(loop);
@@ -46,10 +51,16 @@ std::function<bool(const std::string&, float*, float*)>& Locator() {
 
 }  // namespace
 
-void RunFrames(std::function<bool()> frame, std::function<void()> done) {
+void RunFrames(std::function<bool()> frame, std::function<void()> done, bool unpaced) {
   // fps 0: requestAnimationFrame; "infinite loop": main never returns, so the
   // runtime and everything the frame uses stay alive.
-  emscripten_set_main_loop_arg(Step, new Loop{std::move(frame), std::move(done)}, 0, 1);
+  emscripten_set_main_loop_arg(Step, new Loop{std::move(frame), std::move(done), unpaced}, 0, 1);
+}
+
+void Finished(int status) {
+  // A page lives on after the game; node would wait forever on the thread pool.
+  if (EM_ASM_INT({ return typeof window == 'undefined' && typeof process == 'object' ? 1 : 0; }))
+    emscripten_force_exit(status);
 }
 
 bool HostPacesFrames() { return true; }

@@ -267,13 +267,15 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
         json body = {{"score", r.score}, {"report_id", r.id}};
         for (const auto& [k, v] : r.evidence) body[k] = v;
         const std::string path = "/v1/leaderboards/" + r.board + "/scores";
-        const std::string replay = r.withReplay ? outbox_->ReplayFor(r.score) : std::string();
+        const std::string replay = r.withReplay && !replaysRefused_ ? outbox_->ReplayFor(r.score) : std::string();
         HttpAnswer a;
         if (!replay.empty()) {
           json withReplay = body;
           withReplay["replay"] = common::EncodeBase64(replay);
           a = api_.Post(path, withReplay, token);
-          // A service that cannot check this recording still takes the score.
+          // A service that cannot check this recording still takes the score; one that
+          // checks none is not offered another for the rest of the run.
+          if (a.status == 400 && a.error == "replays_not_accepted") replaysRefused_ = true;
           if (a.status == 400 && (a.error == "bad_replay" || a.error == "replays_not_accepted")) a = HttpAnswer{};
         }
         if (a.status == 0 && a.error.empty()) a = api_.Post(path, body, token);

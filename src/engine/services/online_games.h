@@ -74,6 +74,8 @@ class OnlineGamesClient : public Module, public GamesClient {
     api_.maxBodyBytes = maxBodyBytes;
   }
   bool signedIn() const { return signedIn_; }
+  // The service answered that it checks no replays; later reports of this run carry none.
+  bool replaysRefused() const { return replaysRefused_; }
   ScoreOutbox& outbox() { return *outbox_; }
   // Waits for sign-in, board reads and file writes in flight (tests); reports keep retrying.
   void Drain() {
@@ -112,10 +114,11 @@ class OnlineGamesClient : public Module, public GamesClient {
   bool signingIn_ = false;
   std::map<std::string, Done> reportDone_;  // by report id, until the first attempt ends
   std::mutex sendMutex_;
-  bool sending_ = false;                 // a send loop is running or queued
-  std::atomic<bool> backingOff_{false};  // the loop waits out a failed attempt
-  std::atomic<bool> loading_{false};     // the outbox file is being read
-  std::atomic<bool> signInBusy_{false};  // a sign-in is under way
+  bool sending_ = false;                     // a send loop is running or queued
+  std::atomic<bool> backingOff_{false};      // the loop waits out a failed attempt
+  std::atomic<bool> replaysRefused_{false};  // the service verifies no replays: reports go without
+  std::atomic<bool> loading_{false};         // the outbox file is being read
+  std::atomic<bool> signInBusy_{false};      // a sign-in is under way
   int boardRequest_ = 0;
   int delivered_ = 0;
   World* const world_;  // the world this module belongs to; results are posted to it

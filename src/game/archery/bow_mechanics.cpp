@@ -29,7 +29,7 @@ void SetDynamic(eng::GameObject* o) {
 
 float BowMechanics::DifferenceBetweenAngles(float angle1, float angle2) {
   float d = angle1 - angle2;
-  return std::atan2(std::sin(d), std::cos(d));
+  return eng::Atan2(eng::Sin(d), eng::Cos(d));
 }
 
 void BowMechanics::SetUp() {
@@ -76,8 +76,8 @@ eng::Vec3 BowMechanics::GetArrowPositionForDraw() {
   eng::Vec2 p = PointerPoint();
   eng::Vec3 mn = PositionOf(MinDrawAnchor), mx = PositionOf(MaxDrawAnchor);
   eng::Vec3 u = Normalized(mx - mn);
-  float aA = std::atan2(mx.y - mn.y, mx.x - mn.x);
-  float aP = std::atan2(p.y - mn.y, p.x - mn.x);
+  float aA = eng::Atan2(mx.y - mn.y, mx.x - mn.x);
+  float aP = eng::Atan2(p.y - mn.y, p.x - mn.x);
   if (std::fabs(DifferenceBetweenAngles(aA, aP)) >= kQuarterTurn) return mn + u * kRestOffset;
   eng::Vec3 q(p.x, p.y, 0);
   if (AllowFizzling) return q;
@@ -112,7 +112,7 @@ void BowMechanics::ContinueBowDraw() {
   auto* shaft = BowShaft.get();
   if (shaft && MaxRotationAngleRadians > 0) {
     eng::Vec3 s = shaft->position();
-    float a = std::atan2(p.y - s.y, p.x - s.x);
+    float a = eng::Atan2(p.y - s.y, p.x - s.x);
     if (std::fabs(DifferenceBetweenAngles(a, startAngle * eng::kDeg2Rad)) <= MaxRotationAngleRadians)
       TurnShaft(a * eng::kRad2Deg);
   }
@@ -128,7 +128,7 @@ float BowMechanics::ReleaseFactor(eng::Vec3 p) const {
   eng::Vec3 mn = PositionOf(MinDrawAnchor);
   float len = FullDrawLength();
   float d = (p - mn).Length();
-  float a = std::atan2(p.y - mn.y, p.x - mn.x);
+  float a = eng::Atan2(p.y - mn.y, p.x - mn.x);
   float e = BowShaft ? BowShaft->eulerZ() : 0.f;
   float m = std::fabs(DifferenceBetweenAngles(0, (a * eng::kRad2Deg - e) * eng::kDeg2Rad));
   // Anchors on one spot give no draw length to measure: count the draw as none

@@ -26,7 +26,7 @@ void BotAimBow::OnFrame() {
   const float lift = Manager::MatchStarted(gameObject()->world()) ? 0.f : idleAimLift;
   const eng::Vec2 aim = target->position().xy() + eng::Vec2(0, corrY + lift);
   const eng::Vec2 d = shaft->position().xy() - aim;
-  angle = std::atan2(d.y, d.x) * eng::kRad2Deg;
+  angle = eng::Atan2(d.y, d.x) * eng::kRad2Deg;
   // Plain number interpolation: no shortest-way wrap.
   angleSet = angleSet + (angle - angleSet) * eng::Clamp01(kTurnRate * eng::Time::delta());
   shaft->SetRotation(angleSet);

@@ -11,6 +11,7 @@
 #include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/ui/player_hud.h"
+#include "game/ui/result_card.h"
 
 namespace game {
 namespace {
@@ -46,6 +47,16 @@ eng::Vec2 BotHud::ShakeOffset(float amplitude, float left, float total) {
   const float k = amplitude * (left / total);
   const float t = total - left;
   return {k * std::sin(t * 97.f), k * std::cos(t * 71.f)};
+}
+
+// Where a callout starts: beside the body on the player's side, clear of every
+// figure along the whole of its rise, under the score band. `at` is the head.
+eng::Vec2 BotHud::Beside(eng::World& world, eng::Vec2 head, float rise) {
+  const eng::Vec2 block{kCalloutWidth, kCalloutHeight + rise};
+  const eng::Vec2 canvas = eng::CanvasSize();
+  const eng::Vec2 c = ResultCard::ClearSpot(canvas, block, ResultCard::FigureRects(world), 0, canvas.y - kTopBand,
+                                            head + eng::Vec2{-kBesideGap - kCalloutWidth / 2, 0});
+  return {c.x, c.y - block.y / 2 + kCalloutHeight / 2};  // the start at the block's foot: it rises from there
 }
 
 eng::Vec2 BotHud::BelowCeiling(eng::Vec2 at, float rise, float ceiling) {
@@ -117,13 +128,13 @@ void BotHud::OnFrame() {
       l->text.assign(1, '+');
       l->text += std::to_string(std::max(0, coin - lastCoin));
     }
-    if (auto* head = bot->head.get()) popAt = CanvasPoint(head->position().xy()) + eng::Vec2{0, 40};
+    if (auto* head = bot->head.get()) popAt = Beside(gameObject()->world(), CanvasPoint(head->position().xy()), 60);
     popLeft = kPopSeconds;
     Shake(kKillShake, kKillShakeSeconds);
   } else if (bot && bot->head.get()) {
     const bool struck = bot->hp < lastHp - kHeadShotDrop;
     if (NewHeadFlash(bot->head.get()) && struck) {
-      calloutAt = CanvasPoint(bot->head->position().xy()) + eng::Vec2{0, 110};
+      calloutAt = Beside(gameObject()->world(), CanvasPoint(bot->head->position().xy()), 40);
       calloutLeft = kPopSeconds;
       Shake(kHeadShotShake, kHeadShotShakeSeconds);
     }

@@ -26,6 +26,8 @@ class BotHud : public eng::Behaviour<BotHud> {
   static constexpr float kHeadShotDrop = 0.25f;     // hp lost in one frame that counts as a hit, not burning
   static constexpr float kTopBand = 120;            // canvas pixels under the top edge kept for score and bars
   static constexpr float kCalloutGap = 56;          // the callout rides this far above the coin pop at least
+  static constexpr float kCalloutWidth = 300, kCalloutHeight = 60;  // a callout's box, canvas pixels
+  static constexpr float kBesideGap = 40;                           // from the head to the callout's near edge
 
   eng::Ref<game::Manager> Manager;
   eng::Ref<eng::UIRect> healthBar;  // hidden while no bot stands
@@ -57,6 +59,7 @@ class BotHud : public eng::Behaviour<BotHud> {
   // Where a label starting at `at` and rising `rise` starts, so that it never climbs above
   // `ceiling` (canvas y, up from the bottom): a bot standing high would push it into the score.
   static eng::Vec2 BelowCeiling(eng::Vec2 at, float rise, float ceiling);
+  static eng::Vec2 Beside(eng::World& world, eng::Vec2 head, float rise);
 
   // run-time state
   eng::Ref<game::BotStats> current;

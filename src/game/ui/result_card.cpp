@@ -90,8 +90,8 @@ std::vector<eng::Rect> ResultCard::FigureRects(eng::World& world) {
 }
 
 eng::Vec2 ResultCard::ClearSpot(eng::Vec2 canvas, eng::Vec2 size, const std::vector<eng::Rect>& avoid, float floor,
-                                float ceiling) {
-  const eng::Vec2 mid = canvas * 0.5f;
+                                float ceiling, eng::Vec2 prefer) {
+  const eng::Vec2 mid = prefer;
   const float x0 = size.x / 2, x1 = canvas.x - size.x / 2;
   const float y0 = floor + size.y / 2, y1 = ceiling - size.y / 2;
   if (x0 > x1 || y0 > y1) return mid;
@@ -145,8 +145,8 @@ void ResultCard::OnFrame() {
     if (auto* rect = c->GetComponent<eng::UIRect>()) {
       rect->anchor = {0, 0};
       rect->pivot = {0.5f, 0.5f};
-      rect->anchoredPosition =
-          ClearSpot(eng::CanvasSize(), rect->size, FigureRects(world), kBottomBand, eng::CanvasSize().y - kTopBand);
+      rect->anchoredPosition = ClearSpot(eng::CanvasSize(), rect->size, FigureRects(world), kBottomBand,
+                                         eng::CanvasSize().y - kTopBand, eng::CanvasSize() * 0.5f);
     }
     c->SetActive(true);
   }

@@ -40,12 +40,12 @@ class ResultCard : public eng::Behaviour<ResultCard> {
   static std::string PromptLine(const LastMatch& m);
   static std::string CoinsLine(int coins);  // "+1 coin", "+7 coins"
   static const char* CauseLine(int cause);  // a PlayerStats::DeathCause
-  // Where the card's centre goes, in canvas pixels from the bottom left: the clear
-  // spot nearest the middle of the screen, between `floor` and `ceiling`, that
-  // overlaps none of `avoid` (or overlaps it least). A card too big for the canvas
-  // keeps the middle.
+  // Where a box's centre goes, in canvas pixels from the bottom left: the clear
+  // spot nearest `prefer` (the card: the middle of the screen), between `floor`
+  // and `ceiling`, that overlaps none of `avoid` (or overlaps it least). A box too
+  // big for the canvas keeps `prefer`.
   static eng::Vec2 ClearSpot(eng::Vec2 canvas, eng::Vec2 cardSize, const std::vector<eng::Rect>& avoid, float floor,
-                             float ceiling);
+                             float ceiling, eng::Vec2 prefer);
   // Every figure of the scene (the player and each bot), as canvas rectangles.
   static std::vector<eng::Rect> FigureRects(eng::World& world);
 

@@ -136,6 +136,7 @@ TEST_F(HostileSettingsTest, ASecondCopyOnTheFolderReadsButNeverWrites) {
   EXPECT_EQ(Settings::GetInt("coin"), 10);
 }
 
+#ifndef __EMSCRIPTEN__  // gettid and /proc: a desktop test (the wasm32 run filters it out too)
 // The scheduler state of thread `tid` of this process ('R' running, 'S' asleep...).
 char ThreadState(pid_t tid) {
   std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
@@ -176,5 +177,6 @@ TEST_F(HostileSettingsTest, ASecondCopyWaitsBrieflyForAFolderBeingLetGo) {
   EXPECT_TRUE(opened) << log.Joined();
   EXPECT_TRUE(log.lines().empty()) << log.Joined();
 }
+#endif
 
 }  // namespace

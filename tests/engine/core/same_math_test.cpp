@@ -1,0 +1,88 @@
+#include "engine/core/same_math.h"
+#include "engine/core/bits.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+using namespace eng;
+
+namespace {
+
+uint32_t Bits(float f) { return eng::BitCast<uint32_t>(f); }
+
+// Distance in floats between a result and the double-precision truth.
+bool WithinOneUlp(float got, double truth) {
+  const float t = static_cast<float>(truth);
+  return got == t || got == std::nextafter(t, std::numeric_limits<float>::infinity()) ||
+         got == std::nextafter(t, -std::numeric_limits<float>::infinity());
+}
+
+}  // namespace
+
+// The same bits on every build: this table runs on the desktop and in the wasm32
+// build under node. The inputs include angles where glibc's sinf and cosf give
+// the next float over, so a build that used its C library's would fail here.
+TEST(SameMath, GivesTheSameBitsOnEveryBuild) {
+  struct Case {
+    float x;
+    uint32_t sin, cos;
+  };
+  const Case cases[] = {
+      {0x1.fc685cp-4f, 0x3dfd8d35, 0x3f7e07cf}, {0x1.6cfd4p-3f, 0x3e3587b5, 0x3f7bf1fe},
+      {0x1.2b5742p-1f, 0x3f0d49d2, 0x3f557ad0}, {0x1.a5b9f2p-1f, 0x3f3bd0c6, 0x3f2df535},
+      {0x1p-1f, 0x3ef57744, 0x3f60a940},        {-0x1.4p+1f, 0xbf193578, 0xbf4d17bf},
+      {0x1.9p+6f, 0xbf01a12e, 0x3f5cc0ee},      {0x1.86ap+16f, 0x3d126d55, 0xbf7fd61c},
+      {0x1.921fb6p+1f, 0xb3bbbd2e, 0xbf800000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Bits(Sin(c.x)), c.sin) << std::hexfloat << c.x;
+    EXPECT_EQ(Bits(Cos(c.x)), c.cos) << std::hexfloat << c.x;
+  }
+  EXPECT_EQ(Bits(Atan2(-0x1.d59c3ap-1f, 0x1.e4744cp-4f)), 0xbfb8a593u);
+  EXPECT_EQ(Bits(Atan2(-3, -4)), 0xc01fe0bbu);
+  EXPECT_EQ(Bits(Atan2(0.25f, 2)), 0x3dfeadd5u);
+  EXPECT_EQ(Bits(Exp(0.5f)), 0x3fd3094cu);
+  EXPECT_EQ(Bits(Exp(-2.5f)), 0x3da81c2eu);
+}
+
+// Within one float of the truth over the angles and arguments a duel sees.
+TEST(SameMath, StaysWithinAnUlpOfTheTruth) {
+  for (float x = -40; x < 40; x += 0.00731f) {
+    ASSERT_TRUE(WithinOneUlp(Sin(x), std::sin(double(x)))) << std::hexfloat << x;
+    ASSERT_TRUE(WithinOneUlp(Cos(x), std::cos(double(x)))) << std::hexfloat << x;
+    ASSERT_TRUE(WithinOneUlp(Atan(x), std::atan(double(x)))) << std::hexfloat << x;
+    const float y = x * 0.37f - 3;
+    ASSERT_TRUE(WithinOneUlp(Atan2(y, x), std::atan2(double(y), double(x)))) << std::hexfloat << y << " " << x;
+    ASSERT_TRUE(WithinOneUlp(Atan2(x, y), std::atan2(double(x), double(y)))) << std::hexfloat << x << " " << y;
+    ASSERT_TRUE(WithinOneUlp(Exp(x), std::exp(double(x)))) << std::hexfloat << x;
+  }
+}
+
+TEST(SameMath, HandlesZerosInfinitiesAndNaNs) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float pi = static_cast<float>(M_PI), half = static_cast<float>(M_PI / 2);
+  EXPECT_EQ(Bits(Sin(-0.f)), Bits(-0.f));
+  EXPECT_EQ(Cos(0.f), 1.f);
+  EXPECT_TRUE(std::isnan(Sin(inf)) && std::isnan(Cos(-inf)) && std::isnan(Sin(nan)));
+  struct Case {
+    float y, x, want;
+  };
+  const Case atan2Cases[] = {
+      {0.f, 1.f, 0.f},  {-0.f, 1.f, -0.f},   {0.f, -0.f, pi},    {-0.f, -1.f, -pi},
+      {1.f, 0.f, half}, {-1.f, -0.f, -half}, {inf, inf, pi / 4}, {-inf, -inf, -static_cast<float>(3 * M_PI / 4)},
+      {1.f, inf, 0.f},  {1.f, -inf, pi},     {-inf, 5.f, -half},
+  };
+  for (const Case& c : atan2Cases) EXPECT_EQ(Bits(Atan2(c.y, c.x)), Bits(c.want)) << c.y << ", " << c.x;
+  EXPECT_TRUE(std::isnan(Atan2(nan, 1)) && std::isnan(Atan2(1, nan)));
+  EXPECT_EQ(Atan(inf), half);
+  EXPECT_EQ(Atan(-inf), -half);
+  EXPECT_EQ(Exp(-inf), 0.f);
+  EXPECT_EQ(Exp(inf), inf);
+  EXPECT_EQ(Exp(100.f), inf);
+  EXPECT_EQ(Exp(0.f), 1.f);
+  EXPECT_TRUE(std::isnan(Exp(nan)));
+}
