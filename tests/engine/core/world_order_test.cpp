@@ -47,7 +47,7 @@ TEST(WorldOrder, EndingAWorldInsideAnotherWorldsFrameKeepsThatOneCurrent) {
 }
 
 TEST(WorldOrderDeath, CurrentWithNoWorldIsAClearErrorInEveryBuild) {
-  EXPECT_DEATH(
+  EXPECT_DEATH_IF_SUPPORTED(
       {
         std::thread t([] { World::Current(); });
         t.join();
