@@ -22,9 +22,11 @@ for arg in "$@"; do
       # GoogleTest, Benchmark, the lab report's plots, a virtual display for the
       # window tests, openssl for the service's TLS tests, a PostgreSQL for its
       # database tests (they start their own cluster; Debian also enables the
-      # packaged one as a service on a systemd machine), and the compiler cache.
+      # packaged one as a service on a systemd machine), nginx for the front the
+      # service runs behind (the tests start it from deploy/nginx.conf.in), and
+      # the compiler cache.
       PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3-matplotlib xvfb xauth openssl postgresql
-        ccache) ;;
+        nginx-light ccache) ;;
     --web)
       # emscripten and dpkg-dev (apt-get source) build the wasm; node runs the tools,
       # the wasm tests and the test server; chromium is the test browser.

@@ -2,11 +2,20 @@
 // leaderboard reads from many keep-alive connections, each phase for a fixed
 // time. Prints one line per phase: requests, failures, requests per second and
 // the 50th and 99th percentile latency. scripts/bench-server.sh starts the
-// servers (with rate limits off) and runs this against them.
+// servers (with rate limits off) and runs this against them. With --hostile N a
+// last phase reads the board again while N connections from another loopback
+// address (--hostile-from) sit idle or trickle a byte a second, reconnecting
+// whenever the server cuts them: the honest p99 with and without them.
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,11 +46,80 @@ double Percentile(std::vector<double>& v, double p) {
   return v[k];
 }
 
+// A connection to host:port from the address `source`; -1 on failure.
+int ConnectFrom(const std::string& source, const std::string& host, int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  if (s < 0 || inet_pton(AF_INET, source.c_str(), &from.sin_addr) != 1 ||
+      inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1 ||
+      bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      (connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)) {
+    if (s >= 0) close(s);
+    return -1;
+  }
+  return s;
+}
+
+// Holds `count` connections open until stopped: the even ones say nothing, the
+// odd ones send an endless header a byte a second. One the server closed is
+// opened again at once, so the pressure never lets up.
+class Hostile {
+ public:
+  Hostile(int count, std::string from, std::string host, int port)
+      : from_(std::move(from)), host_(std::move(host)), port_(port), socks_(static_cast<size_t>(count), -1) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Hostile() {
+    stop_ = true;
+    thread_.join();
+    for (int s : socks_)
+      if (s >= 0) close(s);
+  }
+  long reconnects() const { return reconnects_; }
+
+ private:
+  void Run() {
+    const std::string header = "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Slow: ";
+    std::vector<size_t> sent(socks_.size(), 0);
+    while (!stop_) {
+      for (size_t i = 0; i < socks_.size(); ++i) {
+        char b;
+        if (socks_[i] >= 0) {
+          const ssize_t n = recv(socks_[i], &b, 1, MSG_DONTWAIT);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || n > 0) {
+            close(socks_[i]);
+            socks_[i] = -1;
+          }
+        }
+        if (socks_[i] < 0) {
+          socks_[i] = ConnectFrom(from_, host_, port_);
+          sent[i] = 0;
+          ++reconnects_;
+        }
+        if (i % 2 && socks_[i] >= 0) {
+          const char c = sent[i] < header.size() ? header[sent[i]] : 'a';
+          if (send(socks_[i], &c, 1, MSG_NOSIGNAL) == 1) ++sent[i];
+        }
+      }
+      for (int w = 0; w < 20 && !stop_; ++w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::string from_, host_;
+  int port_;
+  std::vector<int> socks_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> reconnects_{0};
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string host = "127.0.0.1", board = "CgkIlocal000EAIQAQ", label = "server";
-  int port = 8787, threads = 32, playersPerThread = 8;
+  std::string hostileFrom = "127.0.0.2";
+  int port = 8787, threads = 32, playersPerThread = 8, hostile = 0;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
@@ -57,10 +135,17 @@ int main(int argc, char** argv) {
       board = v;
     else if (a == "--label")
       label = v;
+    else if (a == "--hostile")
+      hostile = std::max(0, std::atoi(v.c_str()));
+    else if (a == "--hostile-from")
+      hostileFrom = v;
     else if (a == "--players-per-thread")
       playersPerThread = std::max(1, std::atoi(v.c_str()));
     else {
-      std::fprintf(stderr, "usage: %s [--port N] [--threads N] [--seconds S] [--label TEXT]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--port N] [--threads N] [--seconds S] [--label TEXT] [--hostile N] "
+                   "[--hostile-from ADDR]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -160,14 +245,32 @@ int main(int argc, char** argv) {
     return r && r->status == 200;
   });
   const std::string readPath = "/v1/leaderboards/" + board + "?limit=10";
-  failed += run("board read", [&](httplib::Client& c, std::vector<Player>&, uint64_t, std::mt19937&) {
+  const auto read = [&](httplib::Client& c, std::vector<Player>&, uint64_t, std::mt19937&) {
     auto r = c.Get(readPath.c_str());
     return r && r->status == 200;
-  });
+  };
+  failed += run("board read", read);
   failed += run("board + own", [&](httplib::Client& c, std::vector<Player>& ps, uint64_t n, std::mt19937&) {
     httplib::Headers h = {{"Authorization", "Bearer " + ps[n % ps.size()].token}};
     auto r = c.Get(readPath.c_str(), h);
     return r && r->status == 200;
   });
+  if (hostile > 0) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, static_cast<rlim_t>(hostile) + 4096);
+    setrlimit(RLIMIT_NOFILE, &files);
+    failed += run("board read", read);  // again, just before: the two are compared
+    long reconnects = 0;
+    {
+      Hostile h(hostile, hostileFrom, host, port);
+      std::this_thread::sleep_for(std::chrono::seconds(1));  // all of them connected and talking
+      const std::string name = "read, " + std::to_string(hostile) + " hostile";
+      failed += run(name.c_str(), read);
+      reconnects = h.reconnects();
+    }
+    std::printf("%-28s hostile      %ld connections opened (the server cut %ld)\n", label.c_str(), reconnects,
+                std::max(0L, reconnects - hostile));
+  }
   return failed ? 1 : 0;
 }

@@ -1,5 +1,9 @@
 #include "server/checks.h"
 
+#include <cstdint>
+
+#include "engine/core/name_rules.h"
+
 namespace server {
 namespace {
 
@@ -32,6 +36,8 @@ bool IsReportId(const std::string& id) {
 
 bool IsDisplayName(const std::string& name) {
   size_t chars = 0;
+  int marks = 0;         // combining marks in a row
+  bool visible = false;  // a character that is drawn as something
   for (size_t i = 0; i < name.size();) {
     const unsigned char c = static_cast<unsigned char>(name[i]);
     uint32_t cp;
@@ -56,10 +62,15 @@ bool IsDisplayName(const std::string& name) {
     static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
     if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;
+    // Nothing that reorders the board's other names, and no stacks of marks.
+    if (eng::names::IsReordering(cp)) return false;
+    marks = eng::names::IsCombiningMark(cp) ? marks + 1 : 0;
+    if (marks > eng::names::kMaxMarksInARow) return false;
+    if (!eng::names::IsSpace(cp) && !eng::names::IsInvisible(cp) && !eng::names::IsCombiningMark(cp)) visible = true;
     i += len;
     ++chars;
   }
-  return chars >= 1 && chars <= 24;
+  return chars >= 1 && chars <= 24 && visible;
 }
 
 std::string NormalizeCorsOrigin(const std::string& origin) {

@@ -10,7 +10,10 @@ bool IsBoardId(const std::string& id);
 bool IsReportId(const std::string& id);
 // Exactly `len` lower-case hex digits.
 bool IsHex(const std::string& s, size_t len);
-// Valid UTF-8 of 1 to 24 characters with no control characters.
+// Valid UTF-8 of 1 to 24 characters with no control characters, with at least
+// one visible character, no direction overrides or tag characters, and at most
+// two combining marks on a character (engine/core/name_rules.h, which the game
+// cleans names by).
 bool IsDisplayName(const std::string& name);
 // A --cors-origin value as browsers send it in Origin: "*", or http(s)://host[:port]
 // in lower case without the scheme's default port; "" when it is not one.

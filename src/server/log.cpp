@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "server/crypto.h"
+
 namespace server {
 namespace {
 std::atomic<bool> g_enabled{true};
@@ -26,6 +28,11 @@ std::string Timestamp() {
 }  // namespace
 
 void SetLogEnabled(bool on) { g_enabled = on; }
+
+std::string LogRef(const std::string& playerId) {
+  static const std::string key = RandomHex(32);
+  return Sha256Hex(key + playerId).substr(0, 16);
+}
 
 void LogEvent(const char* level, nlohmann::json fields) {
   if (!g_enabled) return;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,9 +39,17 @@ const char* kHelp =
     "  --token-seconds N        session lifetime (default 3600)\n"
     "  --rate-ip R,B            requests per second and burst per address (default 100,200; 0 = off)\n"
     "  --rate-player R,B        writes per second and burst per player (default 2,20; 0 = off)\n"
+    "  --rate-sign-in R,B       failed sign-ins per second and burst per address (default 0.2,10)\n"
+    "  --trusted-proxy ADDR     a proxy in front (e.g. 127.0.0.1 for nginx on this machine) whose\n"
+    "                           X-Forwarded-For names the client address (repeatable)\n"
     "  --kills-per-minute K     the fastest a match can score, for plausibility (default 20)\n"
     "  --max-match-minutes M    the longest match a report may claim (default 30)\n"
     "  --sqlite-sync normal|full  full also survives power loss, at one fsync per write (default normal)\n"
+    "  --sqlite-wal-mb N        bound of SQLite's write-ahead log in MiB (default 16)\n"
+    "  --shared-limits on|off   keep rate limits in the database, shared by every process on it\n"
+    "                           (default on for PostgreSQL, off for SQLite)\n"
+    "  --sessions-per-player N  sessions a player keeps; signing in again forgets the oldest (default 16)\n"
+    "  --stop-seconds N         on SIGTERM, connections still open after N seconds are cut (default 5)\n"
     "  --no-access-log          log events only, not every request\n"
     "  --cors-origin ORIGIN     a web page origin allowed to call the API, e.g. http://127.0.0.1:8080\n"
     "                           (repeatable; the default is * = any origin: the API takes bearer\n"
@@ -53,7 +64,8 @@ const char* kHelp =
     "  --fixed-start-board ID   verified scores of this board only from the game's fresh start\n"
     "  --replay-max-frames N    longest replay accepted (default 108000, 30 minutes at 60 fps)\n"
     "  --version, --help\n\n"
-    "SIGTERM or SIGINT stops accepting, finishes requests in flight and exits 0.\n";
+    "SIGTERM or SIGINT stops accepting, finishes requests in flight and exits 0, within\n"
+    "--stop-seconds and a moment: connections still open then are cut.\n";
 
 bool Number(const std::string& s, long lo, long hi, long& out) {
   if (s.empty() || s.size() > 12) return false;
@@ -129,6 +141,13 @@ int main(int argc, char** argv) {
       o.tokenSeconds = static_cast<int>(n);
     } else if (a == "--rate-ip") {
       if (!value(v) || !RatePair(v, o.ipRate, o.ipBurst)) return Usage("--rate-ip needs RATE,BURST");
+    } else if (a == "--rate-sign-in") {
+      if (!value(v) || !RatePair(v, o.signInFailRate, o.signInFailBurst))
+        return Usage("--rate-sign-in needs RATE,BURST");
+    } else if (a == "--trusted-proxy") {
+      if (!value(v) || v.empty() || v.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos)
+        return Usage("--trusted-proxy needs an IP address");
+      o.trustedProxies.push_back(v);
     } else if (a == "--rate-player") {
       if (!value(v) || !RatePair(v, o.playerRate, o.playerBurst)) return Usage("--rate-player needs RATE,BURST");
     } else if (a == "--kills-per-minute") {
@@ -140,6 +159,18 @@ int main(int argc, char** argv) {
     } else if (a == "--sqlite-sync") {
       if (!value(v) || (v != "normal" && v != "full")) return Usage("--sqlite-sync is normal or full");
       o.sqliteFullSync = v == "full";
+    } else if (a == "--sqlite-wal-mb") {
+      if (!value(v) || !Number(v, 1, 1 << 20, n)) return Usage("--sqlite-wal-mb needs a number of MiB");
+      o.sqliteWalMb = static_cast<int>(n);
+    } else if (a == "--shared-limits") {
+      if (!value(v) || (v != "on" && v != "off")) return Usage("--shared-limits is on or off");
+      o.sharedLimits = v == "on";
+    } else if (a == "--sessions-per-player") {
+      if (!value(v) || !Number(v, 1, 10000, n)) return Usage("--sessions-per-player needs 1 to 10000");
+      o.sessionsPerPlayer = static_cast<int>(n);
+    } else if (a == "--stop-seconds") {
+      if (!value(v) || !Number(v, 0, 3600, n)) return Usage("--stop-seconds needs 0 to 3600");
+      o.stopSeconds = static_cast<int>(n);
     } else if (a == "--no-access-log") {
       o.accessLog = false;
     } else if (a == "--cors-origin") {
@@ -225,15 +256,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::atomic<bool> exiting{false};
+  std::mutex runMutex;
+  std::condition_variable runEnded;
   std::thread waiter([&] {
     int sig = 0;
     sigwait(&stopSignals, &sig);
     if (exiting) return;  // our own wake-up once Run has returned
     server::LogEvent("info", {{"event", "stopping"}, {"signal", sig == SIGTERM ? "SIGTERM" : "SIGINT"}});
     service->Stop();
+    // Requests in flight get stopSeconds; a client that trickles or sits idle on
+    // a kept-alive connection would otherwise hold the stop for ever.
+    std::unique_lock<std::mutex> lock(runMutex);
+    if (!runEnded.wait_for(lock, std::chrono::seconds(o.stopSeconds), [&] { return exiting.load(); }))
+      server::LogEvent("warn", {{"event", "stop_deadline"}, {"connections_cut", service->CutConnections()}});
   });
   const bool ok = service->Run();
-  exiting = true;
+  {
+    std::lock_guard<std::mutex> lock(runMutex);
+    exiting = true;
+  }
+  runEnded.notify_all();
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
   service.reset();

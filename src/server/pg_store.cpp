@@ -4,7 +4,10 @@
 // processes share one database and agree on every answer.
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -20,6 +23,16 @@ struct ResultDeleter {
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 int64_t ToInt(const char* text) { return std::strtoll(text, nullptr, 10); }
+
+// Whole seconds until a bucket holding `tokens` has one again.
+int WaitFor(double tokens, double rate) {
+  if (tokens >= 1) return 0;
+  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
+}
+
+double UnixSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 class PgStore : public Store {
  public:
@@ -56,10 +69,11 @@ class PgStore : public Store {
     return std::string(PQgetvalue(r.get(), 0, 0));
   }
 
-  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires) override {
+  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires, int keep) override {
     Tx tx(*this);
     Run(Sql::kDropSessions, {playerId, expires - 7200});
     Run(Sql::kCreateSession, {tokenHash, playerId, expires});
+    Run(Sql::kCapSessions, {playerId, tokenHash, int64_t{keep} - 1});
     tx.Commit();
   }
 
@@ -184,13 +198,36 @@ class PgStore : public Store {
 
   void Ping() override { Run(Sql::kPing, {}); }
 
+  void ProbeWrite(int64_t now) override {
+    Result r = Run(Sql::kProbeWrite, {now});
+    if (PQntuples(r.get()) != 1 || ToInt(PQgetvalue(r.get(), 0, 0)) != now)
+      throw StoreError("PostgreSQL: the health row did not read back");
+  }
+
+  int TakeToken(const std::string& key, double rate, double burst, bool take) override {
+    const double now = UnixSeconds();
+    if (!take) {
+      Result r = Run(Sql::kPeekToken, {key, burst, now, rate});
+      return PQntuples(r.get()) ? WaitFor(std::strtod(PQgetvalue(r.get(), 0, 0), nullptr), rate) : 0;
+    }
+    Result r = Run(Sql::kTakeToken, {key, burst, now, rate});
+    const double left = std::strtod(PQgetvalue(r.get(), 0, 0), nullptr);
+    const bool ok = ToInt(PQgetvalue(r.get(), 0, 1)) == 1;
+    if (++takes_ % 1024 == 0) Run(Sql::kSweepTokens, {rate, burst, now, key.substr(0, key.find(':') + 1) + "%"});
+    return ok ? 0 : WaitFor(left, rate);
+  }
+
  private:
   struct Tx {
-    explicit Tx(PgStore& s) : s(s) { s.Simple("BEGIN"); }
+    explicit Tx(PgStore& s) : s(s) {
+      s.Simple("BEGIN");
+      s.inTx_ = true;
+    }
     ~Tx() {
       if (!done) {
         Result r(PQexec(s.conn_, "ROLLBACK"));
       }
+      s.inTx_ = false;
     }
     void Commit() {
       s.Simple("COMMIT");
@@ -213,9 +250,23 @@ class PgStore : public Store {
   }
 
   void Simple(const char* sql) {
-    Result r(PQexec(conn_, sql));
-    const ExecStatusType st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(sql);
+    for (int attempt = 0;; ++attempt) {
+      Result r(PQexec(conn_, sql));
+      const ExecStatusType st = PQresultStatus(r.get());
+      if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return;
+      if (!Reconnected(attempt)) Fail(sql);
+    }
+  }
+
+  // After PostgreSQL restarted (or the link dropped) every idle connection finds
+  // out on its next statement. Outside a transaction that statement was never
+  // acknowledged, so it runs once more on a fresh connection instead of failing
+  // the request; inside one the whole transaction is lost and the error stands.
+  bool Reconnected(int attempt) {
+    if (attempt > 0 || inTx_ || PQstatus(conn_) == CONNECTION_OK) return false;
+    PQreset(conn_);
+    prepared_.fill(false);
+    return PQstatus(conn_) == CONNECTION_OK;
   }
 
   [[noreturn]] void Fail(const std::string& what) {
@@ -231,27 +282,39 @@ class PgStore : public Store {
 
   Result Run(Sql id, std::initializer_list<Param> params) {
     const char* name = SqlName(id);
-    if (!prepared_[static_cast<size_t>(id)]) {
-      Result p(
-          PQprepare(conn_, name, SqlText(id, Dialect::kPostgres).c_str(), static_cast<int>(params.size()), nullptr));
-      if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) Fail(std::string("prepare ") + name);
-      prepared_[static_cast<size_t>(id)] = true;
-    }
     std::vector<std::string> text;
     text.reserve(params.size());
-    for (const Param& p : params)
-      text.push_back(std::holds_alternative<int64_t>(p) ? std::to_string(std::get<int64_t>(p))
-                                                        : std::get<std::string>(p));
+    for (const Param& p : params) {
+      if (std::holds_alternative<int64_t>(p))
+        text.push_back(std::to_string(std::get<int64_t>(p)));
+      else if (std::holds_alternative<double>(p))
+        text.push_back(std::to_string(std::get<double>(p)));
+      else
+        text.push_back(std::get<std::string>(p));
+    }
     std::vector<const char*> values;
     for (const std::string& v : text) values.push_back(v.c_str());
-    Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
-    const ExecStatusType st = PQresultStatus(r.get());
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) Fail(name);
-    return r;
+    for (int attempt = 0;; ++attempt) {
+      if (!prepared_[static_cast<size_t>(id)]) {
+        Result p(
+            PQprepare(conn_, name, SqlText(id, Dialect::kPostgres).c_str(), static_cast<int>(params.size()), nullptr));
+        if (PQresultStatus(p.get()) != PGRES_COMMAND_OK) {
+          if (Reconnected(attempt)) continue;
+          Fail(std::string("prepare ") + name);
+        }
+        prepared_[static_cast<size_t>(id)] = true;
+      }
+      Result r(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0));
+      const ExecStatusType st = PQresultStatus(r.get());
+      if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) return r;
+      if (!Reconnected(attempt)) Fail(name);
+    }
   }
 
   PGconn* conn_ = nullptr;
   std::array<bool, static_cast<size_t>(Sql::kCount)> prepared_{};
+  uint64_t takes_ = 0;
+  bool inTx_ = false;
 };
 
 class PgFactory : public StoreFactory {
@@ -269,11 +332,11 @@ class PgFactory : public StoreFactory {
 
 }  // namespace
 
-std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync);
+std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync, int walMb);
 
-std::unique_ptr<StoreFactory> MakeStoreFactory(const std::string& db, bool sqliteFullSync) {
+std::unique_ptr<StoreFactory> MakeStoreFactory(const std::string& db, bool sqliteFullSync, int sqliteWalMb) {
   if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) return std::make_unique<PgFactory>(db);
-  return MakeSqliteFactory(db, sqliteFullSync);
+  return MakeSqliteFactory(db, sqliteFullSync, sqliteWalMb);
 }
 
 }  // namespace server

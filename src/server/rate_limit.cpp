@@ -8,9 +8,26 @@ namespace server {
 RateLimiter::RateLimiter(double rate, double burst, size_t maxKeys)
     : rate_(rate), burst_(std::max(1.0, burst)), maxKeys_(maxKeys) {}
 
-int RateLimiter::Take(const std::string& key) {
-  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  return TakeAt(key, now);
+double RateLimiter::Now() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+}
+
+int RateLimiter::Take(const std::string& key) { return TakeAt(key, Now()); }
+
+int RateLimiter::Waiting(const std::string& key) { return WaitingAt(key, Now()); }
+
+int RateLimiter::WaitingAt(const std::string& key, double now) {
+  if (rate_ <= 0) return 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = buckets_.find(key);
+  if (it == buckets_.end()) return 0;
+  const double tokens = std::min(burst_, it->second.tokens + (now - it->second.last) * rate_);
+  return tokens >= 1 ? 0 : std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate_)));
+}
+
+size_t RateLimiter::keys() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return buckets_.size();
 }
 
 int RateLimiter::TakeAt(const std::string& key, double now) {

@@ -18,6 +18,11 @@ class RateLimiter {
   int Take(const std::string& key);
   // For tests: the same with an explicit clock in seconds.
   int TakeAt(const std::string& key, double nowSeconds);
+  // What Take would answer, without taking a token (a key not seen is full).
+  int Waiting(const std::string& key);
+  int WaitingAt(const std::string& key, double nowSeconds);
+  // Keys held now: never more than maxKeys.
+  size_t keys();
   bool enabled() const { return rate_ > 0; }
 
  private:
@@ -26,6 +31,7 @@ class RateLimiter {
     double last;
   };
   void Sweep(double now);
+  double Now() const;
 
   double rate_, burst_;
   size_t maxKeys_;

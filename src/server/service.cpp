@@ -4,8 +4,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "common/base64.h"
@@ -30,7 +32,9 @@ int64_t Now() {
 
 void Reply(httplib::Response& res, int status, const json& body) {
   res.status = status;
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+  // With the charset named the library does not compress: answers are a few KB,
+  // and a compressed small one is larger than the answer itself.
+  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
 void Error(httplib::Response& res, int status, const std::string& code, const std::string& message) {
@@ -76,7 +80,9 @@ std::string DefaultName(const std::string& playerId) { return "Archer " + player
 Service::Service(ServiceOptions options)
     : options_(std::move(options)),
       ipLimit_(options_.ipRate, options_.ipBurst),
-      playerLimit_(options_.playerRate, options_.playerBurst) {
+      playerLimit_(options_.playerRate, options_.playerBurst),
+      signInFailures_(options_.signInFailRate, options_.signInFailBurst),
+      trustedProxies_(options_.trustedProxies.begin(), options_.trustedProxies.end()) {
   if (options_.boards.empty()) options_.boards.push_back(kDefaultBoard);
   boards_.insert(options_.boards.begin(), options_.boards.end());
   fixedStart_.insert(options_.fixedStartBoards.begin(), options_.fixedStartBoards.end());
@@ -87,7 +93,8 @@ Service::Service(ServiceOptions options)
     else if (!origin.empty())
       corsOrigins_.insert(origin);
   }
-  factory_ = MakeStoreFactory(options_.db, options_.sqliteFullSync);
+  factory_ = MakeStoreFactory(options_.db, options_.sqliteFullSync, options_.sqliteWalMb);
+  sharedLimits_ = options_.sharedLimits < 0 ? std::string(factory_->kind()) == "postgresql" : options_.sharedLimits > 0;
   if (!options_.replayer.empty()) {
     VerifierOptions v;
     v.replayer = options_.replayer;
@@ -140,7 +147,15 @@ void Service::Routes() {
     });
 
   s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    if (int wait = ipLimit_.Take(req.remote_addr)) {
+    // No answer needs a part of itself, and many overlapping ranges multiply one.
+    if (req.has_header("Range")) {
+      // The library cuts any answer, this refusal too, by the ranges it parsed:
+      // forget them (the request object is the library's own, not a constant).
+      const_cast<httplib::Request&>(req).ranges.clear();
+      Error(res, 416, "ranges_refused", "this API does not serve byte ranges; ask without Range");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (int wait = Limit(ipLimit_, "ip", ClientAddress(req), options_.ipRate, options_.ipBurst)) {
       res.set_header("Retry-After", std::to_string(wait));
       Error(res, 429, "rate_limited", "too many requests from this address");
       return httplib::Server::HandlerResponse::Handled;
@@ -169,12 +184,12 @@ void Service::Routes() {
   // Every answer passes here, errors and refusals before routing included.
   s.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) { AddCorsHeaders(req, res); });
   if (options_.accessLog)
-    s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
       LogEvent("info", {{"event", "request"},
                         {"method", req.method},
                         {"path", req.path},
                         {"status", res.status},
-                        {"ip", req.remote_addr}});
+                        {"ip", ClientAddress(req)}});
     });
 
   auto bind = [this](void (Service::*m)(const httplib::Request&, httplib::Response&)) {
@@ -187,6 +202,7 @@ void Service::Routes() {
   s.Get(R"(/v1/leaderboards/([^/]+)/scores/([^/]+))", bind(&Service::ReportStatus));
   s.Get(R"(/v1/leaderboards/([^/]+))", bind(&Service::ReadBoard));
   s.Get("/v1/health", bind(&Service::Health));
+  s.Get("/v1/ready", bind(&Service::Ready));
   s.Options(R"(/v1/.*)", bind(&Service::Preflight));
 }
 
@@ -227,11 +243,20 @@ bool Service::Run() {
                     {"verify", verifier_ != nullptr}});
   if (!options_.portFile.empty()) {
     // Written whole and renamed, so a reader never sees a half-written number.
+    // Every step is checked: on a full disk a reader must find no file rather
+    // than an empty one.
     const std::string tmp = options_.portFile + ".part";
-    if (FILE* f = std::fopen(tmp.c_str(), "w")) {
-      std::fprintf(f, "%d\n", bound);
-      std::fclose(f);
-      std::rename(tmp.c_str(), options_.portFile.c_str());
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    bool written = f && std::fprintf(f, "%d\n", bound) > 0;
+    if (f) {
+      written = std::fflush(f) == 0 && !std::ferror(f) && written;
+      written = std::fclose(f) == 0 && written;
+    }
+    if (!written || std::rename(tmp.c_str(), options_.portFile.c_str()) != 0) {
+      std::remove(tmp.c_str());
+      LogEvent("error", {{"event", "port_file_failed"}, {"file", options_.portFile}, {"error", std::strerror(errno)}});
+      if (verifier_) verifier_->Stop();
+      return false;
     }
   }
   const bool ok = s.listen_after_bind();
@@ -240,6 +265,29 @@ bool Service::Run() {
 }
 
 void Service::Stop() { http_->stop(); }
+
+int Service::CutConnections() {
+  int cut = 0;
+  for (int fd = 3; fd < 65536; ++fd) {
+    int type = 0, listening = 0;
+    socklen_t len = sizeof type;
+    if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) continue;
+    len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening) continue;
+    sockaddr_storage addr{};
+    socklen_t alen = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
+    const int p = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+                  : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                               : -1;
+    // Accepted connections have our port as their local one; the database's
+    // connections have a port of their own (or a socket file).
+    if (p != port_) continue;
+    ::shutdown(fd, SHUT_RDWR);
+    ++cut;
+  }
+  return cut;
+}
 
 std::string Service::Authorize(const httplib::Request& req, httplib::Response& res, bool required) {
   const std::string header = req.get_header_value("Authorization");
@@ -257,8 +305,37 @@ std::string Service::Authorize(const httplib::Request& req, httplib::Response& r
   return *player;
 }
 
+// The client's address: the peer's, or behind a proxy this service trusts, the
+// address that proxy put last in X-Forwarded-For (the one it saw itself).
+std::string Service::ClientAddress(const httplib::Request& req) const {
+  if (trustedProxies_.empty() || !trustedProxies_.count(req.remote_addr)) return req.remote_addr;
+  const std::string forwarded = req.get_header_value("X-Forwarded-For");
+  const size_t comma = forwarded.rfind(',');
+  std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+  const size_t b = last.find_first_not_of(' '), e = last.find_last_not_of(' ');
+  last = b == std::string::npos ? "" : last.substr(b, e - b + 1);
+  // An address is at most 45 characters of hex digits, dots and colons.
+  if (last.empty() || last.size() > 45 || last.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos)
+    return req.remote_addr;
+  return last;
+}
+
+int Service::Limit(RateLimiter& local, const char* kind, const std::string& key, double rate, double burst, bool take) {
+  if (!local.enabled()) return 0;
+  if (sharedLimits_) {
+    try {
+      return Db().TakeToken(std::string(kind) + ":" + key, rate, burst, take);
+    } catch (const StoreError& e) {
+      // The database is unwell; the request will find out itself. This
+      // process's own buckets hold meanwhile.
+      LogEvent("warn", {{"event", "shared_limit_failed"}, {"error", e.what()}});
+    }
+  }
+  return take ? local.Take(key) : local.Waiting(key);
+}
+
 bool Service::PlayerAllowed(const std::string& playerId, httplib::Response& res) {
-  if (int wait = playerLimit_.Take(playerId)) {
+  if (int wait = Limit(playerLimit_, "player", playerId, options_.playerRate, options_.playerBurst)) {
     res.set_header("Retry-After", std::to_string(wait));
     Error(res, 429, "rate_limited", "too many requests for this player");
     return false;
@@ -309,26 +386,37 @@ void Service::OpenSession(const httplib::Request& req, httplib::Response& res) {
   std::string id, secret;
   if (!StringField(body, "player_id", id) || !StringField(body, "secret", secret))
     return Error(res, 400, "bad_request", "player_id and secret must be strings");
-  if (!IsHex(id, 32) || !IsHex(secret, 64)) return Error(res, 401, "unauthorized", "wrong player_id or secret");
-  if (!PlayerAllowed(id, res)) return;
-  std::optional<std::string> stored = Db().SecretHash(id);
-  // An unknown player costs the same hash and comparison as a known one.
-  const std::string given = Sha256Hex(secret);
-  const bool match = ConstantTimeEquals(stored ? *stored : std::string(64, '0'), given) && stored;
+  // Failed sign-ins count against the address that sends them, never against the
+  // player named: a stranger who guesses wrong slows only itself, and the owner's
+  // sign-ins and writes go on.
+  const std::string address = ClientAddress(req);
+  if (int wait = Limit(signInFailures_, "sign_in", address, options_.signInFailRate, options_.signInFailBurst, false)) {
+    res.set_header("Retry-After", std::to_string(wait));
+    return Error(res, 429, "rate_limited", "too many failed sign-ins from this address");
+  }
+  bool match = false;
+  if (IsHex(id, 32) && IsHex(secret, 64)) {
+    std::optional<std::string> stored = Db().SecretHash(id);
+    // An unknown player costs the same hash and comparison as a known one.
+    const std::string given = Sha256Hex(secret);
+    match = ConstantTimeEquals(stored ? *stored : std::string(64, '0'), given) && stored;
+  }
   if (!match) {
-    LogEvent("warn", {{"event", "sign_in_refused"}, {"ip", req.remote_addr}});
+    Limit(signInFailures_, "sign_in", address, options_.signInFailRate, options_.signInFailBurst);
+    LogEvent("warn", {{"event", "sign_in_refused"}, {"ip", address}});
     return Error(res, 401, "unauthorized", "wrong player_id or secret");
   }
   const std::string token = RandomHex(32);
-  Db().CreateSession(Sha256Hex(token), id, Now() + options_.tokenSeconds);
+  Db().CreateSession(Sha256Hex(token), id, Now() + options_.tokenSeconds, options_.sessionsPerPlayer);
   Reply(res, 200, {{"token", token}, {"expires_in", options_.tokenSeconds}});
 }
 
 void Service::Rename(const httplib::Request& req, httplib::Response& res) {
-  json body;
-  if (!ParseObject(req, res, body, options_.maxBodyBytes)) return;
+  // The token first: a stranger's body costs no parsing.
   const std::string player = Authorize(req, res, true);
   if (player.empty()) return;
+  json body;
+  if (!ParseObject(req, res, body, options_.maxBodyBytes)) return;
   std::string name;
   if (!StringField(body, "name", name)) return Error(res, 400, "bad_request", "name must be a string");
   if (!IsDisplayName(name))
@@ -341,13 +429,13 @@ void Service::Rename(const httplib::Request& req, httplib::Response& res) {
 void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   const std::string board = req.matches[1];
   if (!IsBoardId(board) || !boards_.count(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
+  const std::string player = Authorize(req, res, true);
+  if (player.empty()) return;
   json body;
   if (!ParseObject(req, res, body, options_.maxReplayBytes * 2 + 4096)) return;
   // Only a report that carries a replay may be longer than any other request.
   if (!body.contains("replay") && req.body.size() > options_.maxBodyBytes)
     return Error(res, 413, "too_large", "the body is over " + std::to_string(options_.maxBodyBytes) + " bytes");
-  const std::string player = Authorize(req, res, true);
-  if (player.empty()) return;
   int64_t score = 0, kills = 0, seconds = 0;
   std::string reportId;
   if (!IntField(body, "score", 0, kMaxScore, score))
@@ -370,7 +458,7 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   if (score > 0 &&
       (!hasEvidence || score > kills || static_cast<double>(kills) > reachable || seconds > options_.maxMatchSeconds)) {
     LogEvent("warn", {{"event", "implausible_score"},
-                      {"player", player},
+                      {"player_ref", LogRef(player)},
                       {"board", board},
                       {"score", score},
                       {"kills", kills},
@@ -462,6 +550,20 @@ void Service::ReadBoard(const httplib::Request& req, httplib::Response& res) {
 void Service::Health(const httplib::Request&, httplib::Response& res) {
   Db().Ping();
   Reply(res, 200, {{"status", "ok"}, {"db", factory_->kind()}});
+}
+
+// Liveness (above) says the process answers; readiness says it can take a score:
+// a write to the health row went through and read back, on the file the server
+// started on. A load balancer sends players only to a ready server.
+void Service::Ready(const httplib::Request&, httplib::Response& res) {
+  try {
+    Db().ProbeWrite(Now());
+  } catch (const std::exception& e) {
+    LogEvent("error", {{"event", "not_ready"}, {"error", e.what()}});
+    res.set_header("Retry-After", "5");
+    return Error(res, 503, "not_ready", "the server cannot store anything now; see its log");
+  }
+  Reply(res, 200, {{"status", "ready"}, {"db", factory_->kind()}});
 }
 
 }  // namespace server

@@ -36,9 +36,20 @@ struct ServiceOptions {
   std::string portFile;
   bool accessLog = true;
   bool sqliteFullSync = false;
+  int sqliteWalMb = 16;  // the write-ahead log's bound
+  // Rate limits kept in the database, shared by every process on it: -1 decides
+  // by back end (on for PostgreSQL, where several processes are the point; off
+  // for SQLite, where each would be a write through one file's lock).
+  int sharedLimits = -1;
+  int sessionsPerPlayer = 16;  // sign-ins past this forget the player's oldest session
+  int stopSeconds = 5;         // a stop cuts the connections still open after this long
   int tokenSeconds = 3600;
-  double ipRate = 100, ipBurst = 200;       // requests per second per address
-  double playerRate = 2, playerBurst = 20;  // writes per second per player
+  double ipRate = 100, ipBurst = 200;                 // requests per second per address
+  double playerRate = 2, playerBurst = 20;            // writes per second per player
+  double signInFailRate = 0.2, signInFailBurst = 10;  // failed sign-ins per second per address
+  // Peers whose X-Forwarded-For names the client (the proxy in front); their own
+  // address would otherwise share one rate limit among every client.
+  std::vector<std::string> trustedProxies;
   // Plausibility. The balance lab's fastest match scores 11.1 kills a minute (80
   // autoplayed matches, none longer than 101 s; its own cap is 30 minutes): a
   // match gets about twice that, and 30 minutes, which is also all a replay may run.
@@ -67,10 +78,14 @@ class Service {
  public:
   explicit Service(ServiceOptions options);  // opens the database; throws StoreError
   ~Service();
-  // Binds and serves until Stop(); false when the address cannot be bound.
+  // Binds and serves until Stop(); false when the address cannot be bound or
+  // the port file cannot be written.
   bool Run();
   // Stops accepting, lets requests in flight finish, returns from Run.
   void Stop();
+  // Shuts every client connection still open (a stop that took too long:
+  // clients that trickle or sit idle would hold Run forever); how many.
+  int CutConnections();
   int port() const { return port_; }
 
   const ServiceOptions& options() const { return options_; }
@@ -85,9 +100,13 @@ class Service {
   void ReadBoard(const httplib::Request& req, httplib::Response& res);
   void ReportStatus(const httplib::Request& req, httplib::Response& res);
   void Health(const httplib::Request& req, httplib::Response& res);
+  void Ready(const httplib::Request& req, httplib::Response& res);
+  // A token from `local`, or from the database's shared bucket `kind:key`.
+  int Limit(RateLimiter& local, const char* kind, const std::string& key, double rate, double burst, bool take = true);
   // The player of the request's bearer token, or "" after answering 401.
   std::string Authorize(const httplib::Request& req, httplib::Response& res, bool required);
   bool PlayerAllowed(const std::string& playerId, httplib::Response& res);
+  std::string ClientAddress(const httplib::Request& req) const;
   void Preflight(const httplib::Request& req, httplib::Response& res);
   void AddCorsHeaders(const httplib::Request& req, httplib::Response& res) const;
 
@@ -97,7 +116,9 @@ class Service {
   std::set<std::string> corsOrigins_;
   std::unique_ptr<StoreFactory> factory_;
   std::unique_ptr<httplib::Server> http_;
-  RateLimiter ipLimit_, playerLimit_;
+  RateLimiter ipLimit_, playerLimit_, signInFailures_;
+  std::set<std::string> trustedProxies_;
+  bool sharedLimits_ = false;
   std::unique_ptr<Verifier> verifier_;
   std::atomic<int> port_{0};
 };

@@ -8,13 +8,17 @@
 // of the process (the log is in the OS page cache before COMMIT returns); FULL
 // (--sqlite-sync full) also survives a power cut, at one fsync per write.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -24,6 +28,40 @@
 
 namespace server {
 namespace {
+
+// The write-ahead log is checkpointed back into the database as it grows: past
+// its bound (--sqlite-wal-mb) a checkpoint that restarts the log runs, and every
+// kTruncateSeconds the log file is cut to nothing. journal_size_limit cuts a
+// restarted log file back to the bound, so its size on disk does not stay at
+// its largest.
+constexpr int kTruncateSeconds = 10;
+
+// Whole seconds until a bucket holding `tokens` has one again.
+int WaitFor(double tokens, double rate) {
+  if (tokens >= 1) return 0;
+  return std::max(1, static_cast<int>(std::ceil((1 - tokens) / rate)));
+}
+
+// Which file a path names (device and inode), to notice a database file that
+// was replaced or removed under the running server.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileId& o) const { return dev == o.dev && ino == o.ino; }
+};
+
+std::optional<FileId> IdOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileId{st.st_dev, st.st_ino};
+}
+
+struct SqliteConfig {
+  std::string path;
+  bool fullSync = false;
+  int walPages = 4096;  // 16 MiB of 4 KiB pages
+  FileId opened;        // the file the server started on
+};
 
 class Stmt {
  public:
@@ -43,8 +81,12 @@ class Stmt {
     Check(sqlite3_bind_int64(s_, i, v));
     return *this;
   }
+  Stmt& Bind(int i, double v) {
+    Check(sqlite3_bind_double(s_, i, v));
+    return *this;
+  }
   Stmt& Bind(int i, const Param& v) {
-    return std::holds_alternative<int64_t>(v) ? Bind(i, std::get<int64_t>(v)) : Bind(i, std::get<std::string>(v));
+    return std::visit([&](const auto& x) -> Stmt& { return Bind(i, x); }, v);
   }
   // Binds ?1, ?2, ... in order.
   Stmt& BindAll(std::initializer_list<Param> params) {
@@ -66,6 +108,7 @@ class Stmt {
     Reset();
   }
   int64_t Int(int col) const { return sqlite3_column_int64(s_, col); }
+  double Real(int col) const { return sqlite3_column_double(s_, col); }
   bool IsNull(int col) const { return sqlite3_column_type(s_, col) == SQLITE_NULL; }
   std::string Text(int col) const {
     const unsigned char* t = sqlite3_column_text(s_, col);
@@ -121,7 +164,8 @@ class GroupCommit {
 
 class SqliteStore : public Store {
  public:
-  SqliteStore(const std::string& path, bool fullSync, GroupCommit& group) : group_(group) {
+  SqliteStore(const SqliteConfig& config, GroupCommit& group) : group_(group), config_(config) {
+    const std::string& path = config.path;
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -130,18 +174,29 @@ class SqliteStore : public Store {
     }
     sqlite3_busy_timeout(db_, 5000);
     Exec(db_, "PRAGMA journal_mode=WAL");
-    Exec(db_, fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    Exec(db_, config.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     Exec(db_, "PRAGMA foreign_keys=ON");
     // Checkpoints (the only fsyncs at synchronous=NORMAL) run on the factory's
     // own thread instead of inside some request's commit.
     Exec(db_, "PRAGMA wal_autocheckpoint=0");
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(int64_t{config.walPages} * 4096);
+    Exec(db_, limit.c_str());
   }
 
-  void Checkpoint() {
+  // `truncate`: also cut the log file to nothing when no reader holds it.
+  void Checkpoint(bool truncate) {
+    // RESTART and TRUNCATE keep new writers out while they wait for the readers
+    // of older snapshots to finish: reads take milliseconds, so a short wait
+    // lets them through under steady reading (with none, a log under constant
+    // reads never restarts), and a long one would stall every writer.
+    sqlite3_busy_timeout(db_, 250);
     int logFrames = 0, done = 0;
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &done);
     // A log that readers kept from being reset is restarted once it is large.
-    if (logFrames > 20000) sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
+    if (logFrames > config_.walPages)
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, &logFrames, &done);
+    if (truncate && logFrames > 0)
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &done);
   }
   ~SqliteStore() override {
     for (auto& st : stmts_) st.reset();
@@ -183,10 +238,11 @@ class SqliteStore : public Store {
     return s.Text(0);
   }
 
-  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires) override {
+  void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires, int keep) override {
     group_.Run(*this, [&](SqliteStore& db) {
       db.S(Sql::kDropSessions).BindAll({playerId, expires - 7200}).Run();
       db.S(Sql::kCreateSession).BindAll({tokenHash, playerId, expires}).Run();
+      db.S(Sql::kCapSessions).BindAll({playerId, tokenHash, int64_t{keep} - 1}).Run();
     });
   }
 
@@ -359,6 +415,44 @@ class SqliteStore : public Store {
     s.Step();
   }
 
+  void ProbeWrite(int64_t now) override {
+    // A file moved or copied over ours: this connection would go on writing to
+    // the old one, which nobody will ever read again.
+    const std::optional<FileId> current = IdOf(config_.path);
+    if (!current || !(*current == config_.opened))
+      throw StoreError("the database file '" + config_.path + "' was replaced or removed while the server ran");
+    int64_t back = -1;
+    group_.Run(*this, [&](SqliteStore& db) {
+      Stmt& s = db.S(Sql::kProbeWrite);
+      Using u(s);
+      if (s.BindAll({now}).Step()) back = s.Int(0);
+    });
+    if (back != now) throw StoreError("sqlite: the health row did not read back");
+  }
+
+  int TakeToken(const std::string& key, double rate, double burst, bool take) override {
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (!take) {
+      Stmt& s = S(Sql::kPeekToken);
+      Using u(s);
+      return s.BindAll({key, burst, now, rate}).Step() ? WaitFor(s.Real(0), rate) : 0;
+    }
+    double left = 0;
+    bool ok = false;
+    group_.Run(*this, [&](SqliteStore& db) {
+      {
+        Stmt& s = db.S(Sql::kTakeToken);
+        Using u(s);
+        if (!s.BindAll({key, burst, now, rate}).Step()) throw StoreError("sqlite: the rate bucket did not come back");
+        left = s.Real(0);
+        ok = s.Int(1) == 1;
+      }
+      if (++db.takes_ % 1024 == 0)
+        db.S(Sql::kSweepTokens).BindAll({rate, burst, now, key.substr(0, key.find(':') + 1) + "%"}).Run();
+    });
+    return ok ? 0 : WaitFor(left, rate);
+  }
+
  private:
   int64_t BestOf(const std::string& board, const std::string& playerId) {
     Stmt& s = S(Sql::kBestOf);
@@ -376,6 +470,8 @@ class SqliteStore : public Store {
 
   sqlite3* db_ = nullptr;
   GroupCommit& group_;
+  const SqliteConfig& config_;
+  uint64_t takes_ = 0;
   std::array<std::unique_ptr<Stmt>, static_cast<size_t>(Sql::kCount)> stmts_;
 };
 
@@ -415,19 +511,27 @@ void GroupCommit::Run(SqliteStore& self, Write write) {
 
 class SqliteFactory : public StoreFactory {
  public:
-  SqliteFactory(std::string path, bool fullSync) : path_(std::move(path)), fullSync_(fullSync) {
-    SqliteStore first(path_, fullSync_, group_);
+  SqliteFactory(std::string path, bool fullSync, int walMb) {
+    config_.path = std::move(path);
+    config_.fullSync = fullSync;
+    config_.walPages = std::max(1, walMb) * 256;
+    SqliteStore first(config_, group_);
     first.Migrate();
+    if (std::optional<FileId> id = IdOf(config_.path)) config_.opened = *id;
     checkpointer_ = std::thread([this] {
-      SqliteStore own(path_, fullSync_, group_);
+      SqliteStore own(config_, group_);
+      auto lastTruncate = std::chrono::steady_clock::now();
       std::unique_lock<std::mutex> lock(stopMutex_);
       while (!stop_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; })) {
         lock.unlock();
-        own.Checkpoint();
+        const auto now = std::chrono::steady_clock::now();
+        const bool truncate = now - lastTruncate >= std::chrono::seconds(kTruncateSeconds);
+        if (truncate) lastTruncate = now;
+        own.Checkpoint(truncate);
         lock.lock();
       }
       lock.unlock();
-      own.Checkpoint();
+      own.Checkpoint(true);
     });
   }
   ~SqliteFactory() override {
@@ -438,12 +542,11 @@ class SqliteFactory : public StoreFactory {
     stop_.notify_all();
     checkpointer_.join();
   }
-  std::unique_ptr<Store> Open() override { return std::make_unique<SqliteStore>(path_, fullSync_, group_); }
+  std::unique_ptr<Store> Open() override { return std::make_unique<SqliteStore>(config_, group_); }
   const char* kind() const override { return "sqlite"; }
 
  private:
-  std::string path_;
-  bool fullSync_;
+  SqliteConfig config_;
   GroupCommit group_;
   std::mutex stopMutex_;
   std::condition_variable stop_;
@@ -453,7 +556,7 @@ class SqliteFactory : public StoreFactory {
 
 }  // namespace
 
-std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync) {
+std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fullSync, int walMb) {
   // SQLite's memory statistics take one global mutex on every allocation, which
   // every connection of every thread then waits on; nothing here reads them. It
   // can only be switched off before SQLite initializes (the first open).
@@ -462,7 +565,7 @@ std::unique_ptr<StoreFactory> MakeSqliteFactory(const std::string& path, bool fu
     if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK)
       LogEvent("warn", {{"event", "sqlite_memstatus_on"}, {"why", "SQLite was initialized before the store"}});
   });
-  return std::make_unique<SqliteFactory>(path, fullSync);
+  return std::make_unique<SqliteFactory>(path, fullSync, walMb);
 }
 
 }  // namespace server

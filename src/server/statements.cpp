@@ -21,6 +21,9 @@ CREATE TABLE IF NOT EXISTS reports(
   player_id TEXT NOT NULL, report_id TEXT NOT NULL, board TEXT NOT NULL, score {int} NOT NULL,
   created {int} NOT NULL, verify TEXT NOT NULL, replay TEXT, PRIMARY KEY(player_id, report_id));
 CREATE INDEX IF NOT EXISTS reports_verify ON reports(verify, created);
+CREATE TABLE IF NOT EXISTS health(id {int} PRIMARY KEY, at {int} NOT NULL);
+CREATE TABLE IF NOT EXISTS rate_buckets(
+  key TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL, at DOUBLE PRECISION NOT NULL, ok {int} NOT NULL);
 CREATE TABLE IF NOT EXISTS replays(
   digest TEXT PRIMARY KEY, player_id TEXT NOT NULL, report_id TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS earnings(
@@ -36,6 +39,14 @@ UPDATE reports SET verify = 'superseded' WHERE verify = 'pending' AND NOT EXISTS
   SELECT 1 FROM verify_jobs j WHERE j.player_id = reports.player_id AND j.report_id = reports.report_id);
 UPDATE reports SET replay = NULL WHERE replay IS NOT NULL;
 )SQL";
+
+// Token buckets: ?1 key, ?2 burst, ?3 now (seconds), ?4 rate. Written with CASE
+// rather than LEAST/min, which the two dialects spell differently; the casts
+// tell PostgreSQL the parameters' type.
+#define TALLOW_REAL(n)  "CAST(?" #n " AS DOUBLE PRECISION)"
+#define TALLOW_REFILLED "k.tokens + (excluded.at - k.at) * " TALLOW_REAL(4)
+#define TALLOW_AVAIL \
+  "(CASE WHEN " TALLOW_REFILLED " > " TALLOW_REAL(2) " THEN " TALLOW_REAL(2) " ELSE " TALLOW_REFILLED " END)"
 
 struct Entry {
   Sql id;
@@ -99,6 +110,28 @@ constexpr Entry kStatements[] = {
      "SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
      "WHERE s.board = ?1 AND s.player_id = ?2"},
     {Sql::kPing, "ping", "SELECT 1"},
+    // Keeps the player's newest ?3 sessions besides the new one ?2 (ties in a
+    // second: any of them).
+    {Sql::kCapSessions, "cap_sessions",
+     "DELETE FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 AND token_hash NOT IN "
+     "(SELECT token_hash FROM sessions WHERE player_id = ?1 AND token_hash <> ?2 "
+     "ORDER BY expires DESC, token_hash LIMIT ?3)"},
+    {Sql::kProbeWrite, "probe_write",
+     "INSERT INTO health(id, at) VALUES(1, ?1) ON CONFLICT(id) DO UPDATE SET at = excluded.at RETURNING at"},
+    {Sql::kPeekToken, "peek_token",
+     "SELECT CASE WHEN tokens + (" TALLOW_REAL(3) " - at) * " TALLOW_REAL(4) " > " TALLOW_REAL(2) " THEN " TALLOW_REAL(
+         2) " ELSE tokens + (" TALLOW_REAL(3) " - at) * " TALLOW_REAL(4) " END FROM rate_buckets WHERE key = ?1"},
+    // The refill, the take and the answer (tokens left, 1 when one was taken) in
+    // one statement, under the row's lock.
+    {Sql::kTakeToken, "take_token",
+     "INSERT INTO rate_buckets AS k(key, tokens, at, ok) VALUES(?1, " TALLOW_REAL(2) " - 1, " TALLOW_REAL(
+         3) ", 1) ON CONFLICT(key) DO UPDATE SET ok = CASE WHEN " TALLOW_AVAIL " >= 1 THEN 1 ELSE 0 END, "
+            "tokens = CASE WHEN " TALLOW_AVAIL " >= 1 THEN " TALLOW_AVAIL " - 1 ELSE " TALLOW_AVAIL " END, "
+            "at = CASE WHEN excluded.at > k.at THEN excluded.at ELSE k.at END RETURNING tokens, ok"},
+    // Full buckets of one kind (?4: 'ip:%') are forgotten: they would start full anyway.
+    {Sql::kSweepTokens, "sweep_tokens",
+     "DELETE FROM rate_buckets WHERE key LIKE ?4 AND tokens + (" TALLOW_REAL(3) " - at) * " TALLOW_REAL(
+         1) " >= " TALLOW_REAL(2)},
     // The oldest job nobody holds, leased to the caller until ?1 + ?2. SKIP LOCKED
     // lets PostgreSQL workers on several machines pass each other; SQLite writes
     // one at a time anyway ({skip} is empty there).

@@ -39,6 +39,11 @@ enum class Sql {
   kClaimJob,
   kOwn,
   kPing,
+  kCapSessions,
+  kProbeWrite,
+  kPeekToken,
+  kTakeToken,
+  kSweepTokens,
   // Board queries: one text each, ranked by the best (kTop) or by the verified
   // best (kTop + 1, see Board()).
   kTop,
@@ -55,8 +60,8 @@ enum class Sql {
 // The board query `plain` (kTop, kRank, kAbove, kBelow) on the chosen column.
 inline Sql Board(Sql plain, bool verified) { return verified ? static_cast<Sql>(static_cast<int>(plain) + 1) : plain; }
 
-// A bound value: text or a whole number.
-using Param = std::variant<std::string, int64_t>;
+// A bound value: text, a whole number or a real one.
+using Param = std::variant<std::string, int64_t, double>;
 
 // The statement's text for the dialect (placeholders already rewritten), and a
 // stable name to prepare it under.

@@ -60,7 +60,9 @@ class Store {
   virtual void CreatePlayer(const std::string& id, const std::string& secretHash, const std::string& name,
                             int64_t now) = 0;
   virtual std::optional<std::string> SecretHash(const std::string& playerId) = 0;
-  virtual void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires) = 0;
+  // Also forgets the player's sessions past the newest `keep` (the new one among
+  // them), so signing in again and again cannot grow the table without end.
+  virtual void CreateSession(const std::string& tokenHash, const std::string& playerId, int64_t expires, int keep) = 0;
   // The player of an unexpired session.
   virtual std::optional<std::string> SessionPlayer(const std::string& tokenHash, int64_t now) = 0;
   virtual void SetName(const std::string& playerId, const std::string& name) = 0;
@@ -87,6 +89,16 @@ class Store {
   virtual std::vector<BoardEntry> Neighbours(const std::string& board, const BoardEntry& own, int around,
                                              bool verifiedOnly) = 0;
   virtual void Ping() = 0;
+  // Readiness: writes the health row and reads it back through this connection;
+  // throws StoreError when the database cannot take a write (a full disk, a
+  // damaged or replaced file, a database that is gone).
+  virtual void ProbeWrite(int64_t now) = 0;
+  // A token bucket kept in the database, so every process on it shares one
+  // budget per key: takes a token (take) or only looks, and answers 0 when one
+  // is there, else the whole seconds until one is (>= 1). The database's clock
+  // counts, so processes on several machines agree. Full buckets are forgotten
+  // now and then.
+  virtual int TakeToken(const std::string& key, double rate, double burst, bool take) = 0;
 };
 
 class StoreFactory {
@@ -98,6 +110,8 @@ class StoreFactory {
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is a
 // SQLite file path. Creates the tables when missing; throws StoreError.
-std::unique_ptr<StoreFactory> MakeStoreFactory(const std::string& db, bool sqliteFullSync);
+// sqliteWalMb bounds SQLite's write-ahead log (a checkpoint restarts it past this
+// size, and its file is cut back to it).
+std::unique_ptr<StoreFactory> MakeStoreFactory(const std::string& db, bool sqliteFullSync, int sqliteWalMb = 16);
 
 }  // namespace server

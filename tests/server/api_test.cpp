@@ -18,40 +18,7 @@ json Report(int64_t score, const std::string& id, int64_t kills = -1, int64_t se
   return {{"score", score}, {"report_id", id}, {"kills", kills < 0 ? score : kills}, {"match_seconds", seconds}};
 }
 
-class ServerApi : public ::testing::TestWithParam<std::string> {
- protected:
-  // A fresh database and server per test; extra flags for the limits under test.
-  ServerProcess& Start(std::vector<std::string> flags = {"--rate-ip", "0", "--rate-player", "0"}) {
-    if (GetParam() == "postgresql") {
-      Postgres& pg = Postgres::Get();
-      if (!pg.ok()) {
-        ADD_FAILURE() << "PostgreSQL did not start: " << pg.why();
-        throw std::runtime_error("no PostgreSQL");
-      }
-      db_ = pg.NewDatabase();
-    } else {
-      db_ = scratch_ / "board.sqlite";
-    }
-    servers_.push_back(std::make_unique<ServerProcess>(db_, scratch_.path(), flags));
-    if (!servers_.back()->Start()) throw std::runtime_error("server did not start");
-    return *servers_.back();
-  }
-  // Another process on the same database.
-  ServerProcess& Another(std::vector<std::string> flags = {"--rate-ip", "0", "--rate-player", "0"}) {
-    servers_.push_back(std::make_unique<ServerProcess>(db_, scratch_.path(), flags));
-    if (!servers_.back()->Start()) throw std::runtime_error("server did not start");
-    return *servers_.back();
-  }
-  json Board(httplib::Client& c, const Player* p = nullptr, const std::string& query = "?limit=10") {
-    auto r = p ? c.Get((kRead + query).c_str(), p->Auth()) : c.Get((kRead + query).c_str());
-    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
-    return r ? json::parse(r->body, nullptr, false) : json();
-  }
-
-  testsupport::ScratchDir scratch_{"tallow-server"};
-  std::string db_;
-  std::vector<std::unique_ptr<ServerProcess>> servers_;
-};
+class ServerApi : public BackendTest {};
 
 TEST_P(ServerApi, PlayerSignsInNamesItselfReportsAndReadsItsRank) {
   ServerProcess& s = Start();
@@ -208,6 +175,11 @@ TEST_P(ServerApi, BadRequestsGetTheRightErrorAndStoreNothing) {
       {"body over the limit", "POST", kScores, "{\"score\":1,\"report_id\":\"" + big + "\"}", true, 413},
       {"no token", "POST", kScores, Report(1, "x").dump(), false, 401},
       {"name without token", "PUT", "/v1/players/me", R"({"name":"Mallory"})", false, 401},
+      // A stranger's body is not parsed: the token is checked first.
+      {"bad JSON without token", "POST", kScores, "{score: 1", false, 401},
+      {"bad name JSON without token", "PUT", "/v1/players/me", "{name", false, 401},
+      {"name of zero-width spaces", "PUT", "/v1/players/me", json{{"name", "\u200b\u200b"}}.dump(), true, 400},
+      {"name with a right-to-left override", "PUT", "/v1/players/me", json{{"name", "Val\u202e"}}.dump(), true, 400},
       {"empty name", "PUT", "/v1/players/me", R"({"name":""})", true, 400},
       {"name of 25 characters", "PUT", "/v1/players/me", json{{"name", std::string(25, 'n')}}.dump(), true, 400},
       {"name with a control byte", "PUT", "/v1/players/me", json{{"name", "a\x1b[31m"}}.dump(), true, 400},
@@ -273,7 +245,7 @@ TEST_P(ServerApi, RateLimitsAnswer429WithRetryAfter) {
   }
   ServerProcess& s = Another({"--rate-ip", "0", "--rate-player", "0.1,3"});
   auto c = s.Client();
-  Player a = NewPlayer(*c), b = NewPlayer(*c);  // each sign-in takes one token
+  Player a = NewPlayer(*c), b = NewPlayer(*c);  // signing in takes no write token
   int accepted = 0;
   std::string retry;
   for (int i = 0; i < 4; ++i) {
@@ -283,7 +255,7 @@ TEST_P(ServerApi, RateLimitsAnswer429WithRetryAfter) {
     else
       retry = r->get_header_value("Retry-After");
   }
-  EXPECT_EQ(accepted, 2);
+  EXPECT_EQ(accepted, 3);
   EXPECT_EQ(retry, "10");
   // Another player is not held back by the first.
   EXPECT_EQ(c->Post(kScores.c_str(), b.Auth(), Report(1, "b").dump(), "application/json")->status, 200);

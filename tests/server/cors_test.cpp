@@ -52,7 +52,7 @@ struct ServerCors : ::testing::Test {
 // preflights (even with its token) and then its report: the preflights took
 // none of its writes, and answers of every kind carry the origin header.
 TEST_F(ServerCors, AnyOriginByDefaultAndPreflightsCostNoPlayerWrites) {
-  ServerProcess& s = Start({"--rate-ip", "0", "--rate-player", "0.01,2"});  // sign-in takes one
+  ServerProcess& s = Start({"--rate-ip", "0", "--rate-player", "0.01,1"});  // one write; signing in takes none
   auto c = s.Client();
   const std::string page = "http://127.0.0.1:8080";
   Player p = NewPlayer(*c);

@@ -1,6 +1,8 @@
 // The server's pure pieces: token buckets, display names, ids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "server/crypto.h"
 #include "server/rate_limit.h"
 #include "server/service.h"
@@ -27,7 +29,22 @@ TEST(ServerParts, TokenBucketRefillsAtItsRateUpToItsBurst) {
 
 TEST(ServerParts, TheKeyTableStaysBounded) {
   RateLimiter limit(1, 1, 100);
-  for (int i = 0; i < 10000; ++i) limit.TakeAt("addr" + std::to_string(i), i * 0.001);
+  size_t most = 0;
+  for (int i = 0; i < 10000; ++i) {
+    limit.TakeAt("addr" + std::to_string(i), i * 0.001);
+    most = std::max(most, limit.keys());
+  }
+  EXPECT_LE(most, 100u);
+  EXPECT_GE(most, 50u);  // the table is used, not cleared at every new key
+  // Keys whose bucket is full again go first; busy ones stay.
+  RateLimiter mixed(1, 2, 10);
+  for (int i = 0; i < 5; ++i) mixed.TakeAt("old" + std::to_string(i), 0);
+  for (int i = 0; i < 5; ++i) mixed.TakeAt("new" + std::to_string(i), 1.9);
+  mixed.TakeAt("one more", 1.9);  // the table is full: the old keys, refilled by now, are forgotten
+  EXPECT_EQ(mixed.keys(), 6u);
+  EXPECT_EQ(mixed.WaitingAt("new0", 1.9), 0);
+  EXPECT_EQ(mixed.TakeAt("new0", 1.9), 0);
+  EXPECT_EQ(mixed.TakeAt("new0", 1.9), 1);  // its own bucket, kept across the sweep
   // Still working, and a busy key keeps its empty bucket across a sweep of idle ones.
   EXPECT_EQ(limit.TakeAt("busy", 20), 0);
   EXPECT_EQ(limit.TakeAt("busy", 20), 1);
@@ -51,6 +68,20 @@ TEST(ServerParts, DisplayNames) {
       {"\xc0\xaf", false},      // overlong
       {"\xed\xa0\x80", false},  // surrogate
       {"日本語の名前", true},
+      // Names that show nothing or reorder the board around them.
+      {" ", false},
+      {"\xe2\x80\x8b\xe2\x80\x8b", false},  // U+200B zero-width spaces
+      {"\xef\xbb\xbf", false},              // U+FEFF
+      {"\xe3\x80\x80\xc2\xa0", false},      // ideographic and no-break spaces
+      {"Ann\xe2\x80\xae", false},           // U+202E right-to-left override
+      {"\xe2\x81\xa6"
+       "Bo\xe2\x81\xa9",
+       false},                               // an isolate
+      {"Ann\xf3\xa0\x81\x81", false},        // a tag character
+      {"\xcc\x81\xcc\x81", false},           // marks on nothing
+      {"a\xcc\x81\xcc\x81", true},           // two marks on a letter
+      {"a\xcc\x81\xcc\x81\xcc\x81", false},  // a stack of three
+      {"Ann \xe2\x80\x8b", true},            // an invisible beside a visible name
       {std::string(24 * 3, 'x').replace(0, 72, "漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢漢"), true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsDisplayName(c.name), c.ok) << c.name;

@@ -106,6 +106,25 @@ class Postgres {
     return "postgresql:///" + db + "?host=" + dir_ + "&port=" + std::to_string(kPort) + "&user=tallow";
   }
   ~Postgres() { Stop(); }
+  // A fast restart: every connection to it is dropped; true once it is back.
+  bool Restart() {
+    if (!ok_) return false;
+    return AsOwner({Bin("pg_ctl"), "-D", dir_ + "/data", "-m", "fast", "-w", "-t", "60", "restart"}) == 0;
+  }
+  // Runs SQL on a database of the cluster; the error text or "".
+  std::string Exec(const std::string& db, const std::string& sql) {
+    PGconn* c = PQconnectdb(Url(db).c_str());
+    std::string err;
+    if (PQstatus(c) != CONNECTION_OK) {
+      err = PQerrorMessage(c);
+    } else {
+      PGresult* r = PQexec(c, sql.c_str());
+      if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK) err = PQerrorMessage(c);
+      PQclear(r);
+    }
+    PQfinish(c);
+    return err;
+  }
   void Stop() {
     if (!ok_) return;
     ok_ = false;
@@ -162,6 +181,29 @@ class Postgres {
   int databases_ = 0;
 };
 
+// Polls `done` until it holds or `seconds` pass; whether it held.
+template <typename F>
+bool WaitUntil(F done, double seconds = 10) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A plain TCP connection to 127.0.0.1:port, for clients that misbehave; -1 on failure.
+inline int ConnectLoopback(int port) {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+  if (s >= 0) close(s);
+  return -1;
+}
+
 struct ServerProcess {
   std::string db, dir, out, err;
   std::vector<std::string> extra;
@@ -210,6 +252,15 @@ struct ServerProcess {
     pid = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Waits up to `seconds` for the process to end; its exit status, -1 when it
+  // did not exit normally, -2 when it is still running (then it stays so).
+  int WaitExit(double seconds) {
+    if (pid <= 0) return -1;
+    int status = 0;
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return -2;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   std::unique_ptr<httplib::Client> Client() const {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port);
     c->set_connection_timeout(5);
@@ -219,6 +270,54 @@ struct ServerProcess {
 
  private:
   int starts_ = 0;
+};
+
+// nginx in front of a test server, configured from the repository's
+// deploy/nginx.conf.in (what an operator runs), on a free loopback port.
+struct NginxFront {
+  std::string dir;
+  pid_t pid = -1;
+  int port = 0;
+
+  explicit NginxFront(std::string folder) : dir(std::move(folder)) {}
+  ~NginxFront() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  // Starts it in front of 127.0.0.1:upstreamPort and waits until it answers.
+  bool Start(int upstreamPort) {
+    const char* src = std::getenv("TALLOW_SOURCE_DIR");
+    std::string conf = testsupport::ReadFile(std::string(src ? src : ".") + "/deploy/nginx.conf.in");
+    if (conf.empty() || access("/usr/sbin/nginx", X_OK) != 0) {
+      ADD_FAILURE() << "nginx or deploy/nginx.conf.in is missing (scripts/install-deps.sh installs nginx-light)";
+      return false;
+    }
+    port = FreeLoopbackPort();
+    const auto fill = [&](const std::string& key, const std::string& value) {
+      for (size_t at; (at = conf.find(key)) != std::string::npos;) conf.replace(at, key.size(), value);
+    };
+    fill("@RUN_DIR@", dir);
+    fill("@LISTEN@", "127.0.0.1:" + std::to_string(port));
+    fill("@UPSTREAM@", "127.0.0.1:" + std::to_string(upstreamPort));
+    if (FILE* f = std::fopen((dir + "/nginx.conf").c_str(), "w")) {
+      std::fputs(conf.c_str(), f);
+      std::fclose(f);
+    }
+    pid = SpawnProgram(
+        {"/usr/sbin/nginx", "-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log", "-g", "daemon off;"},
+        dir + "/nginx.out", dir + "/nginx.out");
+    const bool up = WaitUntil(
+        [&] {
+          httplib::Client c("127.0.0.1", port);
+          auto r = c.Get("/v1/health");
+          return r && r->status == 200;
+        },
+        20);
+    if (!up) ADD_FAILURE() << "nginx did not answer:\n" << testsupport::ReadFile(dir + "/error.log");
+    return up;
+  }
 };
 
 // A signed-in player of a test server.
@@ -244,5 +343,43 @@ inline Player NewPlayer(httplib::Client& c, const std::string& name = "") {
   }
   return p;
 }
+
+// A test run on each back end (the parameter: "sqlite" or "postgresql"), with a
+// fresh database and servers on it.
+class BackendTest : public ::testing::TestWithParam<std::string> {
+ protected:
+  // A fresh database and server per test; extra flags for the limits under test.
+  ServerProcess& Start(std::vector<std::string> flags = {"--rate-ip", "0", "--rate-player", "0"}) {
+    if (GetParam() == "postgresql") {
+      Postgres& pg = Postgres::Get();
+      if (!pg.ok()) {
+        ADD_FAILURE() << "PostgreSQL did not start: " << pg.why();
+        throw std::runtime_error("no PostgreSQL");
+      }
+      db_ = pg.NewDatabase();
+    } else {
+      db_ = scratch_ / "board.sqlite";
+    }
+    servers_.push_back(std::make_unique<ServerProcess>(db_, scratch_.path(), flags));
+    if (!servers_.back()->Start()) throw std::runtime_error("server did not start");
+    return *servers_.back();
+  }
+  // Another process on the same database.
+  ServerProcess& Another(std::vector<std::string> flags = {"--rate-ip", "0", "--rate-player", "0"}) {
+    servers_.push_back(std::make_unique<ServerProcess>(db_, scratch_.path(), flags));
+    if (!servers_.back()->Start()) throw std::runtime_error("server did not start");
+    return *servers_.back();
+  }
+  json Board(httplib::Client& c, const Player* p = nullptr, const std::string& query = "?limit=10") {
+    const std::string path = "/v1/leaderboards/CgkIlocal000EAIQAQ" + query;
+    auto r = p ? c.Get(path.c_str(), p->Auth()) : c.Get(path.c_str());
+    EXPECT_TRUE(r && r->status == 200) << (r ? r->body : "no answer");
+    return r ? json::parse(r->body, nullptr, false) : json();
+  }
+
+  testsupport::ScratchDir scratch_{"tallow-server"};
+  std::string db_;
+  std::vector<std::unique_ptr<ServerProcess>> servers_;
+};
 
 }  // namespace servertest

@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/core/name_rules.h"
 #include "engine/core/printable.h"
 
 namespace eng {
@@ -45,6 +46,8 @@ bool IsValidServiceId(std::string_view id) {
 std::string CleanPlayerName(std::string_view name) {
   std::string out;
   size_t characters = 0;
+  int marks = 0;  // combining marks in a row
+  bool visible = false;
   while (!name.empty() && characters < kMaxNameCharacters) {
     size_t length = Utf8SequenceLength(name);
     if (length == 0) {  // not UTF-8: the byte is dropped
@@ -54,15 +57,21 @@ std::string CleanPlayerName(std::string_view name) {
     const unsigned char b0 = static_cast<unsigned char>(name[0]);
     const bool control = (length == 1 && (b0 < 0x20 || b0 == 0x7F)) ||
                          (length == 2 && b0 == 0xC2 && static_cast<unsigned char>(name[1]) < 0xA0);
-    // A control character could end the line in the file or steer a terminal.
-    if (!control && !(out.empty() && b0 == ' ')) {
+    // A control character could end the line in the file or steer a terminal;
+    // a direction override or tag character would reorder or hide the names
+    // around it, and a stack of combining marks draws over them.
+    const uint32_t cp = names::DecodeUtf8(name, length);
+    marks = names::IsCombiningMark(cp) ? marks + 1 : 0;
+    if (!control && !names::IsReordering(cp) && marks <= names::kMaxMarksInARow && !(out.empty() && b0 == ' ')) {
       out.append(name.substr(0, length));
       ++characters;
+      if (!names::IsSpace(cp) && !names::IsInvisible(cp) && !names::IsCombiningMark(cp)) visible = true;
     }
     name.remove_prefix(length);
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out.empty() ? "Player" : out;
+  // Only spaces, invisible characters or marks: nothing would show on the board.
+  return visible ? out : "Player";
 }
 
 bool LeaderboardTable::Submit(const std::string& board, const std::string& playerId, const std::string& name,

@@ -15,7 +15,9 @@ namespace eng {
 bool IsValidServiceId(std::string_view id);
 // A display name as valid UTF-8 of 1 to 24 characters (not bytes): control
 // characters and bytes that are not UTF-8 are dropped, spaces at the ends trimmed,
-// a longer name cut after its 24th character; "Player" if nothing is left.
+// a longer name cut after its 24th character; direction overrides, tag
+// characters and combining marks past two in a row dropped (engine/core/name_rules.h,
+// the service refuses the same); "Player" if nothing visible is left.
 constexpr size_t kMaxNameCharacters = 24;
 std::string CleanPlayerName(std::string_view name);
 

@@ -32,6 +32,30 @@ TEST(LeaderboardNames, UnicodeIsKeptWholeAndCutOnACharacterBoundary) {
   for (const Case& c : cases) EXPECT_EQ(CleanPlayerName(c.in), c.out) << testing::PrintToString(c.in);
 }
 
+// The same rule the games service refuses names by: something must show, and
+// nothing may reorder or hide the names around it.
+TEST(LeaderboardNames, InvisibleReorderingAndStackedMarksAreCleaned) {
+  const std::string acute = "\xcc\x81";  // U+0301 combining acute
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"\xe2\x80\x8b\xe2\x80\x8b", "Player"},  // U+200B only
+      {"\xef\xbb\xbf \xc2\xa0", "Player"},     // BOM, space, no-break space
+      {"\xe3\x80\x80\xe3\x80\x80", "Player"},  // ideographic spaces
+      {"Ann\xe2\x80\xae"
+       "evil",
+       "Annevil"},                                     // U+202E right-to-left override dropped
+      {"\xe2\x81\xa7x\xe2\x81\xa9", "x"},              // isolates dropped
+      {"\xf3\xa0\x81\x81\xf3\xa0\x81\x82", "Player"},  // tag characters only
+      {"a" + acute + acute, "a" + acute + acute},      // two marks stay (Vietnamese has two)
+      {"a" + acute + acute + acute + acute + "b", "a" + acute + acute + "b"},
+      {acute + acute + acute, "Player"},       // marks on nothing
+      {"Vi\xe1\xbb\x87t", "Vi\xe1\xbb\x87t"},  // a precomposed letter is a letter
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanPlayerName(c.in), c.out) << testing::PrintToString(c.in);
+}
+
 TEST(LeaderboardNames, RowsThatWouldNotComeBackAsWrittenAreCounted) {
   struct Case {
     const char* name;
