@@ -30,9 +30,9 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // fixed time: a slow machine (a few frames a second) only makes them take longer.
 const TIMEOUT = 60000;
 
-async function waitFor(page, fn, arg, timeout, what) {
+async function waitFor(page, fn, arg, timeout, what, polling = 100) {
   try {
-    await page.waitForFunction(fn, { timeout, polling: 100 }, arg);
+    await page.waitForFunction(fn, { timeout, polling }, arg);
     return true;
   } catch (e) {
     return check(false, `${what} (waited ${timeout} ms)`);
@@ -169,12 +169,14 @@ async function main() {
   try {
     // --- first visit --------------------------------------------------------------
     // A slow phone line for the first visit, so the loading screen can be seen.
-    await page.emulateNetworkConditions({ download: 1.5e6, upload: 5e5, latency: 40 });  // bytes/s
+    // Slow enough that the bar is seen part way on any machine: the page is about 1.3 MB.
+    await page.emulateNetworkConditions({ download: 4e5, upload: 2e5, latency: 40 });  // bytes/s
     await page.goto(server.url, { waitUntil: 'domcontentloaded' });
+    // Checked at every change of the page, not on a timer: the bar may pass its middle quickly.
     const loading = await waitFor(page, () => {
       const fill = parseFloat(document.getElementById('fill').style.width) || 0;
       return fill > 0 && fill < 100 && getComputedStyle(document.getElementById('loading')).display !== 'none';
-    }, null, 30000, 'a loading screen with progress shows while the game downloads');
+    }, null, 30000, 'a loading screen with progress shows while the game downloads', 'mutation');
     if (loading) {
       await shot(page, '00-loading.png');
       check(/of [0-9.]+ MB/.test(await page.evaluate(() => document.getElementById('status').textContent)),
