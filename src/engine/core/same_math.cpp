@@ -175,8 +175,8 @@ float Exp(float x) {
 }  // namespace eng
 
 // The C library's names, for the code that calls them directly (Box2D). Declared
-// here, not taken from <math.h>: the headers add exception specifications that
-// differ between C libraries.
+// here, not taken from <math.h>: each C library's header marks them with its own
+// noexcept-style attributes, which would clash with these definitions.
 extern "C" {
 float sinf(float x) { return eng::Sin(x); }
 float cosf(float x) { return eng::Cos(x); }
