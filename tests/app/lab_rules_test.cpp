@@ -14,6 +14,7 @@
 #include "engine/storage/settings.h"
 #include "game/match/names.h"
 #include "game/shop/shop.h"
+#include "lab_rows.h"
 #include "launch.h"
 #include "scenes/scenes.h"
 #include "support/scratch_dir.h"
@@ -22,19 +23,7 @@ namespace {
 
 using testsupport::ReadFile;
 
-std::vector<app::lab::Row> Rows(const std::string& csv) {
-  std::vector<app::lab::Row> rows;
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, app::lab::kCsvHeader);
-  while (std::getline(in, line)) {
-    app::lab::Row r;
-    EXPECT_TRUE(app::lab::FromCsv(line, &r)) << line;
-    rows.push_back(r);
-  }
-  return rows;
-}
+std::vector<app::lab::Row> Rows(const std::string& csv) { return testsupport::LabRows(csv); }
 
 constexpr const char* kShort = "--matches 5 --max-minutes 1 --no-report --jobs 2";
 

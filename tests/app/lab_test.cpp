@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/lab.h"
+#include "lab_rows.h"
 #include "launch.h"
 #include "support/scratch_dir.h"
 
@@ -16,19 +17,7 @@ namespace {
 
 using testsupport::ReadFile;
 
-std::vector<app::lab::Row> Rows(const std::string& csv) {
-  std::vector<app::lab::Row> rows;
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, app::lab::kCsvHeader);
-  while (std::getline(in, line)) {
-    app::lab::Row r;
-    EXPECT_TRUE(app::lab::FromCsv(line, &r)) << line;
-    rows.push_back(r);
-  }
-  return rows;
-}
+std::vector<app::lab::Row> Rows(const std::string& csv) { return testsupport::LabRows(csv); }
 
 // Short matches keep the checks quick in the sanitizer build too.
 constexpr const char* kBatch = "--matches 5 --seed 11 --max-minutes 1 --no-report";
