@@ -510,8 +510,9 @@ TEST_P(VerifiedScores, AVerifiedBestsReplayIsKeptAndServedByAnOpaqueId) {
   Player other = NewPlayer(*c, "Unverified");
   json plain = {{"score", 5}, {"report_id", "u1"}, {"kills", 5}, {"match_seconds", 600}};
   ASSERT_EQ(c->Post(kScores.c_str(), other.Auth(), plain.dump(), "application/json")->status, 200);
-  for (const json& e : ReadJson(*c, "/v1/leaderboards/" + kBoard)["entries"])
-    EXPECT_FALSE(e.contains("replay_id")) << e.dump();
+  const json plainBoard = ReadJson(*c, "/v1/leaderboards/" + kBoard);
+  ASSERT_EQ(plainBoard["entries"].size(), 2u) << plainBoard.dump();
+  for (const json& e : plainBoard["entries"]) EXPECT_FALSE(e.contains("replay_id")) << e.dump();
 }
 
 // A database from before replays were kept: its verified bests have none to
