@@ -112,7 +112,7 @@ stop_one_server() {
 # own players (their reports are 0-199).
 fill_board() {
   local store=$1 bin=$2 n=$(( $3 > 256 ? $3 - 256 : 0 )) name="fill$RANDOM$RANDOM" db
-  local score="CASE WHEN i % 10 < 3 THEN 10 + i % 2 ELSE (i * 7919) % 400 END"
+  local score="CASE WHEN i % 10 < 3 THEN 10 + i % 2 ELSE (CAST(i AS BIGINT) * 7919) % 400 END"
   local board=CgkIlocal000EAIQAQ started=$SECONDS
   port=$((port + 1))
   if [ "$store" = sqlite ]; then

@@ -174,16 +174,23 @@ constexpr Entry kStatements[] = {
      "AND score = ?2 AND prefix >= substr(?3, 1, 3) AND prefix < substr(?3, 1, 4))"
      " + (SELECT COUNT(*) FROM scores WHERE board = ?1 AND {col} = ?2 "
      "AND player_id >= substr(?3, 1, 4) AND player_id < ?3)"},
+    // The entries just above and below (?2, ?3), each side read as two index
+    // ranges (the rest of its own score, then the next scores) so a big tie is
+    // not walked through.
     {Sql::kAbove, "above",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
-     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
-     "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} > ?2 OR (s.{col} = ?2 AND s.player_id < ?3)) "
-     "ORDER BY s.{col} ASC, s.player_id DESC LIMIT ?4"},
+     "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
+     "WHERE board = ?1 AND {col} = ?2 AND player_id < ?3 ORDER BY player_id DESC LIMIT ?4) e UNION ALL "
+     "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} > ?2 "
+     "ORDER BY {col} ASC, player_id DESC LIMIT ?4) h) n JOIN players p ON p.id = n.player_id "
+     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
+     "ORDER BY n.v ASC, n.player_id DESC LIMIT ?4"},
     {Sql::kBelow, "below",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
-     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
-     "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} < ?2 OR (s.{col} = ?2 AND s.player_id > ?3)) "
-     "ORDER BY s.{col} DESC, s.player_id ASC LIMIT ?4"},
+     "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
+     "WHERE board = ?1 AND {col} = ?2 AND player_id > ?3 ORDER BY player_id ASC LIMIT ?4) e UNION ALL "
+     "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} < ?2 "
+     "ORDER BY {col} DESC, player_id ASC LIMIT ?4) l) n JOIN players p ON p.id = n.player_id "
+     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
+     "ORDER BY n.v DESC, n.player_id ASC LIMIT ?4"},
 };
 
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
@@ -239,13 +246,17 @@ std::string RankSchema(Dialect dialect) {
          " NOT NULL, PRIMARY KEY(board, col, depth, score, prefix));\n";
   if (pg) {
     out += "LOCK TABLE scores IN SHARE ROW EXCLUSIVE MODE;\n";
+    // Inserts are counted once per statement (a bulk load adds up its rows in
+    // one pass); a changed or deleted row on its own, so a report that changes
+    // nothing costs nothing.
+    out += "CREATE OR REPLACE FUNCTION rank_counts_insert() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
+           AddToCounts("SELECT board, player_id, score, verified, 1 AS d FROM new_rows") + "; RETURN NULL; END $f$;\n";
     out += "CREATE OR REPLACE FUNCTION rank_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
-           AddToCounts(RowOf("OLD", -1) + " WHERE TG_OP <> 'INSERT' UNION ALL " + RowOf("NEW", 1) +
-                       " WHERE TG_OP <> 'DELETE'") +
+           AddToCounts(RowOf("OLD", -1) + " UNION ALL " + RowOf("NEW", 1) + " WHERE TG_OP = 'UPDATE'") +
            "; RETURN NULL; END $f$;\n";
     out +=
-        "CREATE OR REPLACE TRIGGER scores_counted_insert AFTER INSERT ON scores FOR EACH ROW "
-        "EXECUTE FUNCTION rank_counts_follow();\n"
+        "CREATE OR REPLACE TRIGGER scores_counted_insert AFTER INSERT ON scores REFERENCING NEW TABLE AS new_rows "
+        "FOR EACH STATEMENT EXECUTE FUNCTION rank_counts_insert();\n"
         "CREATE OR REPLACE TRIGGER scores_counted_delete AFTER DELETE ON scores FOR EACH ROW "
         "EXECUTE FUNCTION rank_counts_follow();\n"
         "CREATE OR REPLACE TRIGGER scores_counted_update AFTER UPDATE ON scores FOR EACH ROW WHEN (" +

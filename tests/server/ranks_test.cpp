@@ -4,6 +4,7 @@
 // connections and processes at once, and on a database from before the counts.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -83,14 +84,26 @@ Rows CountedRanks(RawDb& db, const std::string& board, const char* col) {
 std::string RankMismatches(server::Store& store, RawDb& db, const std::string& board) {
   std::string bad;
   int shown = 0, ranked = 0;
-  for (int verified = 0; verified < 2; ++verified)
+  for (int verified = 0; verified < 2; ++verified) {
+    const std::vector<server::BoardEntry> all = store.Top(board, 100000, verified == 1);
     for (const auto& row : CountedRanks(db, board, verified ? "verified" : "score")) {
       ++ranked;
       std::optional<server::BoardEntry> own = store.Own(board, row[0], verified == 1);
       const std::string got = own ? std::to_string(own->rank) : "none";
       if (got != row[1] && shown++ < 5)
         bad += board + (verified ? " verified " : " ") + row[0] + ": " + got + " instead of " + row[1] + "\n";
+      if (!own || got != row[1] || ranked % 5) continue;
+      // Its neighbours: the two entries either side of it on the whole board.
+      std::string want, have;
+      for (int64_t r = std::max<int64_t>(1, own->rank - 2); r <= std::min<int64_t>(all.size(), own->rank + 2); ++r)
+        want +=
+            std::to_string(all[static_cast<size_t>(r - 1)].rank) + " " + all[static_cast<size_t>(r - 1)].playerId + ",";
+      for (const server::BoardEntry& e : store.Neighbours(board, *own, 2, verified == 1))
+        have += std::to_string(e.rank) + " " + e.playerId + ",";
+      if (have != want && shown++ < 5)
+        bad += board + " neighbours of " + row[0] + ": " + have + " instead of " + want + "\n";
     }
+  }
   if (ranked == 0) bad += board + ": nothing ranked\n";
   return bad;
 }
@@ -174,11 +187,17 @@ TEST_P(StoreRanks, OwnRanksEqualTheCountedRanksOnABoardOfTies) {
         "UPDATE scores SET verified = score - (CASE WHEN substr(player_id, 32, 1) < '4' THEN 1 ELSE 0 END) "
         "WHERE substr(player_id, 31, 1) < 'c'");
     raw.Query("DELETE FROM scores WHERE substr(player_id, 30, 1) = '7'");
-    for (const std::string& b : boards) EXPECT_EQ(RankMismatches(*store, raw, b), "");
+    // Many rows in one statement, as a bulk load writes them.
+    raw.Query(
+        "INSERT INTO scores(board, player_id, score, verified) SELECT 'day-d', player_id, score, verified "
+        "FROM scores WHERE board = 'day-b'");
+    for (const char* b : {"day-a", "day-b", "day-d"}) EXPECT_EQ(RankMismatches(*store, raw, b), "");
     ExpectCountsMatchRows(raw);
     // As before the counts existed.
     if (raw.postgres())
-      raw.Query("DROP FUNCTION rank_counts_follow() CASCADE; DROP TABLE rank_counts");
+      raw.Query(
+          "DROP FUNCTION rank_counts_follow() CASCADE; DROP FUNCTION rank_counts_insert() CASCADE; DROP TABLE "
+          "rank_counts");
     else
       for (const char* sql : {"DROP TRIGGER scores_counted_insert", "DROP TRIGGER scores_counted_update",
                               "DROP TRIGGER scores_counted_delete", "DROP TABLE rank_counts"})
