@@ -9,9 +9,11 @@
 #include "engine/core/screen.h"
 #include "engine/physics/physics.h"
 #include "engine/render/components.h"
+#include "game/archery/bow_script.h"
 #include "game/bots/block_bot.h"
 #include "game/bots/bot_spawn.h"
 #include "game/match/names.h"
+#include "game/player/player_stats.h"
 #include "game/ui/bot_hud.h"
 #include "game/ui/duel_framing.h"
 #include "scene_fixture.h"
@@ -52,64 +54,68 @@ struct Framing : DuelFixture {
 TEST_F(Framing, BothArchersAndTheirStandsShowWholeAndTheFiguresFillWideScreens) {
   struct Shape {
     int w, h;
-    // The player's height (head top to feet) over the screen's height, at least,
-    // with the bot at most 3 units up (8 spots of 11) and higher up; the draw zone
-    // keeps left of the menu panel, which holds the closer look back.
-    float leastLow, leastHigh;
+    // The player's height (head top to feet) over the screen's height, at least:
+    // in the match with the bot at most 3 units up (8 spots of 11), higher up, and
+    // before the first shot, while the draw zone keeps left of the menu panel.
+    float leastLow, leastHigh, leastBeforeTheFirstShot;
   } shapes[] = {
-      {2400, 1080, 0.31f, 0.26f},  // 20:9; the plain 16:9 view made it 0.26
-      {2402, 1082, 0.31f, 0.26f},  // the 6.5" phone at its device pixels
-      {2520, 1080, 0.31f, 0.26f},  // 21:9
-      {1280, 720, 0.25f, 0.25f},   // 16:9: the plain view
-      {1024, 768, 0.19f, 0.19f},   // 4:3: as wide as the duel needs, already
-      {2048, 1536, 0.19f, 0.19f},
+      {2400, 1080, 0.36f, 0.26f, 0.27f},  // 20:9; the plain 16:9 view made it 0.26
+      {2402, 1082, 0.36f, 0.26f, 0.27f},  // the 6.5" phone at its device pixels
+      {2520, 1080, 0.36f, 0.26f, 0.27f},  // 21:9
+      {1280, 720, 0.25f, 0.25f, 0.25f},   // 16:9: the plain view
+      {1024, 768, 0.19f, 0.19f, 0.19f},   // 4:3: as wide as the duel needs, already
+      {2048, 1536, 0.19f, 0.19f, 0.19f},
   };
   const Vec2 spots[] = {{7, -4}, {12, -4}, {7, 7}, {12, 7}, {11, 1.5f}, {9.5f, 3}, {8, 5}};
   for (const Shape& s : shapes) {
-    for (Vec2 spot : spots) {
-      SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " bot at " + std::to_string(spot.x) + "," +
-                   std::to_string(spot.y));
-      eng::Screen::Set(s.w, s.h);
-      Load();
-      Run(0.1f);
-      StandBotAt(spot);
-      Run(1.5f);  // the camera has settled on the new bot
-      eng::Camera* cam = eng::Camera::main();
-      ASSERT_NE(cam, nullptr);
-      if (s.w * 9 == s.h * 16) EXPECT_EQ(cam->zoom, 1.f) << "16:9 keeps the plain view";
-      const float ppu = cam->PixelsPerUnit();
-      const float top = s.h * 0.1f;  // the bars' band, with slack
-      std::vector<eng::Rect> hud;    // the player's vitals bottom left, the pause button top left
-      for (const char* name : {"hpCaption", "hpBar", "staminaText", "pauseButton"}) {
-        GameObject* o = world.Find("Canvas")->FindChild(name);  // the pause button hides until the first draw
-        ASSERT_NE(o, nullptr) << name;
-        hud.push_back(o->GetComponent<eng::UIRect>()->ScreenRect());
-      }
-      for (const char* name : {game::Names::kPlayer, game::Names::kBot}) {
-        const std::vector<Vec2> parts = Parts(name);
-        ASSERT_FALSE(parts.empty()) << name;
-        for (Vec2 p : parts) {
-          // A part's centre at least half a limb inside every edge: nothing cut.
-          const float reach = 0.55f * ppu;
-          EXPECT_TRUE(p.x >= reach && p.x <= s.w - reach && p.y >= top && p.y <= s.h - reach)
-              << name << " part at " << p.x << "," << p.y;
-          for (const eng::Rect& r : hud) {
-            const eng::Rect near{r.x - reach / 2, r.y - reach / 2, r.w + reach, r.h + reach};
-            EXPECT_FALSE(near.Contains(p))
-                << name << " part at " << p.x << "," << p.y << " under the HUD at " << r.x << "," << r.y;
+    for (Vec2 spot : spots)
+      for (bool shot : {false, true}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " bot at " + std::to_string(spot.x) + "," +
+                     std::to_string(spot.y) + (shot ? " in the match" : " before the first shot"));
+        eng::Screen::Set(s.w, s.h);
+        Load();
+        Run(0.1f);
+        StandBotAt(spot);
+        world.Find(game::Names::kPlayer)->GetComponent<game::PlayerStats>()->BowScript->shotOnce = shot;
+        Run(1.5f);  // the camera has settled on the new bot
+        eng::Camera* cam = eng::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        if (s.w * 9 == s.h * 16) EXPECT_EQ(cam->zoom, 1.f) << "16:9 keeps the plain view";
+        const float ppu = cam->PixelsPerUnit();
+        const float top = s.h * 0.1f;  // the bars' band, with slack
+        std::vector<eng::Rect> hud;    // the player's vitals bottom left, the pause button top left
+        for (const char* name : {"hpCaption", "hpBar", "staminaText", "pauseButton"}) {
+          GameObject* o = world.Find("Canvas")->FindChild(name);  // the pause button hides until the first draw
+          ASSERT_NE(o, nullptr) << name;
+          hud.push_back(o->GetComponent<eng::UIRect>()->ScreenRect());
+        }
+        for (const char* name : {game::Names::kPlayer, game::Names::kBot}) {
+          const std::vector<Vec2> parts = Parts(name);
+          ASSERT_FALSE(parts.empty()) << name;
+          for (Vec2 p : parts) {
+            // A part's centre at least half a limb inside every edge: nothing cut.
+            const float reach = 0.55f * ppu;
+            EXPECT_TRUE(p.x >= reach && p.x <= s.w - reach && p.y >= top && p.y <= s.h - reach)
+                << name << " part at " << p.x << "," << p.y;
+            for (const eng::Rect& r : hud) {
+              const eng::Rect near{r.x - reach / 2, r.y - reach / 2, r.w + reach, r.h + reach};
+              EXPECT_FALSE(near.Contains(p))
+                  << name << " part at " << p.x << "," << p.y << " under the HUD at " << r.x << "," << r.y;
+            }
           }
         }
+        // The tops of both stands: the player's ground under its feet, the bot's block.
+        const Vec2 ground = Screen({-8, -6}), block = Screen({spot.x, spot.y - 4.9f});
+        for (Vec2 p : {ground, block}) EXPECT_TRUE(p.x > 0 && p.x < s.w && p.y > 0 && p.y < s.h) << p.x << "," << p.y;
+        const float figure = (Screen({-8, -5.93f}).y - Screen({-8, -1.03f}).y) / s.h;
+        EXPECT_GE(figure, !shot         ? std::min(s.leastBeforeTheFirstShot, s.leastHigh)
+                          : spot.y <= 3 ? s.leastLow
+                                        : s.leastHigh);
+        // Same play field: the reference space's corners on the same world points.
+        const Vec2 corner = cam->ScreenToWorld(cam->ReferenceToScreen({0, 0}));
+        EXPECT_NEAR(corner.x, 2.5f - 9.5f * 16 / 9, 1e-3f);
+        EXPECT_NEAR(corner.y, 9.5f, 1e-3f);
       }
-      // The tops of both stands: the player's ground under its feet, the bot's block.
-      const Vec2 ground = Screen({-8, -6}), block = Screen({spot.x, spot.y - 4.9f});
-      for (Vec2 p : {ground, block}) EXPECT_TRUE(p.x > 0 && p.x < s.w && p.y > 0 && p.y < s.h) << p.x << "," << p.y;
-      const float figure = (Screen({-8, -5.93f}).y - Screen({-8, -1.03f}).y) / s.h;
-      EXPECT_GE(figure, spot.y <= 3 ? s.leastLow : s.leastHigh);
-      // Same play field: the reference space's corners on the same world points.
-      const Vec2 corner = cam->ScreenToWorld(cam->ReferenceToScreen({0, 0}));
-      EXPECT_NEAR(corner.x, 2.5f - 9.5f * 16 / 9, 1e-3f);
-      EXPECT_NEAR(corner.y, 9.5f, 1e-3f);
-    }
   }
   eng::Screen::Set(1280, 720);
 }

@@ -33,7 +33,11 @@ std::vector<DuelFraming::Keep> DuelFraming::Duel(eng::Vec2 player, eng::Vec2 bot
   std::vector<Keep> keep{{{player.x + figure.x, player.y + figure.y, figure.w, figure.h}, kPlayerBands},
                          {{bot.x - figure.x - figure.w, bot.y + figure.y, figure.w, figure.h}, kBotBands}};
   if (thumbs.w >= 0) keep.push_back({{player.x + thumbs.x, player.y + thumbs.y, thumbs.w, thumbs.h}, kThumbBands});
-  if (zone.w >= 0) keep.push_back({{player.x + zone.x, player.y + zone.y, zone.w, zone.h}, kZoneBands});
+  // The menu panel goes at the first draw; the closer look waits for the first
+  // arrow to fly (the finger is off the glass then) to come in further.
+  const BowScript* b = bow.get();
+  if (zone.w >= 0 && !(b && b->shotOnce))
+    keep.push_back({{player.x + zone.x, player.y + zone.y, zone.w, zone.h}, kZoneBands});
   return keep;
 }
 

@@ -31,8 +31,9 @@ class DuelFraming : public eng::Behaviour<DuelFraming> {
   static constexpr Bands kBotBands{24, 24, 20, 130};
   static constexpr Bands kPlayerBands{330, 24, 20, 140};
   static constexpr Bands kThumbBands{10, 10, 10, 10};
-  // The draw start zone stays left of the menu panel (520 wide, centred).
-  static constexpr Bands kZoneBands{10, 0, 10, 10, 280};
+  // The draw start zone stays left of the menu panel (560 wide, centred) until
+  // the match's first arrow flies.
+  static constexpr Bands kZoneBands{10, 0, 10, 10, 300};
   // The closest look grows with the screen's width past 16:9: none at 16:9,
   // 1.6 times at 20:9.
   static constexpr float kZoomPerExtraWidth = 2.4f;
