@@ -540,7 +540,7 @@ int Main(int argc, char** argv) {
     // Hidden, backgrounded or closing: progress is saved before the next frame,
     // which may never come.
     program->leaving = eng::platform::OnLeaving([] { eng::Settings::Flush(); });
-    InstallPageReport(*program->runner.world());
+    InstallPageReport([runner = &program->runner] { return runner->world(); });
   }
   auto status = std::make_shared<int>(0);
   eng::platform::RunFrames([program] { return program->runner.Frame(); },
