@@ -176,20 +176,23 @@ constexpr Entry kStatements[] = {
      "AND player_id >= substr(?3, 1, 4) AND player_id < ?3)"},
     // The entries just above and below (?2, ?3), each side read as two index
     // ranges (the rest of its own score, then the next scores) so a big tie is
-    // not walked through.
+    // not walked through. CROSS JOIN keeps SQLite's join order: those few rows
+    // first, then their players.
     {Sql::kAbove, "above",
      "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
      "WHERE board = ?1 AND {col} = ?2 AND player_id < ?3 ORDER BY player_id DESC LIMIT ?4) e UNION ALL "
      "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} > ?2 "
-     "ORDER BY {col} ASC, player_id DESC LIMIT ?4) h) n JOIN players p ON p.id = n.player_id "
-     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
+     "ORDER BY {col} ASC, player_id DESC LIMIT ?4) h) n CROSS JOIN players p "
+     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v WHERE p.id = "
+     "n.player_id "
      "ORDER BY n.v ASC, n.player_id DESC LIMIT ?4"},
     {Sql::kBelow, "below",
      "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
      "WHERE board = ?1 AND {col} = ?2 AND player_id > ?3 ORDER BY player_id ASC LIMIT ?4) e UNION ALL "
      "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} < ?2 "
-     "ORDER BY {col} DESC, player_id ASC LIMIT ?4) l) n JOIN players p ON p.id = n.player_id "
-     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
+     "ORDER BY {col} DESC, player_id ASC LIMIT ?4) l) n CROSS JOIN players p "
+     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v WHERE p.id = "
+     "n.player_id "
      "ORDER BY n.v DESC, n.player_id ASC LIMIT ?4"},
 };
 
