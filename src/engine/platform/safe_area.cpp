@@ -40,7 +40,9 @@ float PageInset(int side) {
           Module.tallowSafeProbe = p;
         }
         var cs = getComputedStyle(p);
-        var css = [ cs.paddingLeft, cs.paddingTop, cs.paddingRight, cs.paddingBottom ][$0];
+        // No commas outside parentheses: the macro would split the code there.
+        var css =
+            ($0 == 0 ? cs.paddingLeft : ($0 == 1 ? cs.paddingTop : ($0 == 2 ? cs.paddingRight : cs.paddingBottom)));
         var c = Module.canvas;
         var k = c && c.clientWidth > 0 ? c.width / c.clientWidth : (window.devicePixelRatio || 1);
         var v = parseFloat(css) * k;
