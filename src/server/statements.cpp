@@ -154,19 +154,22 @@ constexpr Entry kStatements[] = {
      "WHERE lease_until < ?1 ORDER BY created LIMIT 1{skip}) AND lease_until < ?1 "
      "RETURNING player_id, report_id, score, start_wealth, replay"},
     {Sql::kTop, "top",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, p.name, s.{col}, r.replay_id, CASE WHEN s.verified = s.score THEN 1 ELSE 0 END "
+     "FROM scores s JOIN players p ON p.id = s.player_id "
      "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL ORDER BY s.{col} DESC, s.player_id LIMIT ?2"},
     {Sql::kRank, "rank",
      "SELECT COUNT(*) FROM scores WHERE board = ?1 AND {col} IS NOT NULL AND "
      "({col} > ?2 OR ({col} = ?2 AND player_id < ?3))"},
     {Sql::kAbove, "above",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, p.name, s.{col}, r.replay_id, CASE WHEN s.verified = s.score THEN 1 ELSE 0 END "
+     "FROM scores s JOIN players p ON p.id = s.player_id "
      "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} > ?2 OR (s.{col} = ?2 AND s.player_id < ?3)) "
      "ORDER BY s.{col} ASC, s.player_id DESC LIMIT ?4"},
     {Sql::kBelow, "below",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, p.name, s.{col}, r.replay_id, CASE WHEN s.verified = s.score THEN 1 ELSE 0 END "
+     "FROM scores s JOIN players p ON p.id = s.player_id "
      "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} < ?2 OR (s.{col} = ?2 AND s.player_id > ?3)) "
      "ORDER BY s.{col} DESC, s.player_id ASC LIMIT ?4"},
