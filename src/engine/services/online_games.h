@@ -77,6 +77,8 @@ class OnlineGamesClient : public Module, public GamesClient {
   // is one line in the log and no run.
   void Watch(const LeaderboardRow& row);
   static constexpr size_t kWatchBytes = 512 * 1024;  // twice the largest replay the service takes
+  // A match of a board whose reports each carry their own (Games::NoteMatchFor).
+  void NoteBoardMatch(const std::string& board, int64_t score, const MatchEvidence& evidence, std::string replay);
 
   // How long a request may take in all and how much answer it may read; before
   // the first request only (tests shorten them).
@@ -124,6 +126,12 @@ class OnlineGamesClient : public Module, public GamesClient {
   std::vector<Done> waiting_;
   bool signingIn_ = false;
   std::map<std::string, Done> reportDone_;  // by report id, until the first attempt ends
+  struct BoardMatch {
+    int64_t score = -1;
+    MatchEvidence evidence;
+    std::string replay;
+  };
+  std::map<std::string, BoardMatch> boardMatches_;  // main thread: the last noted match of each such board
   std::mutex sendMutex_;
   bool sending_ = false;                     // a send loop is running or queued
   std::atomic<bool> backingOff_{false};      // the loop waits out a failed attempt
