@@ -10,33 +10,43 @@
 # Rate limits are switched off for the run (one address sends everything) and
 # the access log too. Each phase runs BENCH_SECONDS (default 3) seconds from
 # BENCH_CLIENTS (default 32) keep-alive connections. Not part of CI.
+# Replays are verified as in production: on PostgreSQL by BENCH_WORKERS
+# (default 2) separate `--verify-worker` processes taking jobs from the
+# database (the API processes replay nothing), on SQLite by as many replayer
+# threads in the one process. A last phase floods BENCH_FLOOD (default 100)
+# score-0 reports with replays, then reports BENCH_REPLAYS (default 24) honest
+# recorded runs of BENCH_REPLAY_FRAMES (default 3600) frames through a queue of
+# BENCH_VERIFY_QUEUE (default 8), retrying each 503 after 0.5 s; the replayers'
+# CPU time for the set-up is printed after it.
 #   bash scripts/bench-server.sh            # every set-up
 #   BENCH_SETUPS="sqlite:1" bash scripts/bench-server.sh
 #   BENCH_FRONT=direct ...                  # clients straight to the service
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/release
-if [ ! -x "$build/tallowmoor-server" ] || [ ! -x "$build/tallowmoor-server-bench" ]; then
+build=$PWD/build/release
+if [ ! -x "$build/tallowmoor-server" ] || [ ! -x "$build/tallowmoor-server-bench" ] || [ ! -x "$build/tallowmoor" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release > /dev/null
-  cmake --build "$build" -j"$(nproc)" --target tallowmoor-server tallowmoor-server-bench
+  cmake --build "$build" -j"$(nproc)" --target tallowmoor-server tallowmoor-server-bench tallowmoor
 fi
 seconds=${BENCH_SECONDS:-3}
 clients=${BENCH_CLIENTS:-32}
 setups=${BENCH_SETUPS:-"sqlite:1 postgresql:1 postgresql:2 postgresql:4"}
 front=${BENCH_FRONT:-nginx}
 hostile=${BENCH_HOSTILE:-1000}
+workers=${BENCH_WORKERS:-2}
 work=$(mktemp -d /tmp/tallow-bench-XXXXXX)
 chmod 711 "$work"  # postgres runs as nobody below it
 pids=()
+worker_pids=()
 pgbin=/usr/lib/postgresql/15/bin
 as_pg() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- "$@"; else "$@"; fi; }
 cleanup() {
-  for p in "${pids[@]}" "${nginx_pid:-}" "${sampler_pid:-}"; do
+  for p in "${pids[@]}" "${worker_pids[@]}" "${nginx_pid:-}" "${sampler_pid:-}"; do
     if [ -n "$p" ]; then kill "$p" 2> /dev/null || true; fi
   done
   wait 2>/dev/null || true
   if [ -d "$work/pg/data" ]; then as_pg "$pgbin/pg_ctl" -D "$work/pg/data" -m fast -w stop > /dev/null 2>&1 || true; fi
-  rm -rf "$work"
+  if [ -n "${BENCH_KEEP:-}" ]; then echo "bench: kept $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -77,6 +87,36 @@ sample_size() {
   done
 }
 
+# Recorded runs for the verification phase: honest ones in $work/honest, and
+# score-0 ones (a moment of play) in $work/flood.
+record_runs() {
+  local s
+  mkdir -p "$work/honest" "$work/flood"
+  for s in $(seq "${BENCH_REPLAYS:-24}"); do
+    "$build/tallowmoor" --headless --autoplay --frames "${BENCH_REPLAY_FRAMES:-3600}" --seed "$s" \
+      --record "$work/honest/$s.rep" --summary "$work/honest/$s.json" > /dev/null 2>&1
+  done
+  for s in $(seq 1001 $(( 1000 + ${BENCH_FLOOD:-100} ))); do
+    "$build/tallowmoor" --headless --autoplay --frames 12 --seed "$s" \
+      --record "$work/flood/$s.rep" --summary "$work/flood/$s.json" > /dev/null 2>&1
+  done
+}
+
+# CPU seconds the replays took in the processes $@ (their waited children: the
+# replayer programs), from /proc before they are stopped.
+replay_cpu() {
+  local ticks=0 p f
+  for p in "$@"; do
+    if f=$(cat "/proc/$p/stat" 2> /dev/null); then
+      f=${f##*) }
+      set -- $f
+      ticks=$(( ticks + ${14} + ${15} ))
+    fi
+  done
+  awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t / hz }'
+}
+
+record_runs
 # Below the kernel's ephemeral range (32768 up), so no client socket holds them.
 port=$(( 20000 + RANDOM % 5000 ))
 echo "front: $front; set-up                       phase        requests, failures, throughput, latency"
@@ -92,14 +132,25 @@ for setup in $setups; do
       url="postgresql:///b$port?host=$work/pg&user=tallow" ;;
   esac
   pids=()
+  worker_pids=()
+  in_process=0
+  [ "$db" = sqlite ] && in_process=$workers
   for i in $(seq "$procs"); do
     "$build/tallowmoor-server" --port "$port" --reuse-port --db "$url" --rate-ip 0 --rate-player 0 \
       --trusted-proxy 127.0.0.1 --no-access-log --threads "${BENCH_SERVER_THREADS:-64}" \
+      --replayer "$build/tallowmoor" --replay-workers "$in_process" --verify-queue "${BENCH_VERIFY_QUEUE:-8}" \
       --port-file "$work/port-$port-$i" 2>> "$work/server.log" &
     pids+=($!)
     # One at a time: the first creates the tables.
     for _ in $(seq 200); do [ -s "$work/port-$port-$i" ] && break; sleep 0.05; done
   done
+  if [ "$db" = postgresql ]; then
+    for i in $(seq "$workers"); do
+      "$build/tallowmoor-server" --verify-worker --db "$url" --replayer "$build/tallowmoor" \
+        --replay-workers 1 2>> "$work/worker.log" &
+      worker_pids+=($!)
+    done
+  fi
   target=$port
   if [ "$front" = nginx ]; then start_nginx "$port"; fi
   sampler_pid=
@@ -108,13 +159,19 @@ for setup in $setups; do
     sampler_pid=$!
   fi
   "$build/tallowmoor-server-bench" --port "$target" --threads "$clients" --seconds "$seconds" \
-    --hostile "$hostile" --label "$db, $procs process(es)" || echo "bench: failures in $setup (see above)"
+    --hostile "$hostile" --label "$db, $procs process(es)" \
+    --replays "$work/honest" --flood "$work/flood" --retry-ms 500 || echo "bench: failures in $setup (see above)"
+  if [ "$db" = postgresql ]; then
+    echo "$db, $procs process(es)      replayers   $workers worker process(es), replays took $(replay_cpu "${worker_pids[@]}") s of CPU"
+  else
+    echo "$db, $procs process(es)      replayers   $workers thread(s) in the server, replays took $(replay_cpu "${pids[@]}") s of CPU"
+  fi
   if [ -n "$sampler_pid" ]; then
     kill "$sampler_pid"
     echo "$db, $procs process(es)      write-ahead log at most $(( $(cat "$work/wal-$port" 2>/dev/null || echo 0) / 1024 )) KiB"
   fi
   if [ -n "${nginx_pid:-}" ]; then kill "$nginx_pid" 2> /dev/null || true; fi
   nginx_pid=
-  for p in "${pids[@]}"; do kill "$p" 2> /dev/null || true; done
+  for p in "${pids[@]}" "${worker_pids[@]}"; do kill "$p" 2> /dev/null || true; done
   wait 2>/dev/null || true
 done

@@ -12,6 +12,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libbox2d-dev fonts-dejavu-core nlohmann-json3-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev
+  # sqlite3 takes the online backup of a running server's SQLite file.
+  sqlite3
   # pyftsubset cuts the fonts for the web page and for the tests that check them;
   # a default configure builds the tests.
   fonttools
