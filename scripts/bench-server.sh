@@ -16,10 +16,11 @@
 # threads in the one process. A last phase floods BENCH_FLOOD (default 100)
 # score-0 reports with replays, then reports BENCH_REPLAYS (default 24) honest
 # recorded runs of BENCH_REPLAY_FRAMES (default 3600) frames through a queue of
-# BENCH_VERIFY_QUEUE (default 8), retrying each 503 after 0.5 s; the replayers'
+# BENCH_VERIFY_QUEUE (default 4), retrying each 503 after 0.5 s; the replayers'
 # CPU time for the set-up is printed after it.
 #   bash scripts/bench-server.sh            # every set-up
 #   BENCH_SETUPS="sqlite:1" bash scripts/bench-server.sh
+#   BENCH_SETUPS="postgresql:1:1 postgresql:1:4" ...   # a third field: replayer workers
 #   BENCH_FRONT=direct ...                  # clients straight to the service
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -121,8 +122,9 @@ record_runs
 port=$(( 20000 + RANDOM % 5000 ))
 echo "front: $front; set-up                       phase        requests, failures, throughput, latency"
 for setup in $setups; do
-  db=${setup%%:*}
-  procs=${setup##*:}
+  # database:processes[:replayer workers]
+  IFS=: read -r db procs workers_here <<< "$setup"
+  workers_here=${workers_here:-$workers}
   port=$((port + 1))
   case "$db" in
     sqlite) url="$work/bench-$port.sqlite" ;;
@@ -134,18 +136,18 @@ for setup in $setups; do
   pids=()
   worker_pids=()
   in_process=0
-  [ "$db" = sqlite ] && in_process=$workers
+  [ "$db" = sqlite ] && in_process=$workers_here
   for i in $(seq "$procs"); do
     "$build/tallowmoor-server" --port "$port" --reuse-port --db "$url" --rate-ip 0 --rate-player 0 \
       --trusted-proxy 127.0.0.1 --no-access-log --threads "${BENCH_SERVER_THREADS:-64}" \
-      --replayer "$build/tallowmoor" --replay-workers "$in_process" --verify-queue "${BENCH_VERIFY_QUEUE:-8}" \
+      --replayer "$build/tallowmoor" --replay-workers "$in_process" --verify-queue "${BENCH_VERIFY_QUEUE:-4}" \
       --port-file "$work/port-$port-$i" 2>> "$work/server.log" &
     pids+=($!)
     # One at a time: the first creates the tables.
     for _ in $(seq 200); do [ -s "$work/port-$port-$i" ] && break; sleep 0.05; done
   done
   if [ "$db" = postgresql ]; then
-    for i in $(seq "$workers"); do
+    for i in $(seq "$workers_here"); do
       "$build/tallowmoor-server" --verify-worker --db "$url" --replayer "$build/tallowmoor" \
         --replay-workers 1 2>> "$work/worker.log" &
       worker_pids+=($!)
@@ -162,9 +164,9 @@ for setup in $setups; do
     --hostile "$hostile" --label "$db, $procs process(es)" \
     --replays "$work/honest" --flood "$work/flood" --retry-ms 500 || echo "bench: failures in $setup (see above)"
   if [ "$db" = postgresql ]; then
-    echo "$db, $procs process(es)      replayers   $workers worker process(es), replays took $(replay_cpu "${worker_pids[@]}") s of CPU"
+    echo "$db, $procs process(es)      replayers   $workers_here worker process(es), replays took $(replay_cpu "${worker_pids[@]}") s of CPU"
   else
-    echo "$db, $procs process(es)      replayers   $workers thread(s) in the server, replays took $(replay_cpu "${pids[@]}") s of CPU"
+    echo "$db, $procs process(es)      replayers   $workers_here thread(s) in the server, replays took $(replay_cpu "${pids[@]}") s of CPU"
   fi
   if [ -n "$sampler_pid" ]; then
     kill "$sampler_pid"

@@ -192,7 +192,8 @@ int64_t VerifyPhase(const std::string& host, int port, const std::string& board,
     for (Player& p : honestPlayers) p = NewPlayer(c);
   }
   // The flood, all at once.
-  std::atomic<int> floodNone{0}, floodOther{0};
+  // 429: the front refuses more than its limit of requests at once from one address.
+  std::atomic<int> floodNone{0}, floodRefused{0}, floodOther{0};
   const auto f0 = Clock::now();
   {
     std::vector<std::thread> ts;
@@ -203,6 +204,8 @@ int64_t VerifyPhase(const std::string& host, int port, const std::string& board,
         const json j = r && r->status == 200 ? json::parse(r->body, nullptr, false) : json();
         if (j.is_object() && j.value("verification", "") == "none")
           ++floodNone;
+        else if (r && r->status == 429)
+          ++floodRefused;
         else
           ++floodOther;
       });
@@ -251,8 +254,10 @@ int64_t VerifyPhase(const std::string& host, int port, const std::string& board,
     for (auto& t : ts) t.join();
   }
   const double wall = std::chrono::duration<double>(Clock::now() - h0).count();
-  std::printf("%-28s %-12s %zu score-0 reports with replays in %.2f s: %d taken unverified (none), %d otherwise\n",
-              label.c_str(), "flood", flood.size(), floodSeconds, floodNone.load(), floodOther.load());
+  std::printf(
+      "%-28s %-12s %zu score-0 reports with replays in %.2f s: %d taken unverified (none), %d refused 429, "
+      "%d otherwise\n",
+      label.c_str(), "flood", flood.size(), floodSeconds, floodNone.load(), floodRefused.load(), floodOther.load());
   std::printf(
       "%-28s %-12s %zu honest replays: %d verified, %d rejected, %d lost, %d answers 503 retried; "
       "%.1f s, %.1f verdicts/s, slowest %.1f s\n",

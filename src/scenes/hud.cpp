@@ -69,10 +69,10 @@ void BuildScores(Hud& h) {
   h.scoreDisplay = scoreBox->AddComponent<eng::Animator>();
   h.scoreDisplay->tweens.push_back({"isScore", {0, 120}, {0, -14}, 0, 1, 5});
 
-  GameObject* logoBox = Element(h.canvas, "logo", {.anchor = {0.5f, 1}, .pos = {0, -40}, .size = {520, 130}});
+  GameObject* logoBox = Element(h.canvas, "logo", {.anchor = {0.5f, 1}, .pos = {0, -40}, .size = {560, 130}});
   Fill(logoBox, {1, 1, 1, 1}, Art().logo, false);
-  Text(Element(logoBox, "logoText", {.pos = {0, 8}, .size = {520, 100}}), "TALLOWMOOR",
-       Over({.fontSize = 76, .color = kGold, .bold = true}));
+  Text(Element(logoBox, "logoText", {.pos = {0, 8}, .size = {560, 100}}), "TALLOWMOOR",
+       Over({.fontSize = 68, .color = kGold, .bold = true}));
   h.logo = logoBox->AddComponent<eng::Animator>();
   h.logo->tweens.push_back({"isLogo", {0, 200}, {0, -40}, 0, 1, 4});
 }
