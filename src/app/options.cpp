@@ -119,7 +119,9 @@ std::vector<Flag> MakeFlags() {
        "play a replay (add --headless to play it without a window); its seed, scene, settings and input are used, "
        "nothing is saved, and it runs the recorded frames unless --frames says fewer",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.replayFile = a[0], "a file", e); }},
-      {"--daily", "", "start in today's daily duel: the day's seed, the fixed start, the day's board",
+      {"--daily", "",
+       "start in today's daily duel: the day's seed, the fixed start, the day's board (headless, the run ends with "
+       "the duel)",
        [](Options& o, const auto&, std::string*) { return o.daily = true; }},
       {"--today", "YYYY-MM-DD",
        "take this UTC day as today for the daily duel (default: the TALLOW_TODAY variable, else the clock)",

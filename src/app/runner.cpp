@@ -298,6 +298,18 @@ void Runner::ListenForDaily(eng::World& world) {
   requests.leave = [this] { switchTo_ = -1; };
 }
 
+// The coins the daily duel has earned: its store started with none. Read while
+// its world is the current one.
+int Runner::DailyCoins() const { return std::max(0, eng::Settings::GetInt(game::Keys::kCoin)); }
+
+// Into the player's own store (no world of its own current): the coins a daily
+// duel earned count as usual.
+void Runner::AddCoins(int earned) {
+  if (earned <= 0) return;
+  const int64_t sum = int64_t{eng::Settings::GetInt(game::Keys::kCoin)} + earned;
+  eng::Settings::SetInt(game::Keys::kCoin, static_cast<int>(std::min<int64_t>(sum, INT32_MAX)));
+}
+
 // Ends the current world and builds the next: today's daily duel, or the
 // player's own game after it. Each is a run of its own, with its seed, its
 // store and its recording from its first frame; the window stays.
@@ -305,10 +317,15 @@ bool Runner::SwitchWorld() {
   const bool toDaily = switchTo_ > 0;
   switchTo_ = 0;
   if (toDaily == inDaily_) return true;
+  // A headless --daily run is the one duel: it ends with it, its summary the duel's.
+  if (!toDaily && options_.daily && options_.headless) {
+    dailyOver_ = true;
+    return false;
+  }
   // What the ending world hands on, read while it is still the current one.
   game::LastMatch last;
   if (auto* l = world_->GetModule<game::LastMatch>()) last = *l;
-  const int earned = inDaily_ ? std::max(0, eng::Settings::GetInt(game::Keys::kCoin)) : 0;
+  const int earned = inDaily_ ? DailyCoins() : 0;
   ForHooks([&](RunHooks& h) {
     if (h.beforeExit) h.beforeExit(*world_);
   });
@@ -317,11 +334,7 @@ bool Runner::SwitchWorld() {
   render_ = nullptr;
   recorder_ = nullptr;
   world_.reset();
-  // The player's own store again: the coins the daily duel earned count as usual.
-  if (earned > 0) {
-    const int64_t sum = int64_t{eng::Settings::GetInt(game::Keys::kCoin)} + earned;
-    eng::Settings::SetInt(game::Keys::kCoin, static_cast<int>(std::min<int64_t>(sum, INT32_MAX)));
-  }
+  AddCoins(earned);
   eng::Settings::Flush();
   inDaily_ = toDaily;
   eng::Config::Set(game::Daily::kConfigKey, inDaily_ ? today_ : "");
@@ -345,7 +358,8 @@ bool Runner::SwitchWorld() {
 }
 
 bool Runner::Over() const {
-  return !running_ || world_->quitRequested() || (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
+  return !running_ || dailyOver_ || world_->quitRequested() ||
+         (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
 }
 
 bool Runner::Frame() {
@@ -399,8 +413,11 @@ int Runner::Finish() {
     if (recorder_ && !options_.recordFile.empty()) SaveRecording();
     running_ = false;
   }
+  // A run that ends in the daily duel (quit, frame limit) keeps its coins too.
+  const int earned = inDaily_ && world_ ? DailyCoins() : 0;
   render_ = nullptr;
   world_.reset();  // the world and its modules go before SDL itself
+  AddCoins(earned);
   eng::App::SetUrlOpener(nullptr);
   // A run stopped by a bad path or input script before it opened the settings
   // writes no summary; every later one does, whatever its status.
@@ -523,7 +540,7 @@ int Main(int argc, char** argv) {
     // Hidden, backgrounded or closing: progress is saved before the next frame,
     // which may never come.
     program->leaving = eng::platform::OnLeaving([] { eng::Settings::Flush(); });
-    InstallPageReport(*program->runner.world());
+    InstallPageReport([runner = &program->runner] { return runner->world(); });
   }
   auto status = std::make_shared<int>(0);
   eng::platform::RunFrames([program] { return program->runner.Frame(); },

@@ -166,13 +166,12 @@ void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
   h.buttonPanel->rectTran = panel->GetComponent<eng::UIRect>();
   h.help = Element(panel, "helpSqure", {.pos = {0, -134}, .size = {560, 150}});
   Fill(h.help, kPanelFill, Art().panel, false);
-  Text(Element(h.help, "helpText", {.pos = {0, 12}, .size = {540, 124}}),
-       "Every draw costs one arrow of stamina,\n"
-       "which comes back over time. Head shots hit\n"
-       "three times as hard. Bots grow with your score.\n"
-       "Daily: one duel a day, the same for everyone,\n"
-       "from the base start: no upgrades, plain arrows.",
-       Over({.fontSize = 19}));
+  eng::Label* helpText = Text(Element(h.help, "helpText", {.size = {540, 140}}),
+                              "Every draw costs one arrow of stamina,\n"
+                              "which comes back over time.\n"
+                              "Head shots hit three times as hard.\n"
+                              "Bots grow stronger with your score.",
+                              Over({.fontSize = 24}));
 
   MakeButton(panel, "shopButton", MenuButton("shop", -225), manager, &game::Manager::Shop);
   auto* help = w.CreateObject("helpControl", panel)->AddComponent<game::HelpUI>();
@@ -192,6 +191,7 @@ void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
   daily->caption =
       MakeButton(panel, "dailyButton", MenuButton(game::DailyUI::kStart, 225), daily, &game::DailyUI::DailyUITap);
   daily->shop = panel->FindChild("shopButton");
+  daily->helpText = helpText;
 }
 
 // The on-screen pause, top left: the one corner with nothing of the HUD, far from

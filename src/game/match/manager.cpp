@@ -87,9 +87,13 @@ void Manager::RestartInvoke() {
 }
 
 // A daily duel is one match: after it the program goes back to the player's own
-// game (a replay of one, with nobody to go back to, reloads as usual).
+// game. It never reloads, listened to or not, so a replay of it (nobody to go
+// back to) ends in the same state as the run it recorded.
 void Manager::Restart() {
-  if (Daily::Active() && Daily::RequestLeave()) return;
+  if (Daily::Active()) {
+    Daily::RequestLeave();
+    return;
+  }
   gameObject()->world().LoadScene(Scenes::kMainScreen);
 }
 

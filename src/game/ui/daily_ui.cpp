@@ -8,6 +8,7 @@ void DailyUI::OnStart() {
   const bool daily = Daily::Active();
   if (auto* c = caption.get()) c->text = daily ? kLeave : kStart;
   if (auto* s = shop.get()) s->SetActive(!daily);
+  if (auto* h = helpText.get(); h && daily) h->text = kHelp;
 }
 
 void DailyUI::DailyUITap() {

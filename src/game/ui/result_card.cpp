@@ -144,7 +144,9 @@ void ResultCard::OnFrame() {
   // A daily duel's best is its day's board, not the player's best.
   if (auto* l = scoreText.get()) l->text = (r.daily.empty() ? "score " : "daily duel score ") + std::to_string(r.score);
   if (auto* l = bestText.get())
-    l->text = !r.daily.empty() ? "for " + Daily::Board() : r.newBest ? "new best!" : "best " + std::to_string(r.best);
+    l->text = !r.daily.empty() ? "on the board of " + r.daily
+              : r.newBest      ? "new best!"
+                               : "best " + std::to_string(r.best);
   if (auto* l = coinsText.get()) l->text = CoinsLine(r.coins);
   if (auto* l = causeText.get()) l->text = CauseLine(static_cast<int>(s->deathCause));
   if (auto* c = card.get()) {
