@@ -22,6 +22,13 @@
 #   BENCH_SETUPS="sqlite:1" bash scripts/bench-server.sh
 #   BENCH_SETUPS="postgresql:1:1 postgresql:1:4" ...   # a third field: replayer workers
 #   BENCH_FRONT=direct ...                  # clients straight to the service
+# A board-size phase then fills the board with BENCH_BOARD_SIZES players
+# (default "256 1000000"; "" skips it) by a bulk insert straight into each store
+# of BENCH_BOARD_STORES (default "sqlite postgresql") and measures score reports
+# and board-plus-own-rank reads on it. BENCH_VS=/other/tallowmoor-server runs
+# that phase with a second server binary too, the two taking turns
+# BENCH_ROUNDS (default 2) times on copies of one filled board each.
+#   BENCH_SETUPS=none BENCH_VS=/tmp/old/tallowmoor-server bash scripts/bench-server.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$PWD/build/release
@@ -32,6 +39,7 @@ fi
 seconds=${BENCH_SECONDS:-3}
 clients=${BENCH_CLIENTS:-32}
 setups=${BENCH_SETUPS:-"sqlite:1 postgresql:1 postgresql:2 postgresql:4"}
+[ "$setups" = none ] && setups=
 front=${BENCH_FRONT:-nginx}
 hostile=${BENCH_HOSTILE:-1000}
 workers=${BENCH_WORKERS:-2}
@@ -88,6 +96,101 @@ sample_size() {
   done
 }
 
+# Starts server binary $1 on database $2 (port $port, one process) and waits until
+# it listens; its pid goes to $server_pid.
+start_one_server() {
+  local proxy=()  # older builds (BENCH_VS) may not have the flag
+  if "$1" --help 2>&1 | grep -q -- --trusted-proxy; then proxy=(--trusted-proxy 127.0.0.1); fi
+  "$1" --port "$port" --db "$2" --rate-ip 0 --rate-player 0 "${proxy[@]}" --no-access-log \
+    --threads "${BENCH_SERVER_THREADS:-64}" --port-file "$work/port-$port-one" 2>> "$work/server.log" &
+  server_pid=$!
+  for _ in $(seq 600); do [ -s "$work/port-$port-one" ] && break; sleep 0.05; done
+  if ! [ -s "$work/port-$port-one" ]; then
+    echo "bench: $1 did not start on $2:" >&2
+    tail -n 3 "$work/server.log" >&2
+  fi
+}
+stop_one_server() {
+  kill "$server_pid" 2> /dev/null || true
+  wait "$server_pid" 2> /dev/null || true
+  rm -f "$work/port-$port-one"
+}
+
+# A board of $3 - 256 players (the load tool signs up the other 256), its tables
+# made by server binary $2, bulk-inserted into store $1; prints the database to
+# copy for each run. Scores: three in ten at 10 or 11 (where honest players tie),
+# the rest spread over 0-399, so about half the board is above the load tool's
+# own players (their reports are 0-199).
+fill_board() {
+  local store=$1 bin=$2 n=$(( $3 > 256 ? $3 - 256 : 0 )) name="fill$RANDOM$RANDOM" db
+  local score="CASE WHEN i % 10 < 3 THEN 10 + i % 2 ELSE (CAST(i AS BIGINT) * 7919) % 400 END"
+  local board=CgkIlocal000EAIQAQ started=$SECONDS
+  port=$((port + 1))
+  if [ "$store" = sqlite ]; then
+    db="$work/$name.sqlite"
+    start_one_server "$bin" "$db"
+    stop_one_server
+    sqlite3 "$db" "PRAGMA busy_timeout=10000; BEGIN;
+      CREATE TEMP TABLE fill AS WITH RECURSIVE seq(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM seq WHERE i < $n)
+        SELECT i, lower(hex(randomblob(16))) AS id FROM seq WHERE $n > 0;
+      INSERT INTO players(id, secret_hash, name, created) SELECT id, 'none', 'Filler', 0 FROM fill;
+      INSERT INTO scores(board, player_id, score) SELECT '$board', id, $score FROM fill;
+      COMMIT; PRAGMA wal_checkpoint(TRUNCATE);" > /dev/null
+    echo "bench: $n players filled into $store for $bin in $((SECONDS - started)) s" >&2
+    echo "$db"
+  else
+    start_pg
+    as_pg "$pgbin/createdb" -h "$work/pg" -U tallow "$name"
+    db="postgresql:///$name?host=$work/pg&user=tallow"
+    start_one_server "$bin" "$db"
+    stop_one_server
+    psql -q -v ON_ERROR_STOP=1 -h "$work/pg" -U tallow -d "$name" -c "BEGIN;
+      CREATE TEMP TABLE fill AS SELECT i, md5(random()::text || i::text) AS id FROM generate_series(1, $n) i;
+      INSERT INTO players(id, secret_hash, name, created) SELECT id, 'none', 'Filler', 0 FROM fill;
+      INSERT INTO scores(board, player_id, score) SELECT '$board', id, $score FROM fill;
+      COMMIT;" -c "VACUUM ANALYZE" > /dev/null
+    echo "bench: $n players filled into $store for $bin in $((SECONDS - started)) s" >&2
+    echo "$name"
+  fi
+}
+
+# Score reports and board + own rank, per store and board size, for this build's
+# server and BENCH_VS's (alternating), each run on a fresh copy of its board.
+board_size_phase() {
+  local sizes=${BENCH_BOARD_SIZES-"256 1000000"} stores=${BENCH_BOARD_STORES:-"sqlite postgresql"}
+  local rounds=${BENCH_ROUNDS:-2} bins=("$build/tallowmoor-server") tags=("this build") store n i r db
+  if [ -n "${BENCH_VS:-}" ]; then bins+=("$BENCH_VS"); tags+=("vs"); fi
+  [ -z "$sizes" ] && return
+  for store in $stores; do
+    for n in $sizes; do
+      local filled=()
+      for i in "${!bins[@]}"; do filled+=("$(fill_board "$store" "${bins[$i]}" "$n")"); done
+      for r in $(seq "$rounds"); do
+        for i in "${!bins[@]}"; do
+          port=$((port + 1))
+          if [ "$store" = sqlite ]; then
+            db="$work/run-$port.sqlite"
+            cp "${filled[$i]}" "$db"
+          else
+            as_pg "$pgbin/createdb" -h "$work/pg" -U tallow -T "${filled[$i]}" "r$port"
+            db="postgresql:///r$port?host=$work/pg&user=tallow"
+          fi
+          start_one_server "${bins[$i]}" "$db"
+          target=$port
+          if [ "$front" = nginx ]; then start_nginx "$port"; fi
+          "$build/tallowmoor-server-bench" --port "$target" --threads "$clients" --seconds "$seconds" \
+            --label "$store, $n, ${tags[$i]}" | grep -E "score report|board \+ own" \
+            || echo "bench: failures on $store with $n players (${tags[$i]})"
+          if [ -n "${nginx_pid:-}" ]; then kill "$nginx_pid" 2> /dev/null || true; wait "$nginx_pid" 2> /dev/null || true; fi
+          nginx_pid=
+          stop_one_server
+          if [ "$store" = sqlite ]; then rm -f "$db" "$db-wal" "$db-shm"; else as_pg "$pgbin/dropdb" -h "$work/pg" -U tallow "r$port"; fi
+        done
+      done
+    done
+  done
+}
+
 # Recorded runs for the verification phase: honest ones in $work/honest, and
 # score-0 ones (a moment of play) in $work/flood.
 record_runs() {
@@ -117,7 +220,7 @@ replay_cpu() {
   awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", t / hz }'
 }
 
-record_runs
+if [ -n "$setups" ]; then record_runs; fi
 # Below the kernel's ephemeral range (32768 up), so no client socket holds them.
 port=$(( 20000 + RANDOM % 5000 ))
 echo "front: $front; set-up                       phase        requests, failures, throughput, latency"
@@ -177,3 +280,4 @@ for setup in $setups; do
   for p in "${pids[@]}" "${worker_pids[@]}"; do kill "$p" 2> /dev/null || true; done
   wait 2>/dev/null || true
 done
+board_size_phase
