@@ -24,6 +24,7 @@
 #include "app/game_hooks.h"
 #include "app/game_stats.h"
 #include "app/runner.h"
+#include "app/source_dir.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "engine/storage/safe_file.h"
@@ -39,9 +40,6 @@
 
 #ifndef TALLOW_VERSION
 #define TALLOW_VERSION "dev"
-#endif
-#ifndef TALLOW_SOURCE_DIR
-#define TALLOW_SOURCE_DIR "."
 #endif
 
 extern char** environ;
@@ -678,7 +676,7 @@ int Main(int argc, char** argv) {
   Batch b;
   Shard shard;
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::string out, script = std::string(TALLOW_SOURCE_DIR) + "/scripts/lab_report.py";
+  std::string out, script = std::string(SourceDir()) + "/scripts/lab_report.py";
   std::vector<std::string> merge;
   bool report = true, merging = false;
   auto bad = [](const std::string& why) {
