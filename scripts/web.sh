@@ -30,6 +30,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash scripts/install-deps.sh --web
 # Debian's emcc needs its node modules from Debian's folder, whatever node is first in PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+. scripts/cache.sh
 
 # --- the libraries --------------------------------------------------------------
 # How the libraries' sources come from Debian (against a throwaway apt, offline).
@@ -43,8 +44,18 @@ SYSROOT=$ROOT/build/web-sysroot
 [ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build/release -j"$jobs" --target tallow_icons
 
+# The game's wasm objects go through the compiler cache like the desktop builds (when
+# ccache is there: it comes with the test packages). ccache cannot tell em++'s version
+# from the wrapper script, so the check names emscripten's and its clang's versions;
+# the flags and every header (emscripten's own included) are hashed as for any compiler.
+web_launcher=()
+if use_ccache; then
+  CCACHE_COMPILERCHECK="string:$(emcc --version | head -1) / $(clang --version | head -1)"
+  export CCACHE_COMPILERCHECK
+  web_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DTALLOW_TESTS=$([ $test = 1 ] && echo ON || echo OFF) \
-  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake "${web_launcher[@]}" \
   -DTALLOW_WEB_SYSROOT="$SYSROOT" -DTALLOW_WEB_OUT="$ROOT/build/web" \
   -DTALLOW_ICON_TOOL="$ROOT/build/release/web/tallow_icons" > /dev/null
 cmake --build build/web-cmake -j"$jobs" --target tallowmoor_web
