@@ -33,6 +33,12 @@ ccache_on() {
   use_ccache || return 0
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   echo "test.sh: compiler cache in $CCACHE_DIR, wasm libraries in $TALLOW_CACHE/web-sysroot"
+  ccache_before=$(ccache_counts)
+}
+# ccache_counts: "<hits> <misses>" so far, to tell how warm this run's cache was.
+ccache_counts() {
+  ccache --print-stats 2> /dev/null |
+    awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { h += $2 } $1 == "cache_miss" { m += $2 } END { print h + 0, m + 0 }'
 }
 
 build() {  # build <type> <dir>
@@ -85,4 +91,9 @@ for i in "${!names[@]}"; do
 done
 printf '  %-34s %-12s %7s\n' total "$([ $failed = 0 ] && echo ok || echo "$failed failed")" \
   "$(awk -v s=$SECONDS 'BEGIN { printf "%.1f", s / 60 }')"
+if [ -n "${ccache_before:-}" ]; then
+  read -r h0 m0 <<< "$ccache_before"
+  read -r h1 m1 <<< "$(ccache_counts)"
+  echo "  compiler cache: $((h1 - h0)) hits, $((m1 - m0)) misses (native and wasm builds)"
+fi
 [ $failed = 0 ]
