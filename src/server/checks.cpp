@@ -106,4 +106,11 @@ std::string NormalizeCorsOrigin(const std::string& origin) {
   return o.substr(0, hostEnd + 1) + std::to_string(n);
 }
 
+DayWindow DailyWindow(const common::Day& day, int64_t now, int64_t graceSeconds, int64_t skewSeconds) {
+  const int64_t start = common::DayStart(day);
+  if (now < start - skewSeconds) return DayWindow::kNotStarted;
+  if (now >= start + 86400 + graceSeconds) return DayWindow::kOver;
+  return DayWindow::kOpen;
+}
+
 }  // namespace server

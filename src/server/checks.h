@@ -2,7 +2,10 @@
 // The service's checks of request values: pure functions of their input, shared
 // with the tests.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "common/daily.h"
 
 namespace server {
 
@@ -18,5 +21,11 @@ bool IsDisplayName(const std::string& name);
 // A --cors-origin value as browsers send it in Origin: "*", or http(s)://host[:port]
 // in lower case without the scheme's default port; "" when it is not one.
 std::string NormalizeCorsOrigin(const std::string& origin);
+
+// Whether a daily board takes a report at `now` (Unix seconds): from the day's
+// first second UTC, less `skewSeconds` for a device clock running ahead, to
+// `graceSeconds` after the day's end (an outbox that was offline for a while).
+enum class DayWindow { kOpen, kNotStarted, kOver };
+DayWindow DailyWindow(const common::Day& day, int64_t now, int64_t graceSeconds, int64_t skewSeconds);
 
 }  // namespace server

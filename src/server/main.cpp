@@ -62,6 +62,7 @@ const char* kHelp =
     "  --verify-queue N         pending verifications before reports with a replay get 503 (default 64)\n"
     "  --verify-worker          run replayers only (no HTTP): take verification jobs from --db\n"
     "  --fixed-start-board ID   verified scores of this board only from the game's fresh start\n"
+    "  --daily-grace-hours H    daily boards take reports until H hours after the day's end (default 36)\n"
     "  --replay-max-frames N    longest replay accepted (default 108000, 30 minutes at 60 fps)\n"
     "  --version, --help\n\n"
     "SIGTERM or SIGINT stops accepting, finishes requests in flight and exits 0, within\n"
@@ -202,6 +203,9 @@ int main(int argc, char** argv) {
       o.verifyQueue = static_cast<int>(n);
     } else if (a == "--verify-worker") {
       verifyWorker = true;
+    } else if (a == "--daily-grace-hours") {
+      if (!value(v) || !Number(v, 0, 24 * 365, n)) return Usage("--daily-grace-hours needs a number of hours");
+      o.dailyGraceSeconds = n * 3600;
     } else if (a == "--fixed-start-board") {
       if (!value(v) || !server::IsBoardId(v)) return Usage("--fixed-start-board needs a board id");
       o.fixedStartBoards.push_back(v);

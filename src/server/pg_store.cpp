@@ -133,17 +133,26 @@ class PgStore : public Store {
     return out;
   }
 
-  bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned) override {
+  bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned,
+               const std::string& replayId) override {
     Tx tx(*this);
     Result r = Run(Sql::kMarkReport, {playerId, reportId, std::string(ok ? "verified" : "rejected")});
     const bool changed = PQntuples(r.get()) == 1;
     if (changed && ok) {
-      Run(Sql::kMarkScore, {playerId, std::string(PQgetvalue(r.get(), 0, 0)), ToInt(PQgetvalue(r.get(), 0, 1))});
+      const std::string board = PQgetvalue(r.get(), 0, 0);
+      Run(Sql::kMarkScore, {playerId, board, ToInt(PQgetvalue(r.get(), 0, 1))});
       if (earned > 0) Run(Sql::kAddEarned, {playerId, earned});
+      Run(Sql::kKeepReplay, {playerId, board, reportId, replayId});
     }
     Run(Sql::kDropJob, {playerId, reportId});
     tx.Commit();
     return changed;
+  }
+
+  std::optional<std::string> KeptReplay(const std::string& replayId) override {
+    Result r = Run(Sql::kReplayOf, {replayId});
+    if (PQntuples(r.get()) == 0) return std::nullopt;
+    return std::string(PQgetvalue(r.get(), 0, 0), static_cast<size_t>(PQgetlength(r.get(), 0, 0)));
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
@@ -180,6 +189,8 @@ class PgStore : public Store {
     e.playerId = playerId;
     e.score = ToInt(PQgetvalue(r.get(), 0, verifiedOnly ? 1 : 0));
     e.name = PQgetvalue(r.get(), 0, 2);
+    if (!PQgetisnull(r.get(), 0, 3) && ToInt(PQgetvalue(r.get(), 0, 4)) == e.score)
+      e.replayId = PQgetvalue(r.get(), 0, 3);
     Result c = Run(Board(Sql::kRank, verifiedOnly), {board, e.score, playerId});
     e.rank = ToInt(PQgetvalue(c.get(), 0, 0)) + 1;
     return e;
@@ -245,7 +256,8 @@ class PgStore : public Store {
   static std::vector<BoardEntry> Entries(PGresult* r, int64_t firstRank, int64_t step) {
     std::vector<BoardEntry> out;
     for (int i = 0; i < PQntuples(r); ++i)
-      out.push_back({firstRank + step * i, PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), ToInt(PQgetvalue(r, i, 2))});
+      out.push_back({firstRank + step * i, PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), ToInt(PQgetvalue(r, i, 2)),
+                     PQgetvalue(r, i, 3)});  // a NULL reads as
     return out;
   }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/base64.h"
+#include "common/daily.h"
 #include "server/checks.h"
 #include "server/crypto.h"
 #include "server/log.h"
@@ -71,7 +72,12 @@ bool IntField(const json& body, const char* key, int64_t lo, int64_t hi, int64_t
   return out >= lo && out <= hi;
 }
 
-json EntryJson(const BoardEntry& e) { return {{"rank", e.rank}, {"name", e.name}, {"score", e.score}}; }
+// replay_id: present when the entry's score is a verified run whose replay is kept.
+json EntryJson(const BoardEntry& e) {
+  json j = {{"rank", e.rank}, {"name", e.name}, {"score", e.score}};
+  if (!e.replayId.empty()) j["replay_id"] = e.replayId;
+  return j;
+}
 
 std::string DefaultName(const std::string& playerId) { return "Archer " + playerId.substr(0, 4); }
 
@@ -201,6 +207,7 @@ void Service::Routes() {
   s.Post(R"(/v1/leaderboards/([^/]+)/scores)", bind(&Service::ReportScore));
   s.Get(R"(/v1/leaderboards/([^/]+)/scores/([^/]+))", bind(&Service::ReportStatus));
   s.Get(R"(/v1/leaderboards/([^/]+))", bind(&Service::ReadBoard));
+  s.Get(R"(/v1/replays/([^/]+))", bind(&Service::ServeReplay));
   s.Get("/v1/health", bind(&Service::Health));
   s.Get("/v1/ready", bind(&Service::Ready));
   s.Options(R"(/v1/.*)", bind(&Service::Preflight));
@@ -426,9 +433,14 @@ void Service::Rename(const httplib::Request& req, httplib::Response& res) {
   Reply(res, 200, {{"name", name}});
 }
 
+bool Service::KnownBoard(const std::string& board) const {
+  common::Day day;
+  return IsBoardId(board) && (boards_.count(board) || common::ParseDailyBoard(board, &day));
+}
+
 void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   const std::string board = req.matches[1];
-  if (!IsBoardId(board) || !boards_.count(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
+  if (!KnownBoard(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
   const std::string player = Authorize(req, res, true);
   if (player.empty()) return;
   json body;
@@ -466,18 +478,39 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
                       {"evidence", hasEvidence}});
     return Error(res, 422, "implausible", "the score is more than the reported match could reach");
   }
+  // A daily board ranks only runs the service replayed itself, of that day's
+  // seed from the fixed start, reported while the day is still open.
+  common::Day day;
+  const bool daily = common::ParseDailyBoard(board, &day);
+  if (daily) {
+    const DayWindow window = DailyWindow(day, Now(), options_.dailyGraceSeconds, options_.dailySkewSeconds);
+    if (window == DayWindow::kNotStarted)
+      return Error(res, 400, "day_not_started", "the daily duel of " + common::DayText(day) + " has not started");
+    if (window == DayWindow::kOver)
+      return Error(res, 400, "day_over",
+                   "the daily duel of " + common::DayText(day) + " is over; reports are taken until " +
+                       std::to_string(options_.dailyGraceSeconds / 3600) + " hours after its end");
+    if (!hasReplay)
+      return Error(res, 400, "replay_required", "a daily board ranks only replayed runs: send the run's replay");
+  }
   std::optional<VerifyInput> verify;
   if (hasReplay) {
     if (!verifier_) return Error(res, 400, "replays_not_accepted", "this server does not verify replays");
     const Verifier::Header h = verifier_->Check(replay);
     if (!h.error.empty()) return Error(res, 400, "bad_replay", h.error);
+    if (daily) {
+      if (h.replay.seed != common::DailySeed(day))
+        return Error(res, 400, "bad_replay", "the replay's seed is not the daily seed of " + common::DayText(day));
+      const Start fixed = CheckStart(h.replay, StartRule::kFixed, 0, 0);
+      if (!fixed.error.empty()) return Error(res, 400, "bad_replay", fixed.error);
+    }
     // A run that started from this best cannot be the one that made it.
     if (h.startBest >= score && score > 0)
       return Error(res, 400, "bad_replay", "the replay starts from a best of " + std::to_string(h.startBest));
     // Only a replay that can raise the verified best is worth a replayer's time.
     std::optional<BoardEntry> verified = score > 0 ? Db().Own(board, player, true) : std::nullopt;
     if (score > 0 && (!verified || score > verified->score)) {
-      const StartRule rule = fixedStart_.count(board) ? StartRule::kFixed : StartRule::kEarned;
+      const StartRule rule = daily || fixedStart_.count(board) ? StartRule::kFixed : StartRule::kEarned;
       const Start start = CheckStart(h.replay, rule, Db().Earned(player), verified ? verified->score : 0);
       if (!start.error.empty()) return Error(res, 400, "bad_replay", start.error);
       // A full queue refuses for now, not for good: the game keeps the report and
@@ -496,7 +529,7 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
   if (out.kind == ReportOutcome::Kind::kReplayReused)
     return Error(res, 400, "bad_replay", "this replay was reported before");
   if (verify && out.kind == ReportOutcome::Kind::kStored) verifier_->Wake();
-  std::optional<BoardEntry> own = Db().Own(board, player, false);
+  std::optional<BoardEntry> own = Db().Own(board, player, daily);
   json reply = {{"best", out.best}, {"rank", own ? own->rank : 0}};
   if (hasReplay) reply["verification"] = Db().ReportState(player, reportId);
   Reply(res, 200, reply);
@@ -504,7 +537,7 @@ void Service::ReportScore(const httplib::Request& req, httplib::Response& res) {
 
 void Service::ReportStatus(const httplib::Request& req, httplib::Response& res) {
   const std::string board = req.matches[1], reportId = req.matches[2];
-  if (!IsBoardId(board) || !boards_.count(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
+  if (!KnownBoard(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
   const std::string player = Authorize(req, res, true);
   if (player.empty()) return;
   const std::string state = IsReportId(reportId) ? Db().ReportState(player, reportId) : "";
@@ -514,7 +547,7 @@ void Service::ReportStatus(const httplib::Request& req, httplib::Response& res) 
 
 void Service::ReadBoard(const httplib::Request& req, httplib::Response& res) {
   const std::string board = req.matches[1];
-  if (!IsBoardId(board) || !boards_.count(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
+  if (!KnownBoard(board)) return Error(res, 404, "unknown_board", "no such leaderboard");
   int limit = 10;
   if (req.has_param("limit")) {
     const std::string v = req.get_param_value("limit");
@@ -529,6 +562,9 @@ void Service::ReadBoard(const httplib::Request& req, httplib::Response& res) {
       return Error(res, 400, "bad_request", "verified must be 0 or 1");
     verified = v == "1" || v == "true";
   }
+  // A daily board has no unverified ranking.
+  common::Day day;
+  if (common::ParseDailyBoard(board, &day)) verified = true;
   const std::string player = Authorize(req, res, false);
   if (player.empty() && res.status == 401) return;
   json entries = json::array();
@@ -537,6 +573,7 @@ void Service::ReadBoard(const httplib::Request& req, httplib::Response& res) {
   if (!player.empty()) {
     if (std::optional<BoardEntry> own = Db().Own(board, player, verified)) {
       reply["me"] = {{"rank", own->rank}, {"score", own->score}, {"name", own->name}};
+      if (!own->replayId.empty()) reply["me"]["replay_id"] = own->replayId;
       json around = json::array();
       for (const BoardEntry& e : Db().Neighbours(board, *own, 2, verified)) around.push_back(EntryJson(e));
       reply["neighbours"] = around;
@@ -545,6 +582,26 @@ void Service::ReadBoard(const httplib::Request& req, httplib::Response& res) {
     }
   }
   Reply(res, 200, reply);
+}
+
+// A kept replay never changes under its id (a newer best gets a new id), so it is
+// cached for good; the id is its ETag.
+void Service::ServeReplay(const httplib::Request& req, httplib::Response& res) {
+  const std::string id = req.matches[1];
+  std::optional<std::string> kept = IsHex(id, 32) ? Db().KeptReplay(id) : std::nullopt;
+  std::string bytes;
+  if (!kept || !common::DecodeBase64(*kept, bytes))
+    return Error(res, 404, "unknown_replay", "no kept replay has this id");
+  const std::string etag = "\"" + id + "\"";
+  res.set_header("ETag", etag);
+  res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+  const std::string match = req.get_header_value("If-None-Match");
+  if (match == etag || match == "*" || match.find(etag) != std::string::npos) {
+    res.status = 304;
+    return;
+  }
+  res.status = 200;
+  res.set_content(bytes, "application/octet-stream");
 }
 
 void Service::Health(const httplib::Request&, httplib::Response& res) {

@@ -55,6 +55,10 @@ struct ServiceOptions {
   // match gets about twice that, and 30 minutes, which is also all a replay may run.
   double killsPerMinute = 20;
   int64_t maxMatchSeconds = 30 * 60;
+  // Daily boards ("daily-YYYY-MM-DD") take reports until this long after the
+  // day's end, and from this long before its start (clocks ahead).
+  int64_t dailyGraceSeconds = 36 * 3600;
+  int64_t dailySkewSeconds = 15 * 60;
   int64_t killsSlack = 3;
   size_t maxBodyBytes = 4096;
   // Verified scores: the game program that replays a match, the build versions
@@ -98,6 +102,9 @@ class Service {
   void Rename(const httplib::Request& req, httplib::Response& res);
   void ReportScore(const httplib::Request& req, httplib::Response& res);
   void ReadBoard(const httplib::Request& req, httplib::Response& res);
+  void ServeReplay(const httplib::Request& req, httplib::Response& res);
+  // A board this service keeps: a configured one, or the daily board of a real day.
+  bool KnownBoard(const std::string& board) const;
   void ReportStatus(const httplib::Request& req, httplib::Response& res);
   void Health(const httplib::Request& req, httplib::Response& res);
   void Ready(const httplib::Request& req, httplib::Response& res);

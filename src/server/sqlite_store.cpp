@@ -310,7 +310,8 @@ class SqliteStore : public Store {
     return out;
   }
 
-  bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned) override {
+  bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned,
+               const std::string& replayId) override {
     bool changed = false;
     group_.Run(*this, [&](SqliteStore& db) {
       std::string board;
@@ -324,10 +325,18 @@ class SqliteStore : public Store {
       if (changed && ok) {
         db.S(Sql::kMarkScore).BindAll({playerId, board, score}).Run();
         if (earned > 0) db.S(Sql::kAddEarned).BindAll({playerId, earned}).Run();
+        db.S(Sql::kKeepReplay).BindAll({playerId, board, reportId, replayId}).Run();
       }
       db.S(Sql::kDropJob).BindAll({playerId, reportId}).Run();
     });
     return changed;
+  }
+
+  std::optional<std::string> KeptReplay(const std::string& replayId) override {
+    Stmt& s = S(Sql::kReplayOf);
+    Using u(s);
+    if (!s.BindAll({replayId}).Step()) return std::nullopt;
+    return s.Text(0);
   }
 
   std::string ReportState(const std::string& playerId, const std::string& reportId) override {
@@ -365,7 +374,7 @@ class SqliteStore : public Store {
     Using u(s);
     s.BindAll({board, int64_t{limit}});
     std::vector<BoardEntry> out;
-    while (s.Step()) out.push_back({static_cast<int64_t>(out.size()) + 1, s.Text(0), s.Text(1), s.Int(2)});
+    while (s.Step()) out.push_back({static_cast<int64_t>(out.size()) + 1, s.Text(0), s.Text(1), s.Int(2), s.Text(3)});
     return out;
   }
 
@@ -378,6 +387,7 @@ class SqliteStore : public Store {
       e.playerId = playerId;
       e.score = verifiedOnly ? s.Int(1) : s.Int(0);
       e.name = s.Text(2);
+      if (!s.IsNull(3) && s.Int(4) == e.score) e.replayId = s.Text(3);
     }
     Stmt& c = S(Board(Sql::kRank, verifiedOnly));
     Using u(c);
@@ -394,14 +404,14 @@ class SqliteStore : public Store {
       Using u(s);
       s.BindAll({board, own.score, own.playerId, int64_t{around}});
       while (s.Step())
-        above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2)});
+        above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3)});
     }
     {
       Stmt& s = S(Board(Sql::kBelow, verifiedOnly));
       Using u(s);
       s.BindAll({board, own.score, own.playerId, int64_t{around}});
       while (s.Step())
-        below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2)});
+        below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3)});
     }
     std::vector<BoardEntry> out(above.rbegin(), above.rend());
     out.push_back(own);

@@ -32,6 +32,9 @@ CREATE TABLE IF NOT EXISTS verify_jobs(
   player_id TEXT PRIMARY KEY, report_id TEXT NOT NULL, score {int} NOT NULL, start_wealth {int} NOT NULL,
   replay TEXT NOT NULL, created {int} NOT NULL, lease_until {int} NOT NULL);
 CREATE INDEX IF NOT EXISTS verify_jobs_next ON verify_jobs(lease_until, created);
+CREATE TABLE IF NOT EXISTS best_replays(
+  board TEXT NOT NULL, player_id TEXT NOT NULL, score {int} NOT NULL, replay_id TEXT NOT NULL UNIQUE,
+  replay TEXT NOT NULL, PRIMARY KEY(board, player_id));
 INSERT INTO verify_jobs(player_id, report_id, score, start_wealth, replay, created, lease_until)
   SELECT player_id, report_id, score, 0, replay, created, 0 FROM reports WHERE verify = 'pending' AND replay IS NOT NULL
   ON CONFLICT DO NOTHING;
@@ -107,8 +110,18 @@ constexpr Entry kStatements[] = {
     {Sql::kOtherJobs, "other_jobs", "SELECT COUNT(*) FROM verify_jobs WHERE player_id <> ?1"},
     {Sql::kDropJob, "drop_job", "DELETE FROM verify_jobs WHERE player_id = ?1 AND report_id = ?2"},
     {Sql::kOwn, "own",
-     "SELECT s.score, s.verified, p.name FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.score, s.verified, p.name, r.replay_id, r.score FROM scores s JOIN players p ON p.id = s.player_id "
+     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id "
      "WHERE s.board = ?1 AND s.player_id = ?2"},
+    // The replay of a verdict's run becomes the watchable one of its (board,
+    // player) when its score is above the kept one's: ?1 player, ?2 board, ?3
+    // report, ?4 the new replay id.
+    {Sql::kKeepReplay, "keep_replay",
+     "INSERT INTO best_replays(board, player_id, score, replay_id, replay) "
+     "SELECT ?2, player_id, score, ?4, replay FROM verify_jobs WHERE player_id = ?1 AND report_id = ?3 "
+     "ON CONFLICT(board, player_id) DO UPDATE SET score = excluded.score, replay_id = excluded.replay_id, "
+     "replay = excluded.replay WHERE best_replays.score < excluded.score"},
+    {Sql::kReplayOf, "replay_of", "SELECT replay FROM best_replays WHERE replay_id = ?1"},
     {Sql::kPing, "ping", "SELECT 1"},
     // Keeps the player's newest ?3 sessions besides the new one ?2 (ties in a
     // second: any of them).
@@ -141,17 +154,20 @@ constexpr Entry kStatements[] = {
      "WHERE lease_until < ?1 ORDER BY created LIMIT 1{skip}) AND lease_until < ?1 "
      "RETURNING player_id, report_id, score, start_wealth, replay"},
     {Sql::kTop, "top",
-     "SELECT s.player_id, p.name, s.{col} FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
+     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL ORDER BY s.{col} DESC, s.player_id LIMIT ?2"},
     {Sql::kRank, "rank",
      "SELECT COUNT(*) FROM scores WHERE board = ?1 AND {col} IS NOT NULL AND "
      "({col} > ?2 OR ({col} = ?2 AND player_id < ?3))"},
     {Sql::kAbove, "above",
-     "SELECT s.player_id, p.name, s.{col} FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
+     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} > ?2 OR (s.{col} = ?2 AND s.player_id < ?3)) "
      "ORDER BY s.{col} ASC, s.player_id DESC LIMIT ?4"},
     {Sql::kBelow, "below",
-     "SELECT s.player_id, p.name, s.{col} FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
+     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} < ?2 OR (s.{col} = ?2 AND s.player_id > ?3)) "
      "ORDER BY s.{col} DESC, s.player_id ASC LIMIT ?4"},
 };

@@ -38,6 +38,8 @@ enum class Sql {
   kDropJob,
   kClaimJob,
   kOwn,
+  kKeepReplay,
+  kReplayOf,
   kPing,
   kCapSessions,
   kProbeWrite,

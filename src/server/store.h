@@ -24,6 +24,7 @@ struct BoardEntry {
   std::string playerId;
   std::string name;
   int64_t score = 0;
+  std::string replayId;  // the kept replay of this very score; "" when there is none
 };
 
 // A replay to verify with its report: the service checked its header and its
@@ -72,9 +73,15 @@ class Store {
   // one it replaces is 'superseded').
   virtual ReportOutcome Report(const ReportInput& report) = 0;
   // A replayer's verdict: the verified best rises to the report's score, and the
-  // player's earned wealth by `earned`; the job is done. False when the report
-  // was no longer pending (superseded, or judged by another replayer).
-  virtual bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned) = 0;
+  // player's earned wealth by `earned`; the job is done. A verified run above the
+  // kept replay of its board and player replaces it, under `replayId` (random,
+  // new for every kept replay, so a replay id always names the same bytes).
+  // False when the report was no longer pending (superseded, or judged by
+  // another replayer).
+  virtual bool Verdict(const std::string& playerId, const std::string& reportId, bool ok, int64_t earned,
+                       const std::string& replayId) = 0;
+  // The kept replay (base64, as it was reported) of a replay id.
+  virtual std::optional<std::string> KeptReplay(const std::string& replayId) = 0;
   virtual std::string ReportState(const std::string& playerId, const std::string& reportId) = 0;
   // Wealth (coins and upgrades) this player has earned in verified runs.
   virtual int64_t Earned(const std::string& playerId) = 0;

@@ -284,9 +284,11 @@ Verifier::Outcome Verifier::Replay(const std::string& replay) const {
 }
 
 void Verifier::WriteVerdict(Store& db, const std::string& player, const std::string& report, bool ok, int64_t earned) {
+  // Random, never derived from the player: a board shows it to everyone.
+  const std::string replayId = RandomHex(16);
   for (int attempt = 0;; ++attempt) {
     try {
-      db.Verdict(player, report, ok, earned);
+      db.Verdict(player, report, ok, earned, replayId);
       return;
     } catch (const std::exception& e) {
       LogEvent("error",

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "server/checks.h"
 #include "server/crypto.h"
 #include "server/rate_limit.h"
 #include "server/service.h"
@@ -11,6 +12,25 @@
 
 namespace server {
 namespace {
+
+TEST(ServerParts, ADailyBoardTakesReportsFromItsStartTo36HoursAfterItsEnd) {
+  const common::Day day{2026, 12, 26};
+  const int64_t start = common::DayStart(day), grace = 36 * 3600, skew = 15 * 60;
+  struct Case {
+    int64_t now;
+    DayWindow window;
+  } cases[] = {
+      {start - skew - 1, DayWindow::kNotStarted},  // a clock more than 15 minutes ahead
+      {start - skew, DayWindow::kOpen},
+      {start, DayWindow::kOpen},
+      {start + 86400 - 1, DayWindow::kOpen},
+      {start + 86400 + grace - 1, DayWindow::kOpen},  // the outbox's last chance
+      {start + 86400 + grace, DayWindow::kOver},
+      {start + 10 * 86400, DayWindow::kOver},
+      {start - 86400, DayWindow::kNotStarted},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DailyWindow(day, c.now, grace, skew), c.window) << c.now - start;
+}
 
 TEST(ServerParts, TokenBucketRefillsAtItsRateUpToItsBurst) {
   RateLimiter limit(2, 3);  // 2 a second, burst 3

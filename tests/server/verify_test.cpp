@@ -2,7 +2,10 @@
 // the real game program in a child process; the score counts as verified only
 // when the replay gives the same best. Bad replays get a clear 400 and a replay
 // that runs too long is killed without holding up the server.
+#include <sqlite3.h>
+
 #include "common/base64.h"
+#include "common/daily.h"
 #include "server_fixture.h"
 
 namespace servertest {
@@ -35,6 +38,15 @@ class VerifiedScores : public ::testing::TestWithParam<std::string> {
     }
     summary_ = summaries_[0];
     replay_ = replays_[0];
+    // Today's daily duel, from the fresh start of an empty data folder.
+    today_ = common::DayOfUnixTime(static_cast<int64_t>(std::time(nullptr)));
+    const std::string out = *dir_ / "daily.json", rep = *dir_ / "daily.rep";
+    ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--autoplay", "--frames", "4800", "--seed",
+                          std::to_string(common::DailySeed(today_)), "--record", rep, "--summary", out},
+                         *dir_ / "record.log"),
+              0);
+    dailySummary_ = json::parse(testsupport::ReadFile(out));
+    dailyReplay_ = testsupport::ReadFile(rep);
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -87,6 +99,9 @@ class VerifiedScores : public ::testing::TestWithParam<std::string> {
   static std::string replay_;
   static std::vector<json> summaries_;
   static std::vector<std::string> replays_;
+  static common::Day today_;
+  static json dailySummary_;
+  static std::string dailyReplay_;
   testsupport::ScratchDir scratch_{"tallow-verify"};
   std::string db_;
   std::unique_ptr<ServerProcess> server_;
@@ -96,6 +111,9 @@ json VerifiedScores::summary_;
 std::string VerifiedScores::replay_;
 std::vector<json> VerifiedScores::summaries_;
 std::vector<std::string> VerifiedScores::replays_;
+common::Day VerifiedScores::today_;
+json VerifiedScores::dailySummary_;
+std::string VerifiedScores::dailyReplay_;
 
 TEST_P(VerifiedScores, MatchingReplayIsVerifiedAndAnInflatedOneIsNot) {
   ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
@@ -348,6 +366,193 @@ TEST_P(VerifiedScores, TheReplayerChildRunsUnderItsOpenFileLimit) {
   json r = ReportWith(*c, p, 64, "fd", replay_, &status);
   ASSERT_EQ(status, 200) << r.dump();
   EXPECT_EQ(WaitForVerdict(*c, p, "fd"), "verified") << testsupport::ReadFile(s.err);
+}
+
+json ReadJson(httplib::Client& c, const std::string& path, const httplib::Headers& h = {}) {
+  auto r = c.Get(path.c_str(), h);
+  return r && r->status == 200 ? json::parse(r->body, nullptr, false) : json();
+}
+
+TEST_P(VerifiedScores, ADailyBoardRanksOnlyReplayedRunsOfTheDaysSeedFromTheFixedStart) {
+  ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
+  auto c = s.Client();
+  Player p = NewPlayer(*c, "Daily"), liar = NewPlayer(*c, "Liar"), rich = NewPlayer(*c, "Rich");
+  const std::string board = common::DailyBoard(today_);
+  // Rich has earned coins in a verified run: elsewhere a start with an upgrade
+  // bought from them is fine, on a daily board it is not.
+  int status = 0;
+  json r = ReportWith(*c, rich, summary_["score_best"], "earn", replay_, &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  ASSERT_EQ(WaitForVerdict(*c, rich, "earn"), "verified") << testsupport::ReadFile(s.err);
+  const int64_t best = dailySummary_["score_best"];
+  ASSERT_GT(best, 0);
+  const auto post = [&](const Player& who, const std::string& b, int64_t score, const std::string& id,
+                        const std::string* replay) {
+    json body = {{"score", score}, {"report_id", id}, {"kills", score}, {"match_seconds", 600}};
+    if (replay) body["replay"] = common::EncodeBase64(*replay);
+    auto r = c->Post(("/v1/leaderboards/" + b + "/scores").c_str(), who.Auth(), body.dump(), "application/json");
+    return r ? std::make_pair(r->status, json::parse(r->body, nullptr, false)) : std::make_pair(0, json());
+  };
+  const int64_t start = common::DayStart(today_);
+  const std::string long_over = common::DailyBoard(common::DayOfUnixTime(start - 3 * 86400));
+  const std::string future = common::DailyBoard(common::DayOfUnixTime(start + 2 * 86400));
+  const std::string other_seed = replay_, upgraded = WithSetting(dailyReplay_, "setting hpPoint=1"),
+                    coins = WithSetting(dailyReplay_, "setting coin=5");
+  struct Case {
+    std::string board;
+    const std::string* replay;
+    const char* error;
+  } refused[] = {
+      {board, nullptr, "replay_required"},     // a score alone is never ranked here
+      {board, &other_seed, "bad_replay"},      // another day's (or any other) seed
+      {board, &upgraded, "bad_replay"},        // a bought upgrade
+      {board, &coins, "bad_replay"},           // a start with coins
+      {long_over, &dailyReplay_, "day_over"},  // three days ago: past the 36 hours after its end
+      {future, &dailyReplay_, "day_not_started"},
+  };
+  int n = 0;
+  for (const Case& k : refused) {
+    auto [status, body] = post(rich, k.board, best, "r" + std::to_string(++n), k.replay);
+    EXPECT_EQ(status, 400) << k.board << " " << n << ": " << body.dump();
+    EXPECT_EQ(body["error"], k.error) << k.board << " " << n;
+  }
+  // An inflated claim of the same run is taken but never ranked; the honest one is.
+  const std::string variant = WithSetting(dailyReplay_, "setting soundOnOff=1");
+  auto [ls, lb] = post(liar, board, best + 1, "lie", &variant);
+  ASSERT_EQ(ls, 200) << lb.dump();
+  auto [hs, hb] = post(p, board, best, "honest", &dailyReplay_);
+  ASSERT_EQ(hs, 200) << hb.dump();
+  EXPECT_EQ(hb["verification"], "pending");
+  EXPECT_EQ(WaitForVerdict(*c, liar, "lie"), "rejected");
+  EXPECT_EQ(WaitForVerdict(*c, p, "honest"), "verified") << testsupport::ReadFile(s.err);
+  // Read without asking, a daily board is the verified one.
+  json read = ReadJson(*c, "/v1/leaderboards/" + board, liar.Auth());
+  EXPECT_EQ(read["verified_only"], true) << read.dump();
+  ASSERT_EQ(read["entries"].size(), 1u) << read.dump();
+  EXPECT_EQ(read["entries"][0]["name"], "Daily");
+  EXPECT_EQ(read["entries"][0]["score"], best);
+  EXPECT_EQ(read["me"], nullptr);  // the liar's unverified score ranks nowhere here
+  // The day's report lands on the day's board alone.
+  const json plain = ReadJson(*c, "/v1/leaderboards/" + kBoard);
+  ASSERT_EQ(plain["entries"].size(), 1u) << plain.dump();
+  EXPECT_EQ(plain["entries"][0]["name"], "Rich");
+  // The upgraded start that a daily board refused is one Rich could have bought.
+  r = ReportWith(*c, rich, best, "bought", upgraded, &status);
+  EXPECT_EQ(status, 200) << r.dump();
+}
+
+// The kept replay of a verified best, served by an id that says nothing of its
+// player, cached for good, replaced by a newer best, through the front too.
+TEST_P(VerifiedScores, AVerifiedBestsReplayIsKeptAndServedByAnOpaqueId) {
+  ServerProcess& s = Start(BinaryDir() + "/tallowmoor", {"--trusted-proxy", "127.0.0.1"});
+  auto c = s.Client();
+  Player p = NewPlayer(*c, "Keeper");
+  // Two runs of this player, the lower first.
+  std::vector<size_t> order = {0, 1, 2};
+  std::sort(order.begin(), order.end(),
+            [](size_t a, size_t b) { return summaries_[a]["score_best"] < summaries_[b]["score_best"]; });
+  const size_t low = order[0], high = order[2];
+  ASSERT_LT(summaries_[low]["score_best"], summaries_[high]["score_best"]);
+  int status = 0;
+  json r = ReportWith(*c, p, summaries_[low]["score_best"], "k1", replays_[low], &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  ASSERT_EQ(WaitForVerdict(*c, p, "k1"), "verified") << testsupport::ReadFile(s.err);
+  json board = ReadJson(*c, "/v1/leaderboards/" + kBoard + "?verified=1", p.Auth());
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  const std::string first = board["entries"][0].value("replay_id", "");
+  ASSERT_EQ(first.size(), 32u) << board.dump();
+  EXPECT_EQ(first.find(p.id.substr(0, 8)), std::string::npos);
+  EXPECT_EQ(board["me"].value("replay_id", ""), first);
+  // The plain board shows it too: there the best is the same verified score.
+  EXPECT_EQ(ReadJson(*c, "/v1/leaderboards/" + kBoard)["entries"][0].value("replay_id", ""), first);
+
+  auto got = c->Get(("/v1/replays/" + first).c_str());
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->status, 200);
+  EXPECT_EQ(got->body, replays_[low]);
+  EXPECT_EQ(got->get_header_value("ETag"), "\"" + first + "\"");
+  EXPECT_NE(got->get_header_value("Cache-Control").find("immutable"), std::string::npos);
+  auto again = c->Get(("/v1/replays/" + first).c_str(), {{"If-None-Match", "\"" + first + "\""}});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 304);
+  EXPECT_EQ(again->body, "");
+  for (const std::string& bad : {std::string(32, '0'), std::string("nothex"), p.id, first + "0"}) {
+    auto none = c->Get(("/v1/replays/" + bad).c_str());
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->status, 404) << bad;
+  }
+  // Through the front an operator runs.
+  NginxFront front(scratch_.path());
+  ASSERT_TRUE(front.Start(s.port));
+  httplib::Client viaFront("127.0.0.1", front.port);
+  auto proxied = viaFront.Get(("/v1/replays/" + first).c_str());
+  ASSERT_TRUE(proxied);
+  EXPECT_EQ(proxied->status, 200);
+  EXPECT_EQ(proxied->body, replays_[low]);
+  EXPECT_EQ(proxied->get_header_value("ETag"), "\"" + first + "\"");
+
+  // A newer best replaces the kept replay under a new id.
+  r = ReportWith(*c, p, summaries_[high]["score_best"], "k2", replays_[high], &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  ASSERT_EQ(WaitForVerdict(*c, p, "k2"), "verified") << testsupport::ReadFile(s.err);
+  board = ReadJson(*c, "/v1/leaderboards/" + kBoard + "?verified=1");
+  const std::string second = board["entries"][0].value("replay_id", "");
+  ASSERT_EQ(second.size(), 32u);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(c->Get(("/v1/replays/" + second).c_str())->body, replays_[high]);
+  EXPECT_EQ(c->Get(("/v1/replays/" + first).c_str())->status, 404);
+  // A score nobody replayed has no replay to watch, and a higher unverified best
+  // is not the kept run (the verified board still shows it).
+  const int64_t above = int64_t{summaries_[high]["score_best"]} + 1;
+  json higher = {{"score", above}, {"report_id", "k3"}, {"kills", above}, {"match_seconds", 600}};
+  ASSERT_EQ(c->Post(kScores.c_str(), p.Auth(), higher.dump(), "application/json")->status, 200);
+  EXPECT_EQ(ReadJson(*c, "/v1/leaderboards/" + kBoard + "?verified=1")["entries"][0].value("replay_id", ""), second);
+  Player other = NewPlayer(*c, "Unverified");
+  json plain = {{"score", 5}, {"report_id", "u1"}, {"kills", 5}, {"match_seconds", 600}};
+  ASSERT_EQ(c->Post(kScores.c_str(), other.Auth(), plain.dump(), "application/json")->status, 200);
+  const json plainBoard = ReadJson(*c, "/v1/leaderboards/" + kBoard);
+  ASSERT_EQ(plainBoard["entries"].size(), 2u) << plainBoard.dump();
+  for (const json& e : plainBoard["entries"]) EXPECT_FALSE(e.contains("replay_id")) << e.dump();
+}
+
+// A database from before replays were kept: its verified bests have none to
+// watch, and the next verified best is kept.
+TEST_P(VerifiedScores, ADatabaseFromBeforeKeptReplaysStillServes) {
+  {
+    ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
+    auto c = s.Client();
+    Player p = NewPlayer(*c, "Old");
+    int status = 0;
+    ReportWith(*c, p, summary_["score_best"], "o1", replay_, &status);
+    ASSERT_EQ(status, 200);
+    ASSERT_EQ(WaitForVerdict(*c, p, "o1"), "verified");
+    server_.reset();
+  }
+  // What the older service left: no table of kept replays.
+  if (GetParam() == "postgresql") {
+    const std::string url = Database();
+    const std::string name = url.substr(std::string("postgresql:///").size(), url.find('?') - 14);
+    ASSERT_EQ(Postgres::Get().Exec(name, "DROP TABLE best_replays"), "");
+  } else {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP TABLE best_replays", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
+  auto c = s.Client();
+  json board = ReadJson(*c, "/v1/leaderboards/" + kBoard + "?verified=1");
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  EXPECT_FALSE(board["entries"][0].contains("replay_id"));
+  Player p = NewPlayer(*c, "New");
+  int status = 0;
+  ReportWith(*c, p, summaries_[1]["score_best"], "n1", replays_[1], &status);
+  ASSERT_EQ(status, 200);
+  ASSERT_EQ(WaitForVerdict(*c, p, "n1"), "verified");
+  board = ReadJson(*c, "/v1/leaderboards/" + kBoard + "?verified=1");
+  int watchable = 0;
+  for (const json& e : board["entries"]) watchable += e.contains("replay_id") && e["name"] == "New";
+  EXPECT_EQ(watchable, 1) << board.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VerifiedScores, ::testing::Values("sqlite", "postgresql"),
