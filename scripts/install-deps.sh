@@ -12,6 +12,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   libbox2d-dev fonts-dejavu-core nlohmann-json3-dev
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev
+  # sqlite3 takes the online backup of a running server's SQLite file.
+  sqlite3
   # pyftsubset cuts the fonts for the web page and for the tests that check them;
   # a default configure builds the tests.
   fonttools
@@ -24,9 +26,9 @@ for arg in "$@"; do
       # database tests (they start their own cluster; Debian also enables the
       # packaged one as a service on a systemd machine), nginx for the front the
       # service runs behind (the tests start it from deploy/nginx.conf.in), and
-      # the compiler cache.
+      # the compiler cache, and sqlite3 (scripts/bench-server.sh fills boards with it).
       PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3-matplotlib xvfb xauth openssl postgresql
-        nginx-light ccache) ;;
+        nginx-light ccache sqlite3) ;;
     --web)
       # emscripten and dpkg-dev (apt-get source) build the wasm; node runs the tools,
       # the wasm tests and the test server; chromium is the test browser.

@@ -32,16 +32,25 @@ if (args.icons) {
   console.error('make_site: no icon painter given (--icons); the manifest icons will be missing');
 }
 
-// Everything the page needs to start offline, in a stable order.
-const files = ['./', 'index.html', 'page.js', 'manifest.webmanifest', ...game,
-  ...fs.readdirSync(path.join(out, 'icons')).sort().map((f) => 'icons/' + f)];
+// Everything the page needs to start offline, in a stable order: the worker caches
+// these at install, from what the page has just downloaded. The page itself is kept
+// once, as "./" (what a visit fetches). Icons the page shows are among them; the
+// larger ones only the browser's install prompt and home screen ask for, so they are
+// cached when first asked for instead of downloaded on every first visit.
+const icons = fs.readdirSync(path.join(out, 'icons')).sort().map((f) => 'icons/' + f);
+const html = fs.readFileSync(path.join(out, 'index.html'), 'utf8');
+const pageIcons = icons.filter((f) => html.includes(f));
+const files = ['./', 'page.js', 'manifest.webmanifest', ...game, ...pageIcons];
+const later = icons.filter((f) => !pageIcons.includes(f));
 const hash = crypto.createHash('sha256');
-for (const f of files) if (f !== './') hash.update(f).update(fs.readFileSync(path.join(out, f)));
+hash.update('index.html').update(html);
+for (const f of [...files, ...later]) if (f !== './') hash.update(f).update(fs.readFileSync(path.join(out, f)));
 const build = hash.digest('hex').slice(0, 16);
 
 const sw = fs.readFileSync(path.join(args.page, 'sw.js'), 'utf8')
   .replace('__BUILD__', build)
-  .replace('__FILES__', JSON.stringify(files));
+  .replace('__FILES__', JSON.stringify(files))
+  .replace('__LATER__', JSON.stringify(later));
 fs.writeFileSync(path.join(out, 'sw.js'), sw);
 fs.writeFileSync(path.join(out, 'build.txt'), build + '\n');
 console.log(`make_site: ${out} ready, build ${build}`);

@@ -6,6 +6,8 @@
 'use strict';
 const BUILD = '__BUILD__';
 const FILES = __FILES__;
+// Files of this build cached the first time something asks for them (the large icons).
+const LATER = __LATER__;
 const CACHE = 'tallowmoor-' + BUILD;
 
 self.addEventListener('install', (event) => {
@@ -31,10 +33,14 @@ self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith(caches.open(CACHE).then(async (cache) => {
-    // The page itself, whatever its query: the cached index.
+    // The page itself, whatever its query or name: the cached "./".
     const hit = request.mode === 'navigate'
-      ? await cache.match('index.html')
+      ? await cache.match('./')
       : await cache.match(request, { ignoreSearch: true });
-    return hit || fetch(request);
+    if (hit) return hit;
+    const answer = await fetch(request);
+    const name = new URL(request.url).pathname.slice(new URL(self.registration.scope).pathname.length);
+    if (answer.ok && LATER.includes(name)) await cache.put(name, answer.clone());
+    return answer;
   }));
 });

@@ -6,6 +6,11 @@
 // last phase reads the board again while N connections from another loopback
 // address (--hostile-from) sit idle or trickle a byte a second, reconnecting
 // whenever the server cuts them: the honest p99 with and without them.
+// With --replays DIR a verification phase follows: --flood reports of score 0
+// carrying replays are sent at once, then each honest replay in DIR (N.rep with
+// its summary N.json) is reported by its own player, a 503 verify_busy retried
+// after --retry-ms like the game's outbox does, and every verdict awaited: how
+// long the flood took, how many honest runs came back verified, and verdicts/s.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -19,11 +24,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/base64.h"
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
@@ -114,12 +124,155 @@ class Hostile {
   std::thread thread_;
 };
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Run {
+  std::string replay;
+  int64_t score = 0, seconds = 1;
+};
+
+// Every N.rep in `dir` with its N.json summary.
+std::vector<Run> LoadRuns(const std::string& dir) {
+  std::vector<Run> runs;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    if (e.path().extension() != ".rep") continue;
+    std::filesystem::path sum = e.path();
+    sum.replace_extension(".json");
+    json j = json::parse(ReadAll(sum.string()), nullptr, false);
+    if (!j.is_object() || !j.contains("score_best")) continue;
+    runs.push_back({ReadAll(e.path().string()), j["score_best"].get<int64_t>(),
+                    std::max<int64_t>(1, static_cast<int64_t>(j.value("sim_seconds", 1.0)))});
+  }
+  return runs;
+}
+
+// A new player with a session; empty token on failure.
+Player NewPlayer(httplib::Client& c) {
+  Player p;
+  auto r = c.Post("/v1/players", "", "application/json");
+  if (!r || r->status != 201) return p;
+  json j = json::parse(r->body);
+  p.id = j["player_id"];
+  p.secret = j["secret"];
+  auto s = c.Post("/v1/sessions", json{{"player_id", p.id}, {"secret", p.secret}}.dump(), "application/json");
+  if (s && s->status == 200) p.token = json::parse(s->body)["token"];
+  return p;
+}
+
+// The verification phase (see the top); failures, or -1 if it could not run.
+int64_t VerifyPhase(const std::string& host, int port, const std::string& board, const std::string& label,
+                    const std::string& honestDir, const std::string& floodDir, int retryMs) {
+  const std::vector<Run> honest = LoadRuns(honestDir),
+                         flood = floodDir.empty() ? std::vector<Run>{} : LoadRuns(floodDir);
+  if (honest.empty()) {
+    std::fprintf(stderr, "bench: no replays in %s\n", honestDir.c_str());
+    return -1;
+  }
+  const std::string path = "/v1/leaderboards/" + board + "/scores";
+  auto report = [&](httplib::Client& c, const Player& p, const Run& run, const std::string& id) {
+    json body = {{"score", run.score},
+                 {"report_id", id},
+                 {"kills", run.score},
+                 {"match_seconds", run.seconds},
+                 {"replay", common::EncodeBase64(run.replay)}};
+    return c.Post(path.c_str(), {{"Authorization", "Bearer " + p.token}}, body.dump(), "application/json");
+  };
+  // Players first (not timed).
+  std::vector<Player> floodPlayers(flood.size()), honestPlayers(honest.size());
+  {
+    httplib::Client c(host, port);
+    c.set_keep_alive(true);
+    for (Player& p : floodPlayers) p = NewPlayer(c);
+    for (Player& p : honestPlayers) p = NewPlayer(c);
+  }
+  // The flood, all at once.
+  // 429: the front refuses more than its limit of requests at once from one address.
+  std::atomic<int> floodNone{0}, floodRefused{0}, floodOther{0};
+  const auto f0 = Clock::now();
+  {
+    std::vector<std::thread> ts;
+    for (size_t i = 0; i < flood.size(); ++i)
+      ts.emplace_back([&, i] {
+        httplib::Client c(host, port);
+        auto r = report(c, floodPlayers[i], flood[i], "flood" + std::to_string(i));
+        const json j = r && r->status == 200 ? json::parse(r->body, nullptr, false) : json();
+        if (j.is_object() && j.value("verification", "") == "none")
+          ++floodNone;
+        else if (r && r->status == 429)
+          ++floodRefused;
+        else
+          ++floodOther;
+      });
+    for (auto& t : ts) t.join();
+  }
+  const double floodSeconds = std::chrono::duration<double>(Clock::now() - f0).count();
+  // The honest runs, each retried on 503 until taken, then awaited.
+  std::atomic<int> busy{0}, verified{0}, rejected{0}, lost{0};
+  std::vector<double> waits(honest.size());
+  const auto h0 = Clock::now();
+  {
+    std::vector<std::thread> ts;
+    for (size_t i = 0; i < honest.size(); ++i)
+      ts.emplace_back([&, i] {
+        httplib::Client c(host, port);
+        c.set_keep_alive(true);
+        const std::string id = "honest" + std::to_string(i);
+        const auto t0 = Clock::now();
+        for (;;) {
+          auto r = report(c, honestPlayers[i], honest[i], id);
+          if (r && r->status == 200) break;
+          if (!r || r->status != 503 || Clock::now() - t0 > std::chrono::minutes(10)) {
+            ++lost;
+            return;
+          }
+          ++busy;
+          std::this_thread::sleep_for(std::chrono::milliseconds(retryMs));
+        }
+        const httplib::Headers auth = {{"Authorization", "Bearer " + honestPlayers[i].token}};
+        for (;;) {
+          auto r = c.Get((path + "/" + id).c_str(), auth);
+          const std::string v =
+              r && r->status == 200 ? json::parse(r->body, nullptr, false).value("verification", "") : "";
+          if (v == "verified" || v == "rejected") {
+            ++(v == "verified" ? verified : rejected);
+            break;
+          }
+          if (Clock::now() - t0 > std::chrono::minutes(10)) {
+            ++lost;
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        waits[i] = std::chrono::duration<double>(Clock::now() - t0).count();
+      });
+    for (auto& t : ts) t.join();
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - h0).count();
+  std::printf(
+      "%-28s %-12s %zu score-0 reports with replays in %.2f s: %d taken unverified (none), %d refused 429, "
+      "%d otherwise\n",
+      label.c_str(), "flood", flood.size(), floodSeconds, floodNone.load(), floodRefused.load(), floodOther.load());
+  std::printf(
+      "%-28s %-12s %zu honest replays: %d verified, %d rejected, %d lost, %d answers 503 retried; "
+      "%.1f s, %.1f verdicts/s, slowest %.1f s\n",
+      label.c_str(), "verify", honest.size(), verified.load(), rejected.load(), lost.load(), busy.load(), wall,
+      static_cast<double>(verified + rejected) / wall, *std::max_element(waits.begin(), waits.end()));
+  std::fflush(stdout);
+  return rejected + lost + floodOther;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string host = "127.0.0.1", board = "CgkIlocal000EAIQAQ", label = "server";
-  std::string hostileFrom = "127.0.0.2";
-  int port = 8787, threads = 32, playersPerThread = 8, hostile = 0;
+  std::string hostileFrom = "127.0.0.2", replays, flood;
+  int port = 8787, threads = 32, playersPerThread = 8, hostile = 0, retryMs = 1000;
   double seconds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
@@ -139,12 +292,18 @@ int main(int argc, char** argv) {
       hostile = std::max(0, std::atoi(v.c_str()));
     else if (a == "--hostile-from")
       hostileFrom = v;
+    else if (a == "--replays")
+      replays = v;
+    else if (a == "--flood")
+      flood = v;
+    else if (a == "--retry-ms")
+      retryMs = std::max(1, std::atoi(v.c_str()));
     else if (a == "--players-per-thread")
       playersPerThread = std::max(1, std::atoi(v.c_str()));
     else {
       std::fprintf(stderr,
                    "usage: %s [--port N] [--threads N] [--seconds S] [--label TEXT] [--hostile N] "
-                   "[--hostile-from ADDR]\n",
+                   "[--hostile-from ADDR] [--replays DIR [--flood DIR] [--retry-ms N]]\n",
                    argv[0]);
       return 2;
     }
@@ -271,6 +430,10 @@ int main(int argc, char** argv) {
     }
     std::printf("%-28s hostile      %ld connections opened (the server cut %ld)\n", label.c_str(), reconnects,
                 std::max(0L, reconnects - hostile));
+  }
+  if (!replays.empty()) {
+    const int64_t v = VerifyPhase(host, port, board, label, replays, flood, retryMs);
+    failed += v < 0 ? 1 : v;
   }
   return failed ? 1 : 0;
 }

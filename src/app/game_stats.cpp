@@ -5,8 +5,10 @@
 
 #include "app/summary.h"
 #include "engine/services/games.h"
+#include "engine/services/score_outbox.h"
 #include "engine/storage/settings.h"
 #include "game/archery/bow_script.h"
+#include "game/match/daily.h"
 #include "game/match/manager.h"
 #include "game/match/match_events.h"
 #include "game/match/names.h"
@@ -67,8 +69,13 @@ void GameStats::EndFrame() {
     if ((p->deadBool || newBest) && m && m->score > notedScore_) {
       notedScore_ = m->score;
       const double seconds = matchStart_ < 0 ? 0 : w.time().time - matchStart_;
-      eng::Games::NoteMatch(m->score,
-                            {{"kills", m->score}, {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}});
+      const eng::MatchEvidence evidence = {{"kills", m->score},
+                                           {"match_seconds", static_cast<int64_t>(std::ceil(seconds))}};
+      // A daily duel's match is its day's board's, never the player's best.
+      if (game::Daily::Active())
+        eng::Games::NoteMatchFor(game::Daily::Board(), m->score, evidence);
+      else
+        eng::Games::NoteMatch(m->score, evidence);
     }
   }
   counts_.objects_end = static_cast<int64_t>(w.ObjectCount());

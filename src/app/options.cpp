@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "common/daily.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -117,6 +119,21 @@ std::vector<Flag> MakeFlags() {
        "play a replay (add --headless to play it without a window); its seed, scene, settings and input are used, "
        "nothing is saved, and it runs the recorded frames unless --frames says fewer",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.replayFile = a[0], "a file", e); }},
+      {"--daily", "",
+       "start in today's daily duel: the day's seed, the fixed start, the day's board (headless, the run ends with "
+       "the duel)",
+       [](Options& o, const auto&, std::string*) { return o.daily = true; }},
+      {"--today", "YYYY-MM-DD",
+       "take this UTC day as today for the daily duel (default: the TALLOW_TODAY variable, else the clock)",
+       [](Options& o, const auto& a, std::string* e) {
+         common::Day d;
+         if (!common::ParseDailyBoard(common::kDailyBoardPrefix + a[0], &d)) {
+           *e = "expects a real day as YYYY-MM-DD (2000 to 9999), got '" + a[0] + "'";
+           return false;
+         }
+         o.today = a[0];
+         return true;
+       }},
       {"--version", "", "print the version and exit",
        [](Options& o, const auto&, std::string*) { return o.version = true; }},
       {"--help", "", "print this help and exit", [](Options& o, const auto&, std::string*) { return o.help = true; }},

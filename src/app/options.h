@@ -29,6 +29,8 @@ struct Options {
   bool fps = false;                // frame-rate overlay on, whatever the setting says
   std::string recordFile;          // write a replay of the run here at exit
   std::string replayFile;          // play this replay: its seed, scene, settings, config and input
+  bool daily = false;              // start in today's daily duel
+  std::string today;               // "YYYY-MM-DD": the UTC day taken as today ("" = the clock's, or TALLOW_TODAY)
   bool version = false;
   bool help = false;
 };

@@ -60,10 +60,15 @@ bool Locate(eng::World& world, const std::string& name, float* x, float* y) {
 
 }  // namespace
 
-void InstallPageReport(eng::World& world) {
-  eng::platform::SetPageReport([&world] { return Report(world); });
-  eng::platform::SetLocator(
-      [&world](const std::string& name, float* x, float* y) { return Locate(world, name, x, y); });
+void InstallPageReport(std::function<eng::World*()> world) {
+  eng::platform::SetPageReport([world] {
+    eng::World* w = world();
+    return w ? Report(*w) : std::string("{}");
+  });
+  eng::platform::SetLocator([world](const std::string& name, float* x, float* y) {
+    eng::World* w = world();
+    return w && Locate(*w, name, x, y);
+  });
 }
 
 void RemovePageReport() {

@@ -3,13 +3,17 @@
 // counters plus the player's bow of this moment, and where a named UI element or
 // scene object is on screen. Registered with the platform seam; the desktop build
 // ignores both.
+#include <functional>
+
 namespace eng {
 class World;
 }
 
 namespace app {
 
-void InstallPageReport(eng::World& world);
+// `world` names the world running now: a daily duel replaces the world the run
+// started with, so the page asks for it at every call (nothing when there is none).
+void InstallPageReport(std::function<eng::World*()> world);
 void RemovePageReport();
 
 }  // namespace app

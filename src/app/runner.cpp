@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -14,6 +16,7 @@
 #include "app/replay.h"
 #include "app/soak_report.h"
 #include "app/summary.h"
+#include "common/daily.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
 #include "engine/core/log.h"
@@ -28,6 +31,9 @@
 #include "engine/storage/config.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/ui_module.h"
+#include "game/match/daily.h"
+#include "game/match/names.h"
+#include "game/ui/result_card.h"
 #include "scenes/scenes.h"
 
 #ifndef TALLOW_VERSION
@@ -66,6 +72,23 @@ void OpenWebAddress(const std::string& url) {
 void OnSdlEvent(const SDL_Event& e) {
   if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND || e.type == SDL_APP_TERMINATING)
     eng::Settings::Flush();
+}
+
+// The UTC day the daily duel is for: --today, else TALLOW_TODAY (tests), else the clock's.
+std::string Today(const std::string& given) {
+  if (!given.empty()) return given;
+  if (const char* env = std::getenv("TALLOW_TODAY"); env && *env) {
+    common::Day d;
+    if (common::ParseDailyBoard(common::kDailyBoardPrefix + std::string(env), &d)) return env;
+    Say("TALLOW_TODAY is not a day as YYYY-MM-DD; the clock's day is taken");
+  }
+  return common::DayText(common::DayOfUnixTime(static_cast<int64_t>(std::time(nullptr))));
+}
+
+uint64_t DailySeedOf(const std::string& day) {
+  common::Day d;
+  common::ParseDailyBoard(common::kDailyBoardPrefix + day, &d);
+  return common::DailySeed(d);
 }
 
 }  // namespace
@@ -111,8 +134,17 @@ bool Runner::CheckPaths(std::string* error) {
 // The world, its modules and the first scene; false (status set) when one of them cannot be had.
 bool Runner::BuildWorld() {
   std::string why;
+  // The daily duel's store: the fixed start in memory, beside the player's folder
+  // (its outbox and identity); read before the world has a store of its own.
+  std::map<std::string, int> dailyStart;
+  std::string playerFolder;
+  if (inDaily_) {
+    dailyStart = game::Daily::FixedStart(eng::Settings::Snapshot());
+    playerFolder = eng::Settings::DataDir();
+  }
   world_ = std::make_unique<eng::World>();
   eng::World& world = *world_;
+  if (inDaily_) eng::Settings::UseMemoryOnlyForWorld(world, std::move(dailyStart), playerFolder);
   AttachSummary(world, &summary_);
   eng::RenderOptions ro;
   ro.headless = options_.headless;
@@ -125,7 +157,9 @@ bool Runner::BuildWorld() {
   const bool draw =
       !(drawNothing_ && options_.headless && options_.screenshot.empty() && options_.screenshotEvery == 0);
   if (draw) render_ = &world.GetOrCreateModule<eng::RenderModule>(ro);
-  if (render_ && !render_->Start(&why)) {
+  if (render_ && handover_.renderer) {
+    render_->Adopt(std::exchange(handover_, {}));
+  } else if (render_ && !render_->Start(&why)) {
     if (options_.headless) {
       Say("cannot draw, not even headless: " + why);
       status_ = 1;
@@ -151,6 +185,7 @@ bool Runner::BuildWorld() {
   if (!options_.headless) eng::App::SetUrlOpener(OpenWebAddress);
 
   if (registrar_) registrar_(world);
+  ListenForDaily(world);
   if (!world.HasScene(options_.scene)) {
     Say("there is no scene named '" + options_.scene + "'; try --scene MainScreen or --scene SettingScreen");
     status_ = 2;
@@ -192,32 +227,36 @@ bool Runner::Start() {
   if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (replaying_) eng::Config::UseFileValues(replay_.config);
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
+  // The day is the program's, never a config file's: a replay alone brings its
+  // own (its recording's config), so it plays the daily duel it recorded.
+  today_ = Today(options_.today);
+  if (!replaying_ && !startFromGiven_) eng::Config::Set(game::Daily::kConfigKey, "");
+  if (options_.daily) {
+    if (replaying_ || startFromGiven_) {
+      Say("--daily cannot go with --replay: a replay plays the run it recorded");
+      status_ = 2;
+      return false;
+    }
+    inDaily_ = true;
+    eng::Config::Set(game::Daily::kConfigKey, today_);
+    if (options_.sceneGiven && options_.scene != game::Scenes::kMainScreen)
+      Say("--daily starts in the duel; --scene " + options_.scene + " is not used");
+    options_.scene = game::Scenes::kMainScreen;
+  }
   if (replaying_)
     summary_.seed = replay_.seed;
+  else if (inDaily_)
+    summary_.seed = DailySeedOf(today_);
   else
     summary_.seed = options_.seedGiven ? options_.seed : std::random_device{}();
   // With an online games service the run is recorded too, so a best score can
   // travel with the replay that made it and be checked by the service.
   recordForService_ = !replaying_ && !eng::Config::Get("games_service_url").empty();
-  if (!options_.recordFile.empty() || recordForService_) {
-    recording_.build = TALLOW_VERSION;
-    recording_.seed = summary_.seed;
-    recording_.scene = options_.scene;
-    recording_.settings = eng::Settings::Snapshot();
-    recording_.config = eng::Config::FileValues();
-  }
+  BeginRecording(options_.scene);
   eng::Random::Seed(summary_.seed);
   eng::SetHeadless(options_.headless);
 
   if (!BuildWorld()) return false;
-  if (recordForService_)
-    eng::Games::SetRunRecording([this] {
-      if (!recorder_) return std::string();
-      Replay sofar = recording_;
-      sofar.frames = frame_ + 1;  // through the frame under way
-      sofar.events = recorder_->events();
-      return EncodeReplay(sofar);
-    });
   ForHooks([&](RunHooks& h) {
     if (h.afterStart) h.afterStart(*world_);
   });
@@ -226,8 +265,101 @@ bool Runner::Start() {
   return !Over();
 }
 
+// What the run starts from, for --record and the games service. Called before
+// the world is built, while the player's own store is the current one.
+void Runner::BeginRecording(const std::string& scene) {
+  if (options_.recordFile.empty() && !recordForService_) return;
+  recording_ = Replay{};
+  recording_.build = TALLOW_VERSION;
+  recording_.seed = summary_.seed;
+  recording_.scene = scene;
+  recording_.settings = inDaily_ ? game::Daily::FixedStart(eng::Settings::Snapshot()) : eng::Settings::Snapshot();
+  recording_.config = eng::Config::FileValues();
+  // A daily duel names its day: the replay plays as one, and the service reads
+  // the day (so the seed and the board it may go to) from this line.
+  recording_.config.erase(game::Daily::kConfigKey);
+  if (inDaily_) recording_.config[game::Daily::kConfigKey] = today_;
+}
+
+// The menu's daily button and the daily duel's way back. A replay or a lab's
+// run plays on as it is.
+void Runner::ListenForDaily(eng::World& world) {
+  if (recordForService_)
+    eng::Games::SetRunRecording([this] {
+      if (!recorder_) return std::string();
+      Replay sofar = recording_;
+      sofar.frames = frame_ - worldFrom_ + 1;  // through the frame under way
+      sofar.events = recorder_->events();
+      return EncodeReplay(sofar);
+    });
+  if (replaying_ || startFromGiven_) return;
+  auto& requests = world.GetOrCreateModule<game::Daily::Requests>();
+  requests.start = [this] { switchTo_ = 1; };
+  requests.leave = [this] { switchTo_ = -1; };
+}
+
+// The coins the daily duel has earned: its store started with none. Read while
+// its world is the current one.
+int Runner::DailyCoins() const { return std::max(0, eng::Settings::GetInt(game::Keys::kCoin)); }
+
+// Into the player's own store (no world of its own current): the coins a daily
+// duel earned count as usual.
+void Runner::AddCoins(int earned) {
+  if (earned <= 0) return;
+  const int64_t sum = int64_t{eng::Settings::GetInt(game::Keys::kCoin)} + earned;
+  eng::Settings::SetInt(game::Keys::kCoin, static_cast<int>(std::min<int64_t>(sum, INT32_MAX)));
+}
+
+// Ends the current world and builds the next: today's daily duel, or the
+// player's own game after it. Each is a run of its own, with its seed, its
+// store and its recording from its first frame; the window stays.
+bool Runner::SwitchWorld() {
+  const bool toDaily = switchTo_ > 0;
+  switchTo_ = 0;
+  if (toDaily == inDaily_) return true;
+  // A headless --daily run is the one duel: it ends with it, its summary the duel's.
+  if (!toDaily && options_.daily && options_.headless) {
+    dailyOver_ = true;
+    return false;
+  }
+  // What the ending world hands on, read while it is still the current one.
+  game::LastMatch last;
+  if (auto* l = world_->GetModule<game::LastMatch>()) last = *l;
+  const int earned = inDaily_ ? DailyCoins() : 0;
+  ForHooks([&](RunHooks& h) {
+    if (h.beforeExit) h.beforeExit(*world_);
+  });
+  if (recordForService_) eng::Games::SetRunRecording(nullptr);
+  if (render_) handover_ = render_->Release();
+  render_ = nullptr;
+  recorder_ = nullptr;
+  world_.reset();
+  AddCoins(earned);
+  eng::Settings::Flush();
+  inDaily_ = toDaily;
+  eng::Config::Set(game::Daily::kConfigKey, inDaily_ ? today_ : "");
+  summary_.seed = inDaily_ ? DailySeedOf(today_) : std::random_device{}();
+  worldFrom_ = frame_;
+  fingerprint_ = Fingerprint{};
+  options_.scene = game::Scenes::kMainScreen;
+  BeginRecording(options_.scene);
+  eng::Random::Seed(summary_.seed);
+  if (!BuildWorld()) {
+    running_ = false;
+    return false;
+  }
+  // The result of a daily duel shows on the start prompt of the game it returns to.
+  if (last.has) world_->GetOrCreateModule<game::LastMatch>() = last;
+  ForHooks([&](RunHooks& h) {
+    if (h.afterStart) h.afterStart(*world_);
+  });
+  lastCounter_ = SDL_GetPerformanceCounter();
+  return true;
+}
+
 bool Runner::Over() const {
-  return !running_ || world_->quitRequested() || (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
+  return !running_ || dailyOver_ || world_->quitRequested() ||
+         (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
 }
 
 bool Runner::Frame() {
@@ -244,11 +376,12 @@ bool Runner::Frame() {
   frame_ = n + 1;
   summary_.frames = frame_;
   summary_.sim_seconds += dt;
-  fingerprint_.AfterFrame(world, frame_);
+  fingerprint_.AfterFrame(world, frame_ - worldFrom_);
   ForHooks([&](RunHooks& h) {
     if (h.afterFrame) h.afterFrame(world, n);
   });
   if (render_ && !render_->lastScreenshotError().empty()) status_ = 1;
+  if (switchTo_ != 0 && !SwitchWorld()) return false;
   return !Over();
 }
 
@@ -262,7 +395,7 @@ int Runner::Finish() {
       Say(why);
       status_ = 1;
     }
-    fingerprint_.AtExit(world, frame_);
+    fingerprint_.AtExit(world, frame_ - worldFrom_);
     summary_.fingerprint = fingerprint_.Hex();
     ForHooks([&](RunHooks& h) {
       if (h.beforeExit) h.beforeExit(world);
@@ -280,8 +413,11 @@ int Runner::Finish() {
     if (recorder_ && !options_.recordFile.empty()) SaveRecording();
     running_ = false;
   }
+  // A run that ends in the daily duel (quit, frame limit) keeps its coins too.
+  const int earned = inDaily_ && world_ ? DailyCoins() : 0;
   render_ = nullptr;
   world_.reset();  // the world and its modules go before SDL itself
+  AddCoins(earned);
   eng::App::SetUrlOpener(nullptr);
   // A run stopped by a bad path or input script before it opened the settings
   // writes no summary; every later one does, whatever its status.
@@ -342,7 +478,7 @@ float Runner::NextFrameSeconds(uint64_t n) {
       const int units = static_cast<int>(std::clamp(std::llround(dtCarry_ * 1e4), 1ll, 10000ll));
       dt = FrameSecondsOf(units);
       dtCarry_ = std::clamp(dtCarry_ - units * 1e-4, -1.0, 1.0);
-      if (recorder_) recorder_->FrameTime(n, units);
+      if (recorder_) recorder_->FrameTime(n - worldFrom_, units);
     }
     lastCounter_ = now;
   }
@@ -350,7 +486,7 @@ float Runner::NextFrameSeconds(uint64_t n) {
 }
 
 void Runner::SaveRecording() {
-  recording_.frames = frame_;
+  recording_.frames = frame_ - worldFrom_;
   recording_.fingerprint = summary_.fingerprint;
   recording_.events = recorder_->events();
   recorder_ = nullptr;
@@ -404,7 +540,7 @@ int Main(int argc, char** argv) {
     // Hidden, backgrounded or closing: progress is saved before the next frame,
     // which may never come.
     program->leaving = eng::platform::OnLeaving([] { eng::Settings::Flush(); });
-    InstallPageReport(*program->runner.world());
+    InstallPageReport([runner = &program->runner] { return runner->world(); });
   }
   auto status = std::make_shared<int>(0);
   eng::platform::RunFrames([program] { return program->runner.Frame(); },

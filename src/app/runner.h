@@ -18,10 +18,10 @@
 #include "app/replay.h"
 #include "app/summary.h"
 #include "engine/input/input_script.h"
+#include "engine/render/render_module.h"
 
 namespace eng {
 class World;
-class RenderModule;
 }  // namespace eng
 
 namespace app {
@@ -81,6 +81,11 @@ class Runner {
   float NextFrameSeconds(uint64_t n);
   void SaveRecording();
   bool BuildWorld();
+  void BeginRecording(const std::string& scene);
+  void ListenForDaily(eng::World& world);
+  bool SwitchWorld();
+  int DailyCoins() const;
+  void AddCoins(int earned);
   bool Over() const;
   template <class Fn>
   void ForHooks(Fn&& fn);
@@ -113,6 +118,15 @@ class Runner {
   bool running_ = false;       // the first scene is built and frames may run
   bool finished_ = false;
   uint64_t frame_ = 0;  // frames run so far
+  // The daily duel. It runs in a world of its own (a run of its own, recorded
+  // from its first frame): the menu asks, the world is replaced after the frame.
+  std::string today_;     // "YYYY-MM-DD", the UTC day the daily duel is for
+  bool inDaily_ = false;  // the current world plays it
+  int switchTo_ = 0;
+  bool dailyOver_ =
+      false;  // a headless --daily run's duel has ended: so has the run                     // after this frame: 1 start the daily duel, -1 leave it
+  uint64_t worldFrom_ = 0;               // frame_ when the current world began
+  eng::RenderModule::Display handover_;  // the window, between the world that ends and the next
   uint64_t lastCounter_ = 0;
   double wallStart_ = 0;
 };

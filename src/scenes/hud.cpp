@@ -5,6 +5,7 @@
 #include "game/match/manager.h"
 #include "game/ui/bot_hud.h"
 #include "game/ui/button_panel.h"
+#include "game/ui/daily_ui.h"
 #include "game/ui/fps_display.h"
 #include "game/ui/help_ui.h"
 #include "game/ui/leaderboard_ui.h"
@@ -53,7 +54,7 @@ eng::UIRect* Bar(GameObject* parent, const std::string& name, const Place& at, C
 
 // A menu button: square, on the shared button picture.
 ButtonDef MenuButton(const std::string& caption, float x) {
-  return {.caption = caption, .at = {.pos = {x, 0}, .size = {88, 84}, .order = 1}, .sprite = Art().button};
+  return {.caption = caption, .at = {.pos = {x, 0}, .size = {82, 84}, .order = 1}, .sprite = Art().button};
 }
 
 // Best score always in the corner; the match's score slides in at the first draw;
@@ -68,10 +69,10 @@ void BuildScores(Hud& h) {
   h.scoreDisplay = scoreBox->AddComponent<eng::Animator>();
   h.scoreDisplay->tweens.push_back({"isScore", {0, 120}, {0, -14}, 0, 1, 5});
 
-  GameObject* logoBox = Element(h.canvas, "logo", {.anchor = {0.5f, 1}, .pos = {0, -40}, .size = {520, 130}});
+  GameObject* logoBox = Element(h.canvas, "logo", {.anchor = {0.5f, 1}, .pos = {0, -40}, .size = {560, 130}});
   Fill(logoBox, {1, 1, 1, 1}, Art().logo, false);
-  Text(Element(logoBox, "logoText", {.pos = {0, 8}, .size = {520, 100}}), "TALLOWMOOR",
-       Over({.fontSize = 76, .color = kGold, .bold = true}));
+  Text(Element(logoBox, "logoText", {.pos = {0, 8}, .size = {560, 100}}), "TALLOWMOOR",
+       Over({.fontSize = 68, .color = kGold, .bold = true}));
   h.logo = logoBox->AddComponent<eng::Animator>();
   h.logo->tweens.push_back({"isLogo", {0, 200}, {0, -40}, 0, 1, 4});
 }
@@ -158,34 +159,39 @@ void BuildPrompts(Hud& h) {
 // menu at the first draw.
 void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
   GameObject* panel =
-      Element(h.canvas, "buttonPanel", {.anchor = {0.5f, 0}, .pos = {0, -120}, .size = {520, 104}, .order = 5});
+      Element(h.canvas, "buttonPanel", {.anchor = {0.5f, 0}, .pos = {0, -120}, .size = {560, 104}, .order = 5});
   panel->GetComponent<eng::UIRect>()->pivot = {0.5f, 0.5f};
   Fill(panel, kPanelFill, Art().panel, true);
   h.buttonPanel = panel->AddComponent<game::ButtonPanel>();
   h.buttonPanel->rectTran = panel->GetComponent<eng::UIRect>();
   h.help = Element(panel, "helpSqure", {.pos = {0, -134}, .size = {560, 150}});
   Fill(h.help, kPanelFill, Art().panel, false);
-  Text(Element(h.help, "helpText", {.size = {540, 140}}),
-       "Every draw costs one arrow of stamina,\n"
-       "which comes back over time.\n"
-       "Head shots hit three times as hard.\n"
-       "Bots grow stronger with your score.",
-       Over({.fontSize = 24}));
+  eng::Label* helpText = Text(Element(h.help, "helpText", {.size = {540, 140}}),
+                              "Every draw costs one arrow of stamina,\n"
+                              "which comes back over time.\n"
+                              "Head shots hit three times as hard.\n"
+                              "Bots grow stronger with your score.",
+                              Over({.fontSize = 24}));
 
-  MakeButton(panel, "shopButton", MenuButton("shop", -200), manager, &game::Manager::Shop);
+  MakeButton(panel, "shopButton", MenuButton("shop", -225), manager, &game::Manager::Shop);
   auto* help = w.CreateObject("helpControl", panel)->AddComponent<game::HelpUI>();
   help->helpSqure = h.help;
-  MakeButton(panel, "helpButton", MenuButton("help", -100), help, &game::HelpUI::HelpUIButtonTap);
+  MakeButton(panel, "helpButton", MenuButton("help", -135), help, &game::HelpUI::HelpUIButtonTap);
   auto* sound = w.CreateObject("soundControl", panel)->AddComponent<game::SoundUI>();
-  MakeButton(panel, "soundButton", MenuButton("", 0), sound, &game::SoundUI::SoundUIButtonTap);
+  MakeButton(panel, "soundButton", MenuButton("", -45), sound, &game::SoundUI::SoundUIButtonTap);
   GameObject* icon = Element(panel->FindChild("soundButton"), "soundIcon", {.size = {56, 56}, .order = 2});
   sound->iconImage = Fill(icon, {1, 1, 1, 1}, Art().soundOn, false);
   sound->soundOnSpite = Art().soundOn;
   sound->soundOffSprite = Art().soundOff;
   auto* rate = w.CreateObject("rateControl", panel)->AddComponent<game::RateUI>();
-  MakeButton(panel, "rateButton", MenuButton("rate", 100), rate, &game::RateUI::RateUITap);
+  MakeButton(panel, "rateButton", MenuButton("rate", 45), rate, &game::RateUI::RateUITap);
   auto* board = w.CreateObject("leaderboardControl", panel)->AddComponent<game::LeaderboardUI>();
-  MakeButton(panel, "leaderboardButton", MenuButton("top", 200), board, &game::LeaderboardUI::LeaderboardUITap);
+  MakeButton(panel, "leaderboardButton", MenuButton("top", 135), board, &game::LeaderboardUI::LeaderboardUITap);
+  auto* daily = w.CreateObject("dailyControl", panel)->AddComponent<game::DailyUI>();
+  daily->caption =
+      MakeButton(panel, "dailyButton", MenuButton(game::DailyUI::kStart, 225), daily, &game::DailyUI::DailyUITap);
+  daily->shop = panel->FindChild("shopButton");
+  daily->helpText = helpText;
 }
 
 // The on-screen pause, top left: the one corner with nothing of the HUD, far from

@@ -14,6 +14,7 @@
 #include "game/player/player_stats.h"
 #include "game/ui/background.h"
 #include "game/ui/button_panel.h"
+#include "game/ui/duel_framing.h"
 #include "game/ui/pause_button.h"
 #include "game/ui/player_hud.h"
 #include "game/ui/result_card.h"
@@ -34,13 +35,19 @@ namespace ts = tuning::stage;
 namespace tb = tuning::bot;
 using eng::GameObject;
 
-void BuildStage(eng::World& w) {
+game::DuelFraming* BuildStage(eng::World& w) {
   const ArtSet& art = Art();
   GameObject* cam = w.CreateObject("Main Camera");
   cam->SetPosition(eng::Vec3{ts::kCameraCentre, -10});
   auto* camera = cam->AddComponent<eng::Camera>();
   camera->orthographicSize = ts::kCameraHalfHeight;
   camera->background = {0.1f, 0.1f, 0.14f, 1};
+  auto* framing = cam->AddComponent<game::DuelFraming>();
+  framing->playerRoot = ts::kPlayerRoot;
+  namespace tf = tuning::figure;
+  // From behind the head to the far end of the bow held out; from a stand's top
+  // well under the feet to over the head, where a bow raised high reaches.
+  framing->figure = {-1.f, tf::kFeetY - 0.7f, 3.f, 1.f - (tf::kFeetY - 0.7f)};
 
   GameObject* bg = w.CreateObject("background");
   bg->SetPosition(eng::Vec3{ts::kCameraCentre, 50});
@@ -49,6 +56,7 @@ void BuildStage(eng::World& w) {
   picture->size = {kSkyWidth, kSkyHeight};  // the 16:9 view and more: no bars on wide or tall screens
   picture->sortingOrder = -100;
   bg->AddComponent<game::Background>()->images = art.backgrounds;
+  framing->backdrop = picture;
   // Wind and a far bird under the duel, quiet; the sound switch silences it too.
   auto* ambience = w.CreateObject("ambience")->AddComponent<eng::AudioSource>();
   ambience->volume = 0.6f;
@@ -71,6 +79,7 @@ void BuildStage(eng::World& w) {
   turf->size = {shownWidth, shownDepth};
   turf->offset = {(width - shownWidth) / 2, (depth - shownDepth) / 2};
   turf->sortingOrder = 1;
+  return framing;
 }
 
 GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
@@ -90,7 +99,7 @@ GameObject* BuildCheckBox(eng::World& w, game::BotSpawn* spawn) {
 void BuildMainScreen(eng::World& w) {
   ApplyCollisionMatrix();
   AddServiceObjects(w);
-  BuildStage(w);
+  game::DuelFraming* framing = BuildStage(w);
 
   // "total" first: every bot finds it at its creation.
   GameObject* total = w.CreateObject(game::Names::kTotal);
@@ -117,6 +126,7 @@ void BuildMainScreen(eng::World& w) {
   player.bowScript->ButtonPanel = hud.buttonPanel;
   player.bowScript->playTapUI = hud.playTap;
   player.bowScript->tapTap = hud.tapTap;
+  framing->bow = player.bowScript;
 
   BotTemplates templates = BuildBotTemplates(w);
   spawn->botTemplate = templates.bot;

@@ -157,25 +157,127 @@ constexpr Entry kStatements[] = {
      "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
      "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL ORDER BY s.{col} DESC, s.player_id LIMIT ?2"},
+    // How many entries rank before (?2, ?3): the counts of every higher score, then
+    // within the score, the counts of the id-prefix groups before the player's
+    // (one to four leading hex digits), then the few rows that share its first
+    // four digits. The same answer as counting the rows, without reading them.
     {Sql::kRank, "rank",
-     "SELECT COUNT(*) FROM scores WHERE board = ?1 AND {col} IS NOT NULL AND "
-     "({col} > ?2 OR ({col} = ?2 AND player_id < ?3))"},
+     "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 0 "
+     "AND score > ?2)"
+     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 1 "
+     "AND score = ?2 AND prefix < substr(?3, 1, 1))"
+     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 2 "
+     "AND score = ?2 AND prefix >= substr(?3, 1, 1) AND prefix < substr(?3, 1, 2))"
+     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 3 "
+     "AND score = ?2 AND prefix >= substr(?3, 1, 2) AND prefix < substr(?3, 1, 3))"
+     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 4 "
+     "AND score = ?2 AND prefix >= substr(?3, 1, 3) AND prefix < substr(?3, 1, 4))"
+     " + (SELECT COUNT(*) FROM scores WHERE board = ?1 AND {col} = ?2 "
+     "AND player_id >= substr(?3, 1, 4) AND player_id < ?3)"},
+    // The entries just above and below (?2, ?3), each side read as two index
+    // ranges (the rest of its own score, then the next scores) so a big tie is
+    // not walked through.
     {Sql::kAbove, "above",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
-     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
-     "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} > ?2 OR (s.{col} = ?2 AND s.player_id < ?3)) "
-     "ORDER BY s.{col} ASC, s.player_id DESC LIMIT ?4"},
+     "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
+     "WHERE board = ?1 AND {col} = ?2 AND player_id < ?3 ORDER BY player_id DESC LIMIT ?4) e UNION ALL "
+     "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} > ?2 "
+     "ORDER BY {col} ASC, player_id DESC LIMIT ?4) h) n JOIN players p ON p.id = n.player_id "
+     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
+     "ORDER BY n.v ASC, n.player_id DESC LIMIT ?4"},
     {Sql::kBelow, "below",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
-     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
-     "WHERE s.board = ?1 AND s.{col} IS NOT NULL AND (s.{col} < ?2 OR (s.{col} = ?2 AND s.player_id > ?3)) "
-     "ORDER BY s.{col} DESC, s.player_id ASC LIMIT ?4"},
+     "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
+     "WHERE board = ?1 AND {col} = ?2 AND player_id > ?3 ORDER BY player_id ASC LIMIT ?4) e UNION ALL "
+     "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} < ?2 "
+     "ORDER BY {col} DESC, player_id ASC LIMIT ?4) l) n JOIN players p ON p.id = n.player_id "
+     "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
+     "ORDER BY n.v DESC, n.player_id ASC LIMIT ?4"},
 };
 
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
   for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
     s.replace(at, what.size(), with);
   return s;
+}
+
+// Rank counts: for each board, ranked column (0 the best, 1 the verified best),
+// score and leading digits of the player id (depth 0: none, up to 4), how many
+// players have that score with an id starting so. A rank then adds up a few of
+// these instead of counting rows (see kRank). Triggers on `scores` keep them in
+// the writing transaction, whoever writes (any process, any version of the
+// service that has migrated the file), so they never go stale.
+constexpr int kRankDepths = 4;
+
+// An upsert adding `rows` (board, player_id, score, verified, d: +1 or -1) to
+// the counts, each change summed once per key and written in key order (so two
+// writers lock shared rows in the same order).
+std::string AddToCounts(const std::string& rows) {
+  std::string depths = "(SELECT 0 AS depth";
+  for (int d = 1; d <= kRankDepths; ++d) depths += " UNION ALL SELECT " + std::to_string(d);
+  depths += ")";
+  const std::string from = " FROM (" + rows + ") c CROSS JOIN " + depths + " k";
+  return "INSERT INTO rank_counts(board, col, depth, score, prefix, n) "
+         "SELECT board, col, depth, score, prefix, SUM(d) FROM ("
+         "SELECT c.board, 0 AS col, k.depth, c.score, substr(c.player_id, 1, k.depth) AS prefix, c.d" +
+         from + " UNION ALL SELECT c.board, 1, k.depth, c.verified, substr(c.player_id, 1, k.depth), c.d" + from +
+         " WHERE c.verified IS NOT NULL) x GROUP BY board, col, depth, score, prefix HAVING SUM(d) <> 0 "
+         "ORDER BY board, col, depth, score, prefix "
+         "ON CONFLICT(board, col, depth, score, prefix) DO UPDATE SET n = rank_counts.n + excluded.n";
+}
+
+std::string RowOf(const char* which, int d) {
+  const std::string w = which;
+  return "SELECT " + w + ".board AS board, " + w + ".player_id AS player_id, " + w + ".score AS score, " + w +
+         ".verified AS verified, " + std::to_string(d) + " AS d";
+}
+
+const char* kScoreMoved =
+    "OLD.board IS DISTINCT FROM NEW.board OR OLD.player_id IS DISTINCT FROM NEW.player_id OR "
+    "OLD.score IS DISTINCT FROM NEW.score OR OLD.verified IS DISTINCT FROM NEW.verified";
+
+// The counts table, its triggers, and (once, for a database from before them)
+// the counts of the rows already there, all in one transaction that keeps
+// writers out meanwhile.
+std::string RankSchema(Dialect dialect) {
+  const bool pg = dialect == Dialect::kPostgres;
+  const std::string i = pg ? "BIGINT" : "INTEGER";
+  std::string out = pg ? "" : "BEGIN IMMEDIATE;\n";
+  out += "CREATE TABLE IF NOT EXISTS rank_counts(board TEXT NOT NULL, col " + i + " NOT NULL, depth " + i +
+         " NOT NULL, score " + i + " NOT NULL, prefix TEXT NOT NULL, n " + i +
+         " NOT NULL, PRIMARY KEY(board, col, depth, score, prefix));\n";
+  if (pg) {
+    out += "LOCK TABLE scores IN SHARE ROW EXCLUSIVE MODE;\n";
+    // Inserts are counted once per statement (a bulk load adds up its rows in
+    // one pass); a changed or deleted row on its own, so a report that changes
+    // nothing costs nothing.
+    out += "CREATE OR REPLACE FUNCTION rank_counts_insert() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
+           AddToCounts("SELECT board, player_id, score, verified, 1 AS d FROM new_rows") + "; RETURN NULL; END $f$;\n";
+    out += "CREATE OR REPLACE FUNCTION rank_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
+           AddToCounts(RowOf("OLD", -1) + " UNION ALL " + RowOf("NEW", 1) + " WHERE TG_OP = 'UPDATE'") +
+           "; RETURN NULL; END $f$;\n";
+    out +=
+        "CREATE OR REPLACE TRIGGER scores_counted_insert AFTER INSERT ON scores REFERENCING NEW TABLE AS new_rows "
+        "FOR EACH STATEMENT EXECUTE FUNCTION rank_counts_insert();\n"
+        "CREATE OR REPLACE TRIGGER scores_counted_delete AFTER DELETE ON scores FOR EACH ROW "
+        "EXECUTE FUNCTION rank_counts_follow();\n"
+        "CREATE OR REPLACE TRIGGER scores_counted_update AFTER UPDATE ON scores FOR EACH ROW WHEN (" +
+        std::string(kScoreMoved) + ") EXECUTE FUNCTION rank_counts_follow();\n";
+  } else {
+    out += "CREATE TRIGGER IF NOT EXISTS scores_counted_insert AFTER INSERT ON scores BEGIN " +
+           AddToCounts(RowOf("NEW", 1)) + "; END;\n";
+    out += "CREATE TRIGGER IF NOT EXISTS scores_counted_delete AFTER DELETE ON scores BEGIN " +
+           AddToCounts(RowOf("OLD", -1)) + "; END;\n";
+    out += "CREATE TRIGGER IF NOT EXISTS scores_counted_update AFTER UPDATE ON scores WHEN " +
+           ReplaceAll(kScoreMoved, "IS DISTINCT FROM", "IS NOT") + " BEGIN " +
+           AddToCounts(RowOf("OLD", -1) + " UNION ALL " + RowOf("NEW", 1)) + "; END;\n";
+  }
+  // Counts exist for every stored best once the triggers do, so none at all
+  // next to some rows means a database from before them.
+  out += AddToCounts(
+             "SELECT board, player_id, score, verified, 1 AS d FROM scores WHERE NOT EXISTS "
+             "(SELECT 1 FROM rank_counts)") +
+         ";\n";
+  if (!pg) out += "COMMIT;\n";
+  return out;
 }
 
 bool IsBoardQuery(Sql id) { return id >= Sql::kTop; }
@@ -187,7 +289,8 @@ struct Table {
     for (const Entry& e : kStatements) {
       const int at = static_cast<int>(e.id);
       for (int verified = 0; verified < (IsBoardQuery(e.id) ? 2 : 1); ++verified) {
-        const std::string sql = ReplaceAll(e.sql, "{col}", verified ? "verified" : "score");
+        const std::string sql =
+            ReplaceAll(ReplaceAll(e.sql, "{col}", verified ? "verified" : "score"), "{colno}", verified ? "1" : "0");
         const size_t i = static_cast<size_t>(at + verified);
         text[0][i] = ReplaceAll(sql, "{skip}", "");
         text[1][i] = ToDollarPlaceholders(ReplaceAll(sql, "{skip}", " FOR UPDATE SKIP LOCKED"));
@@ -229,7 +332,7 @@ const std::string& SqlText(Sql id, Dialect dialect) {
 const char* SqlName(Sql id) { return Statements().names[static_cast<size_t>(id)].c_str(); }
 
 std::string Schema(Dialect dialect) {
-  return ReplaceAll(kSchema, "{int}", dialect == Dialect::kPostgres ? "BIGINT" : "INTEGER");
+  return ReplaceAll(kSchema, "{int}", dialect == Dialect::kPostgres ? "BIGINT" : "INTEGER") + RankSchema(dialect);
 }
 
 }  // namespace server

@@ -283,16 +283,19 @@ Verifier::Outcome Verifier::Replay(const std::string& replay) const {
   return out;
 }
 
-void Verifier::WriteVerdict(Store& db, const std::string& player, const std::string& report, bool ok, int64_t earned) {
+void Verifier::WriteVerdict(std::unique_ptr<Store>& db, const std::string& player, const std::string& report, bool ok,
+                            int64_t earned) {
   // Random, never derived from the player: a board shows it to everyone.
   const std::string replayId = RandomHex(16);
   for (int attempt = 0;; ++attempt) {
     try {
-      db.Verdict(player, report, ok, earned, replayId);
+      if (!db) db = factory_->Open();
+      db->Verdict(player, report, ok, earned, replayId);
       return;
     } catch (const std::exception& e) {
       LogEvent("error",
                {{"event", "verdict_write_failed"}, {"report", report}, {"attempt", attempt + 1}, {"error", e.what()}});
+      db.reset();  // the connection may be what failed
     }
     // Until the database is back; if this process stops first, the lease runs
     // out and another replayer judges the job again.
@@ -341,12 +344,7 @@ void Verifier::Work() {
                                     {"verified", ok},
                                     {"earned", earned},
                                     {"why", o.ran ? (ok ? "" : "the replay gives another score") : o.why}});
-    if (!db) {
-      try {
-        db = factory_->Open();
-      } catch (const std::exception&) {}
-    }
-    if (db) WriteVerdict(*db, job->playerId, job->reportId, ok, earned);
+    WriteVerdict(db, job->playerId, job->reportId, ok, earned);
   }
 }
 

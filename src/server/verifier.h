@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,8 +77,10 @@ class Verifier {
 
  private:
   void Work();
-  // Writes a verdict, again and again until it lands or the verifier stops.
-  void WriteVerdict(Store& db, const std::string& player, const std::string& report, bool ok, int64_t earned);
+  // Writes a verdict, again and again until it lands or the verifier stops,
+  // on a fresh connection after each failure.
+  void WriteVerdict(std::unique_ptr<Store>& db, const std::string& player, const std::string& report, bool ok,
+                    int64_t earned);
   // Removes temp folders of replays whose process is gone (a kill -9 leaves them).
   void CleanStaleFolders() const;
 

@@ -2,6 +2,10 @@
 // on one never nocks an arrow, and the help overlay goes with the menu.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "engine/core/screen.h"
 #include "engine/physics/physics.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/ui.h"
@@ -20,19 +24,26 @@ struct Menu : DuelFixture {
 };
 
 TEST_F(Menu, ButtonsStayClearOfTheDrawStartZone) {
-  Load();
-  Run(2.5f);  // the panel has risen into place
-  auto* zone = static_cast<eng::CircleCollider2D*>(bow()->DrawStartArea.get());
-  ASSERT_NE(zone, nullptr);
-  for (const char* name : {"shopButton", "helpButton", "soundButton", "rateButton", "leaderboardButton"}) {
-    eng::GameObject* button = world.Find(name);
-    ASSERT_NE(button, nullptr) << name;
-    eng::Rect r = button->GetComponent<eng::UIRect>()->ScreenRect();
-    // No corner or centre of the button lies in the zone.
-    for (eng::Vec2 p : {eng::Vec2{r.x, r.y}, eng::Vec2{r.x + r.w, r.y}, eng::Vec2{r.x, r.y + r.h},
-                        eng::Vec2{r.x + r.w, r.y + r.h}, eng::Vec2{r.x + r.w / 2, r.y + r.h / 2}})
-      EXPECT_FALSE(zone->OverlapPoint(eng::Camera::main()->ScreenToWorld(p))) << name;
+  // Wide screens take a closer look at the duel: the zone grows on the screen there.
+  for (auto [w, h] : {std::pair{1280, 720}, std::pair{2400, 1080}, std::pair{2402, 1082}, std::pair{2520, 1080},
+                      std::pair{1024, 768}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    eng::Screen::Set(w, h);
+    Load();
+    Run(2.5f);  // the panel has risen into place
+    auto* zone = static_cast<eng::CircleCollider2D*>(bow()->DrawStartArea.get());
+    ASSERT_NE(zone, nullptr);
+    for (const char* name : {"shopButton", "helpButton", "soundButton", "rateButton", "leaderboardButton"}) {
+      eng::GameObject* button = world.Find(name);
+      ASSERT_NE(button, nullptr) << name;
+      eng::Rect r = button->GetComponent<eng::UIRect>()->ScreenRect();
+      // No corner or centre of the button lies in the zone.
+      for (eng::Vec2 p : {eng::Vec2{r.x, r.y}, eng::Vec2{r.x + r.w, r.y}, eng::Vec2{r.x, r.y + r.h},
+                          eng::Vec2{r.x + r.w, r.y + r.h}, eng::Vec2{r.x + r.w / 2, r.y + r.h / 2}})
+        EXPECT_FALSE(zone->OverlapPoint(eng::Camera::main()->ScreenToWorld(p))) << name;
+    }
   }
+  eng::Screen::Set(1280, 720);
 }
 
 TEST_F(Menu, TappingAMenuButtonNocksNoArrow) {

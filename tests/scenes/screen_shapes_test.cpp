@@ -7,12 +7,16 @@
 
 #include "engine/render/render_module.h"
 #include "engine/render/view.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/ui.h"
 #include "game/match/names.h"
 #include "scene_fixture.h"
 #include "scenes/art.h"
 
 namespace scenetest {
 namespace {
+
+using eng::Vec2;
 
 int Byte(float v) { return static_cast<int>(std::lround(eng::Clamp01(v) * 255.f)); }
 
@@ -70,21 +74,26 @@ TEST_P(ScreenShapes, NoUniformColumnOrRowAndTheHudAtTheEdges) {
   EXPECT_NEAR(r.x + r.w, s.w - 24 * scale, 1.f);
   EXPECT_NEAR(r.y, 16 * scale, 1.f);
 
-  // The play field: the player and the first bot at the same world points, seen
-  // through the same 16:9 view in the middle of the screen.
-  const eng::Rect vp = eng::LetterboxViewport();
-  EXPECT_NEAR(vp.x + vp.w / 2, s.w / 2.f, 0.5f);
-  EXPECT_NEAR(vp.y + vp.h / 2, s.h / 2.f, 0.5f);
+  // The play field: the player and the first bot at the same world points, and
+  // every point of the reference space on the same world point as at 16:9 (the
+  // closer look on wide screens enlarges the view, it does not move the field).
+  const eng::Rect vp = eng::Camera::main()->Viewport();
   EXPECT_NEAR(eng::Camera::main()->PixelsPerUnit(), vp.h / 19.f, 1e-3f);
   EXPECT_NEAR(world.Find(game::Names::kPlayer)->position().x, -8.f, 1e-4f);
+  for (Vec2 ref : {Vec2{0, 0}, Vec2{1280, 720}, Vec2{640, 360}, Vec2{200, 500}}) {
+    const Vec2 at = eng::Camera::main()->ScreenToWorld(eng::Camera::main()->ReferenceToScreen(ref));
+    EXPECT_NEAR(at.x, 2.5f - 9.5f * 16 / 9 + ref.x / 720 * 19, 1e-3f) << ref.x << "," << ref.y;
+    EXPECT_NEAR(at.y, 9.5f - ref.y / 720 * 19, 1e-3f) << ref.x << "," << ref.y;
+  }
 
   // No sky puts its sun behind the title or the prompts.
   Run(2.f);  // the title has slid in
   eng::Camera* cam = eng::Camera::main();
-  const eng::Vec2 centre = cam->gameObject()->position().xy();
+  // The sky is far away: a closer look at the duel leaves it where it was on the screen.
+  const eng::Vec2 centre = cam->gameObject()->position().xy() + cam->focus;
   for (const scenes::Sky& sky : scenes::Skies()) {
-    const eng::Vec2 sun = cam->WorldToScreen(centre + sky.sunAt);
-    const float radius = sky.sunRadius * cam->PixelsPerUnit();
+    const eng::Vec2 sun = cam->WorldToScreen(centre + sky.sunAt * (1 / cam->zoom));
+    const float radius = sky.sunRadius * cam->PixelsPerUnit() / cam->zoom;
     for (const char* name : {"logo", "playTapUI", "tapTap", "scoreDisplay"}) {
       eng::GameObject* o = world.Find(name);
       ASSERT_NE(o, nullptr) << name;
@@ -95,8 +104,38 @@ TEST_P(ScreenShapes, NoUniformColumnOrRowAndTheHudAtTheEdges) {
   }
 }
 
+// The bot's bar hangs top right beside the title: the title's letters as drawn
+// (measured with the game's font at the drawn size) stay a margin away from it.
+TEST_P(ScreenShapes, TheBotsBarStaysClearOfTheTitle) {
+  Load();
+  Run(2.f);              // the title has slid in
+  render->CaptureNow();  // the fonts are open once a frame is drawn
+  eng::GameObject* title = world.Find("logoText");
+  eng::GameObject* bar = world.Find("botHealth");
+  ASSERT_NE(title, nullptr);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->activeInHierarchy());
+  const eng::Label* label = title->GetComponent<eng::Label>();
+  const float k = eng::CanvasScale();
+  const int px = static_cast<int>(std::lround(label->fontSize * k));
+  const Vec2 text = render->text().Measure(label->text, px, label->bold);
+  ASSERT_GT(text.x, 0) << "no font";
+  const eng::Rect box = title->GetComponent<eng::UIRect>()->ScreenRect();
+  const eng::Rect letters{box.x + box.w / 2 - text.x / 2, box.y + box.h / 2 - text.y / 2, text.x, text.y};
+  const eng::Rect plate = world.Find("logo")->GetComponent<eng::UIRect>()->ScreenRect();
+  const eng::Rect b = bar->GetComponent<eng::UIRect>()->ScreenRect();
+  const float margin = 16 * k;
+  for (const eng::Rect& t : {letters, plate}) {
+    const bool apart = t.x + t.w + margin <= b.x || b.x + b.w + margin <= t.x || t.y + t.h + margin <= b.y ||
+                       b.y + b.h + margin <= t.y;
+    EXPECT_TRUE(apart) << "title " << t.x << ".." << t.x + t.w << " x " << t.y << ".." << t.y + t.h << ", bar " << b.x
+                       << ".." << b.x + b.w << " x " << b.y << ".." << b.y + b.h;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Phones, ScreenShapes,
-                         ::testing::Values(Shape{1280, 720}, Shape{2400, 1080}, Shape{2560, 1080}, Shape{1024, 768}),
+                         ::testing::Values(Shape{1280, 720}, Shape{2400, 1080}, Shape{2560, 1080}, Shape{1024, 768},
+                                           Shape{2048, 1536}, Shape{2402, 1082}),
                          [](const auto& info) {
                            return std::to_string(info.param.w) + "x" + std::to_string(info.param.h);
                          });

@@ -111,6 +111,13 @@ class Postgres {
     if (!ok_) return false;
     return AsOwner({Bin("pg_ctl"), "-D", dir_ + "/data", "-m", "fast", "-w", "-t", "60", "restart"}) == 0;
   }
+  // Stops it (fast: connections are dropped) until Resume(); true once it is down.
+  bool Halt() {
+    if (!ok_) return false;
+    return AsOwner({Bin("pg_ctl"), "-D", dir_ + "/data", "-m", "fast", "-w", "-t", "60", "stop"}) == 0;
+  }
+  // Starts it again after Halt(); true once it takes connections.
+  bool Resume() { return ok_ && StartCluster(); }
   // Runs SQL on a database of the cluster; the error text or "".
   std::string Exec(const std::string& db, const std::string& sql) {
     PGconn* c = PQconnectdb(Url(db).c_str());
@@ -161,22 +168,25 @@ class Postgres {
       why_ = "initdb failed";
       return;
     }
-    const std::string opts = "-k " + dir_ + " -c listen_addresses= -p " + std::to_string(kPort) +
-                             " -c max_connections=300 -c shared_buffers=64MB";
-    if (AsOwner({Bin("pg_ctl"), "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-o", opts, "-w", "-t", "60",
-                 "start"}) != 0) {
+    opts_ = "-k " + dir_ + " -c listen_addresses= -p " + std::to_string(kPort) +
+            " -c max_connections=300 -c shared_buffers=64MB";
+    if (!StartCluster()) {
       why_ = "pg_ctl start failed";
       return;
     }
     ok_ = true;
   }
 
+  bool StartCluster() {
+    return AsOwner({Bin("pg_ctl"), "-D", dir_ + "/data", "-l", dir_ + "/server.log", "-o", opts_, "-w", "-t", "60",
+                    "start"}) == 0;
+  }
   int AsOwner(std::vector<std::string> argv) {
     if (geteuid() == 0) argv.insert(argv.begin(), {"/usr/sbin/runuser", "-u", "nobody", "--"});
     return RunProgram(argv, "/dev/null");
   }
 
-  std::string dir_, why_;
+  std::string dir_, why_, opts_;
   bool ok_ = false;
   int databases_ = 0;
 };

@@ -4,6 +4,9 @@
 // that runs too long is killed without holding up the server.
 #include <sqlite3.h>
 
+#include <map>
+#include <sstream>
+
 #include "common/base64.h"
 #include "common/daily.h"
 #include "server_fixture.h"
@@ -366,6 +369,120 @@ TEST_P(VerifiedScores, TheReplayerChildRunsUnderItsOpenFileLimit) {
   json r = ReportWith(*c, p, 64, "fd", replay_, &status);
   ASSERT_EQ(status, 200) << r.dump();
   EXPECT_EQ(WaitForVerdict(*c, p, "fd"), "verified") << testsupport::ReadFile(s.err);
+}
+
+TEST_P(VerifiedScores, AVerdictWhoseWriteFailsLandsOnceTheDatabaseIsBack) {
+  // A stand-in replayer that says when it runs, waits for the test's go, then
+  // gives the reported best; each run leaves a line in `runs`.
+  const std::string gated = scratch_ / "gated-replayer.sh", started = scratch_ / "started", go = scratch_ / "go",
+                    runs = scratch_ / "runs";
+  const int64_t best = summary_["score_best"];
+  testsupport::WriteFile(gated, "#!/bin/sh\necho run >> " + runs + "\n: > " + started + "\nwhile [ ! -e " + go +
+                                    " ]; do sleep 0.05; done\necho '{\"score_best\": " + std::to_string(best) + "}'\n");
+  fs::permissions(gated, fs::perms::owner_all);
+  ServerProcess& s = Start(gated, {"--replay-build", "0.1.0"});
+  auto c = s.Client();
+  Player p = NewPlayer(*c, "Steady");
+  int status = 0;
+  json r = ReportWith(*c, p, best, "late", replay_, &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(started); }, 60)) << testsupport::ReadFile(s.err);
+
+  // The moment the verdict comes, the database takes no write: SQLite's file is
+  // locked by another writer, PostgreSQL is down (its connections dropped).
+  sqlite3* holder = nullptr;
+  if (GetParam() == "sqlite") {
+    ASSERT_EQ(sqlite3_open_v2(Database().c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(holder, 10000);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  } else {
+    ASSERT_TRUE(Postgres::Get().Halt());
+  }
+  testsupport::WriteFile(go, "");
+  const bool failed =
+      WaitUntil([&] { return testsupport::ReadFile(s.err).find("\"verdict_write_failed\"") != std::string::npos; }, 60);
+  if (holder) {
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+  } else {
+    ASSERT_TRUE(Postgres::Get().Resume());
+  }
+  ASSERT_TRUE(failed) << testsupport::ReadFile(s.err);
+
+  // The same run's verdict lands, well before the job's lease would let a
+  // replayer judge it a second time.
+  EXPECT_EQ(WaitForVerdict(*c, p, "late"), "verified") << testsupport::ReadFile(s.err);
+  EXPECT_EQ(testsupport::ReadFile(runs), "run\n");
+  json board = json::parse(c->Get(("/v1/leaderboards/" + kBoard + "?verified=1").c_str())->body);
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  EXPECT_EQ(board["entries"][0]["score"], best);
+}
+
+TEST_P(VerifiedScores, TheReplayerChildHoldsNoneOfTheServersDescriptorsAndRunsUnderItsLimits) {
+  // A stand-in replayer that writes down its open descriptors and its limits.
+  const std::string probe = scratch_ / "probe-replayer.sh", fds = scratch_ / "fds", limits = scratch_ / "limits";
+  // (A second shell writes the files, so this one's descriptors stay as they came.)
+  testsupport::WriteFile(probe, "#!/bin/sh\n/bin/sh -c \"ls -l /proc/$$/fd > " + fds + "; cat /proc/$$/limits > " +
+                                    limits + "\"\necho '{\"score_best\": 7}'\n");
+  fs::permissions(probe, fs::perms::owner_all);
+  // The shell runs under the memory limit even in a sanitizer build.
+  ServerProcess& s = Start(probe, {"--replay-build", "0.1.0", "--replay-memory-mb", "256"});
+  auto c = s.Client();
+  // Client connections open in the server while it replays.
+  const int idle = ConnectLoopback(s.port);
+  ASSERT_GE(idle, 0);
+  Player p = NewPlayer(*c);
+  int status = 0;
+  json r = ReportWith(*c, p, 7, "probe", replay_, &status);
+  ASSERT_EQ(status, 200) << r.dump();
+  EXPECT_EQ(WaitForVerdict(*c, p, "probe"), "verified") << testsupport::ReadFile(s.err);
+  close(idle);
+
+  // Descriptors: the standard three (stdout is the server's pipe) and the
+  // shell's own hold on its script; no socket, no database, nothing else.
+  std::map<int, std::string> open;
+  std::istringstream listing(testsupport::ReadFile(fds));
+  for (std::string line; std::getline(listing, line);) {
+    const size_t arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    const size_t name = line.rfind(' ', arrow - 1);
+    open[std::stoi(line.substr(name + 1, arrow - name - 1))] = line.substr(arrow + 4);
+  }
+  ASSERT_GE(open.size(), 3u) << testsupport::ReadFile(fds);
+  EXPECT_EQ(open[0], "/dev/null");
+  EXPECT_EQ(open[1].rfind("pipe:", 0), 0u) << open[1];
+  EXPECT_EQ(open[2], "/dev/null");
+  for (const auto& [fd, target] : open) {
+    if (fd > 2) {
+      EXPECT_EQ(target, probe) << "descriptor " << fd << " came from the server";
+    }
+  }
+
+  // Limits (soft and hard) as /proc shows them.
+  struct Limit {
+    std::string name, value;
+  };
+  const Limit table[] = {
+      {"Max open files", "64"},
+      {"Max processes", "2048"},
+      {"Max address space", std::to_string(512ll << 20)},  // twice the heap budget
+      {"Max data size", std::to_string(256ll << 20)},
+      {"Max cpu time", "61"},  // the 60 s budget and a second
+      {"Max file size", std::to_string(64ll << 20)},
+      {"Max core file size", "0"},
+  };
+  const std::string text = testsupport::ReadFile(limits);
+  for (const Limit& l : table) {
+    const size_t at = text.find(l.name + " ");
+    ASSERT_NE(at, std::string::npos) << l.name << "\n" << text;
+    std::istringstream row(text.substr(at + l.name.size(), text.find('\n', at) - at - l.name.size()));
+    std::string soft, hard;
+    row >> soft >> hard;
+    EXPECT_EQ(soft, l.value) << l.name;
+    if (l.name != "Max cpu time") {
+      EXPECT_EQ(hard, l.value) << l.name;
+    }
+  }
 }
 
 json ReadJson(httplib::Client& c, const std::string& path, const httplib::Headers& h = {}) {

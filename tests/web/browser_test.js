@@ -191,12 +191,22 @@ async function main() {
     for (const [status, bytes, name] of server.answers) {
       if (status === 200) bodies.set(name, (bodies.get(name) || []).concat(bytes));
     }
-    // The page itself was navigated to as "/", and the worker keeps it under its own name.
-    const twice = [...bodies].filter(([name, sizes]) => sizes.length > 1 && name !== '/index.html')
-      .map(([name]) => name);
+    const twice = [...bodies].filter(([, sizes]) => sizes.length > 1).map(([name]) => name);
     results.firstVisitBytes = [...bodies.values()].flat().reduce((a, b) => a + b, 0);
     check(twice.length === 0, `a first visit downloads each file once (${results.firstVisitBytes} bytes)` +
       (twice.length ? `; twice: ${twice.join(' ')}` : ''));
+    // What a phone pays for a first visit: the game and what the page shows, not the
+    // large icons only an install asks for (the worker caches those when asked).
+    check(!bodies.has('/icons/icon-512.png') && !bodies.has('/icons/icon-maskable-512.png'),
+      'a first visit does not download the install icons');
+    check(results.firstVisitBytes <= 1250000, `a first visit is at most 1.25 MB (${results.firstVisitBytes} bytes)`);
+    const lateIcon = await page.evaluate(async () => {
+      const got = await fetch('icons/icon-512.png');
+      await got.blob();
+      const cache = await caches.open((await caches.keys()).find((k) => k.startsWith('tallowmoor-')));
+      return got.ok && !!(await cache.match('icons/icon-512.png'));
+    });
+    check(lateIcon, 'an install icon is cached by the worker the first time it is asked for');
     // First frame and load time on an unthrottled second load (the service worker serves it).
     const t0 = Date.now();
     await page.reload({ waitUntil: 'load' });

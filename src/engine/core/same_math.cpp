@@ -72,6 +72,11 @@ double CosKernel(double r) {
 // The remainder of x after whole quarter turns (in +-pi/4) and their count mod 4.
 double Reduce(float x, int* quadrant) {
   const double xd = x;
+  // Within 0.78 of zero the count is surely 0 and the steps below give x itself.
+  if (xd > -0.78 && xd < 0.78) {
+    *quadrant = 0;
+    return xd;
+  }
   const double k = RoundToInt(xd * kTwoOverPi);
   *quadrant = static_cast<int>(static_cast<int64_t>(k) & 3);
   return ((xd - k * kHalfPi1) - k * kHalfPi2) - k * kHalfPi3;
@@ -86,6 +91,67 @@ double SinOf(double r, int quadrant) {
   }
 }
 
+// The series above, to 1e-19, are what defines the results. Most calls take a
+// shorter path: minimax polynomials on |r| <= pi/4 (sin within 2^-37 of the truth
+// relative to its value, cos within 2^-34 absolutely, so both within 2^-33 relative,
+// i.e. below 2^20 units in a double's last place), and their double is rounded to
+// float only when that cannot round differently from the series' double: far from
+// the point halfway between two floats. Elsewhere the series decide.
+constexpr double kFastS1 = -1.66666666416265235595e-01, kFastS2 = 8.33332938588946317560e-03,
+                 kFastS3 = -1.98393348360966317347e-04, kFastS4 = 2.71831149398982190640e-06;
+constexpr double kFastC0 = -4.99999997251031003120e-01, kFastC1 = 4.16666233237390631894e-02,
+                 kFastC2 = -1.38867637746099294692e-03, kFastC3 = 2.43904487962774090654e-05;
+constexpr double kFastRange = 7.85398163397448278999e-01 + 1e-9;  // pi/4, and a little
+constexpr double kSmallest = 0x1p-60;                             // below: the sine would near float's subnormals
+
+// Whether a double lies within 2^22 units of its last place of halfway between two
+// floats (its 29 bits below float's precision near 100...0): only then could two
+// doubles that close round to different floats. A power of two is never near one.
+bool NearFloatTie(double v) {
+  constexpr uint64_t kMargin = uint64_t{1} << 22, kHalf = uint64_t{1} << 28;
+  const uint64_t low = BitCast<uint64_t>(v) & ((uint64_t{1} << 29) - 1);
+  return low - (kHalf - kMargin) < 2 * kMargin;
+}
+
+// sin and cos of a reduced angle, each as the series would round it.
+void SinCosOfReduced(double r, double* s, double* c) {
+  const double a = r < 0 ? -r : r;
+  if (a >= kSmallest && a <= kFastRange) {
+    const double z = r * r;
+    const double fs = r + r * z * (kFastS1 + z * (kFastS2 + z * (kFastS3 + z * kFastS4)));
+    const double fc = 1.0 + z * (kFastC0 + z * (kFastC1 + z * (kFastC2 + z * kFastC3)));
+    *s = NearFloatTie(fs) ? SinKernel(r) : fs;
+    *c = NearFloatTie(fc) ? CosKernel(r) : fc;
+    return;
+  }
+  *s = SinKernel(r);
+  *c = CosKernel(r);
+}
+double SinOfReduced(double r) {
+  const double a = r < 0 ? -r : r;
+  if (a >= kSmallest && a <= kFastRange) {
+    const double z = r * r;
+    const double fs = r + r * z * (kFastS1 + z * (kFastS2 + z * (kFastS3 + z * kFastS4)));
+    if (!NearFloatTie(fs)) return fs;
+  }
+  return SinKernel(r);
+}
+double CosOfReduced(double r) {
+  const double a = r < 0 ? -r : r;
+  if (a <= kFastRange) {
+    const double z = r * r;
+    const double fc = 1.0 + z * (kFastC0 + z * (kFastC1 + z * (kFastC2 + z * kFastC3)));
+    if (!NearFloatTie(fc)) return fc;
+  }
+  return CosKernel(r);
+}
+// The sine of quadrant * pi/2 + r, from the sine and cosine of r.
+double SinOf(double s, double c, int quadrant) {
+  // Picked and signed without branches: the quadrant of the next angle is a guess.
+  const double pick[2] = {s, c};
+  const uint64_t sign = static_cast<uint64_t>(quadrant & 2) << 62;
+  return BitCast<double>(BitCast<uint64_t>(pick[quadrant & 1]) ^ sign);
+}
 // atan of a >= 0: beyond 1 through pi/2 - atan(1/a), beyond tan(pi/12) through
 // pi/6 + atan((a*sqrt3 - 1) / (a + sqrt3)), then a series on [0, 0.268] whose
 // first left-out term is below 1e-18.
@@ -115,20 +181,48 @@ float Sin(float x) {
   if (x == 0) return x;  // keeps the sign of zero
   int q = 0;
   const double r = Reduce(x, &q);
-  return static_cast<float>(SinOf(r, q));
+  // Only the kernel a quadrant needs.
+  return static_cast<float>((q & 1) == 0 ? SinOf(SinOfReduced(r), 0, q) : SinOf(0, CosOfReduced(r), q));
 }
 
 float Cos(float x) {
   if (!IsFinite(x)) return static_cast<float>(kNaN);
   int q = 0;
   const double r = Reduce(x, &q);
-  return static_cast<float>(SinOf(r, (q + 1) & 3));
+  q = (q + 1) & 3;
+  return static_cast<float>((q & 1) == 0 ? SinOf(SinOfReduced(r), 0, q) : SinOf(0, CosOfReduced(r), q));
 }
 
+// One reduction for both: the same r and quadrant Sin and Cos would each find.
 void SinCos(float x, float* s, float* c) {
-  *s = Sin(x);
-  *c = Cos(x);
+  if (!IsFinite(x)) {
+    *s = *c = static_cast<float>(kNaN);
+    return;
+  }
+  int q = 0;
+  const double r = Reduce(x, &q);
+  double sr = 0, cr = 0;
+  SinCosOfReduced(r, &sr, &cr);
+  *s = x == 0 ? x : static_cast<float>(SinOf(sr, cr, q));
+  *c = static_cast<float>(SinOf(sr, cr, (q + 1) & 3));
 }
+
+namespace same_math_detail {
+// The defining computations, series only: what the shorter paths must agree with.
+float SinBySeries(float x) {
+  if (!IsFinite(x)) return static_cast<float>(kNaN);
+  if (x == 0) return x;
+  int q = 0;
+  const double r = Reduce(x, &q);
+  return static_cast<float>(SinOf(r, q));
+}
+float CosBySeries(float x) {
+  if (!IsFinite(x)) return static_cast<float>(kNaN);
+  int q = 0;
+  const double r = Reduce(x, &q);
+  return static_cast<float>(SinOf(r, (q + 1) & 3));
+}
+}  // namespace same_math_detail
 
 float Atan(float x) {
   if (IsNaN(x)) return x;

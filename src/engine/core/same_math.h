@@ -19,4 +19,11 @@ float Atan(float x);
 float Atan2(float y, float x);
 float Exp(float x);
 
+namespace same_math_detail {
+// Sin and Cos through their long series only: the definition the faster paths are
+// checked against, bit for bit (tests).
+float SinBySeries(float x);
+float CosBySeries(float x);
+}  // namespace same_math_detail
+
 }  // namespace eng

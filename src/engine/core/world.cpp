@@ -414,22 +414,24 @@ void World::DrainPosted() {
 }
 
 void World::RunPendingStarts() {
-  std::vector<Handle> waiting;  // created but inactive or disabled: start later
+  // Two reused buffers: this runs twice a step, and an inactive template's
+  // components wait here for as long as the template lives.
+  startWaiting_.clear();  // created but inactive or disabled: start later
   while (!pendingStart_.empty()) {
-    std::vector<Handle> batch;
-    batch.swap(pendingStart_);
-    for (Handle h : batch) {
+    startBatch_.clear();
+    startBatch_.swap(pendingStart_);
+    for (Handle h : startBatch_) {
       auto* c = static_cast<Component*>(registry_.Get(h));
       if (!c || c->started_) continue;
       if (!c->isActiveAndEnabled()) {
-        waiting.push_back(h);
+        startWaiting_.push_back(h);
         continue;
       }
       c->started_ = true;
       c->OnStart();
     }
   }
-  pendingStart_ = std::move(waiting);
+  pendingStart_.swap(startWaiting_);
 }
 
 template <class Fn>

@@ -166,6 +166,7 @@ class World {
   // creation order: the frame walks these, not every component.
   std::vector<Handle> frameOrder_, physicsOrder_, guiOrder_;
   std::vector<Handle> pendingStart_;
+  std::vector<Handle> startBatch_, startWaiting_;  // RunPendingStarts' buffers
   std::vector<Handle> destroyObjects_;
   std::vector<Handle> destroyComponents_;
   std::vector<Pending> invokes_;

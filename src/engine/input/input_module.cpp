@@ -13,6 +13,13 @@
 namespace eng {
 namespace {
 
+// A scripted point lands on the same spot of the world whatever the screen's
+// shape or the camera's closer look: it maps through the camera's view.
+Vec2 ScriptPoint(Vec2 ref) {
+  const Camera* cam = Camera::main();
+  return cam ? cam->ReferenceToScreen(ref) : ReferenceToScreen(ref);
+}
+
 InputModule* Current() {
   World* w = World::CurrentOrNull();
   return w ? w->GetModule<InputModule>() : nullptr;
@@ -195,8 +202,8 @@ void InputModule::PlayScript(uint64_t frame) {
   for (; scriptCursor_ < evs.size() && evs[scriptCursor_].frame <= frame; ++scriptCursor_) {
     const ScriptEvent& e = evs[scriptCursor_];
     switch (e.kind) {
-      case ScriptEvent::Kind::Down: PointerDown(ReferenceToScreen(e.point), 0); break;
-      case ScriptEvent::Kind::Move: PointerMove(ReferenceToScreen(e.point)); break;
+      case ScriptEvent::Kind::Down: PointerDown(ScriptPoint(e.point), 0); break;
+      case ScriptEvent::Kind::Move: PointerMove(ScriptPoint(e.point)); break;
       case ScriptEvent::Kind::Up: PointerUp(0); break;
       case ScriptEvent::Kind::Back: KeyDown(kKeyBack); break;
       case ScriptEvent::Kind::FocusLost: FocusLost(); break;

@@ -468,6 +468,13 @@ PhysicsPose PlaceAtBody(GameObject* o, Vec2 p, float deg) {
 }  // namespace
 
 // Parents before children, so a child's world pose is set against its parent's new one.
+namespace {
+// Element by element: std::array's == becomes a call to memcmp, in every step.
+bool SameBits(const std::array<uint32_t, 3>& a, const std::array<uint32_t, 3>& b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+}  // namespace
+
 void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
   const uint64_t tree = owner_->structureVersion();
   for (Rigidbody2D* rb : bodies) {
@@ -482,7 +489,8 @@ void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
       // A body that stayed where it was, under an object and ancestors nobody
       // moved: the object is already where writing would put it, bit for bit.
       const std::array<uint32_t, 3> at{Bits(b->GetPosition().x), Bits(b->GetPosition().y), Bits(b->GetAngle())};
-      if (rb->writtenKnown_ && rb->writtenAt_ == at && rb->writtenTree_ == tree && rb->writtenStamp_ == PoseStamp(o))
+      if (rb->writtenKnown_ && SameBits(rb->writtenAt_, at) && rb->writtenTree_ == tree &&
+          rb->writtenStamp_ == PoseStamp(o))
         continue;
       rb->synced_ = PlaceAtBody(o, ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg);
       rb->writtenAt_ = at;

@@ -25,7 +25,22 @@ Camera* Camera::main() {
   return nullptr;
 }
 
-Rect Camera::Viewport() const { return LetterboxViewport(); }
+Rect Camera::Viewport() const {
+  const Rect fit = LetterboxViewport();
+  if (zoom == 1 && focus.x == 0 && focus.y == 0) return fit;
+  const float z = zoom > 1e-3f ? zoom : 1e-3f;
+  const float w = fit.w * z, h = fit.h * z;
+  const float ppu = h / (2.f * (orthographicSize > 1e-6f ? orthographicSize : 1e-6f));
+  // The camera's position sits at the view's centre; the focus at the screen's.
+  const float cx = static_cast<float>(Screen::width()) * 0.5f - focus.x * ppu;
+  const float cy = static_cast<float>(Screen::height()) * 0.5f + focus.y * ppu;
+  return {cx - w * 0.5f, cy - h * 0.5f, w, h};
+}
+
+Vec2 Camera::ReferenceToScreen(Vec2 ref) const {
+  const Rect vp = Viewport();
+  return {vp.x + ref.x * vp.w / kReferenceWidth, vp.y + ref.y * vp.h / kReferenceHeight};
+}
 
 Rect Camera::DrawArea() const {
   return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};

@@ -9,7 +9,10 @@ namespace eng {
 
 // Orthographic camera. The world view is fixed: `orthographicSize` is half the
 // view height in world units and the aspect is the reference 16:9; the window is
-// letterboxed around it.
+// letterboxed around it. A closer look (`zoom` > 1 about `focus`) enlarges the
+// whole view, which then reaches past the screen's edges: world points, touches
+// and scripted reference points all keep mapping through that one view, so what
+// a point of the reference space hits stays the same.
 class Camera : public Behaviour<Camera> {
  public:
   float orthographicSize = 10;
@@ -20,9 +23,12 @@ class Camera : public Behaviour<Camera> {
   // Where a jolt moves the picture, in world units: drawing only, so what a
   // touch hits and every seeded run stay as they are.
   Vec2 shake;
+  float zoom = 1;         // 1: the 16:9 view fits the screen
+  Vec2 focus;             // world units from the camera's position to the point at the screen's centre
   Rect Viewport() const;  // the 16:9 view in screen pixels: touches and world points map through it
   Rect DrawArea() const;  // the whole screen: the world shows beyond the view on wider or taller screens
   float PixelsPerUnit() const;
+  Vec2 ReferenceToScreen(Vec2 ref) const;  // a point of the 1280x720 reference space (y down) on screen
   Vec2 WorldToDrawn(Vec2 world) const { return WorldToScreen(world - shake); }
 };
 

@@ -66,6 +66,37 @@ bool RenderModule::Start(std::string* error) {
   return true;
 }
 
+RenderModule::Display RenderModule::Release() {
+  Display d;
+  if (!renderer_) return d;
+  // What was painted with the renderer goes with this module; the renderer stays.
+  text_.Stop();
+  atlas_.Clear();
+  d = {window_, renderer_, surface_, videoStarted_, imageStarted_, backend_};
+  window_ = nullptr;
+  renderer_ = nullptr;
+  surface_ = nullptr;
+  videoStarted_ = imageStarted_ = false;
+  backend_.clear();
+  return d;
+}
+
+bool RenderModule::Adopt(Display display) {
+  if (!display.renderer) return false;
+  Close();
+  started_ = openTried_ = true;
+  window_ = display.window;
+  renderer_ = display.renderer;
+  surface_ = display.surface;
+  videoStarted_ = display.videoStarted;
+  imageStarted_ = display.imageStarted;
+  backend_ = display.backend;
+  atlas_.SetRenderer(renderer_);
+  text_.Start(renderer_, options_.fontPath, options_.boldFontPath);
+  RefreshPixelSize();
+  return true;
+}
+
 bool RenderModule::EnsureOpen() {
   if (renderer_) return true;
   if (!started_ || openTried_) return false;

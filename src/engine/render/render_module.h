@@ -72,6 +72,21 @@ class RenderModule : public Module {
   // the module draws nothing. Headless, opening waits for the first frame to be
   // drawn (a screenshot, a capture); if it fails then, lastScreenshotError() says why.
   bool Start(std::string* error = nullptr);
+  // What a window run draws with. A program that replaces its world (a new run in
+  // the same window) hands it from the old world's module to the new one's, so
+  // the window stays open and in place.
+  struct Display {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;
+    bool videoStarted = false, imageStarted = false;
+    std::string backend;
+  };
+  // Gives up the open window and renderer (this module then draws nothing); an
+  // empty Display when nothing is open.
+  Display Release();
+  // Draws with a display another module released; false (nothing adopted) when it is empty.
+  bool Adopt(Display display);
   bool ready() const { return renderer_ != nullptr || (started_ && options_.headless && !openTried_); }
   bool open() const { return renderer_ != nullptr; }  // SDL video and the renderer are up
   bool headless() const { return options_.headless; }

@@ -41,6 +41,10 @@ GamesClient& Client();
 // of later reports: the score it reached and named whole numbers about it (its
 // length, ...). Kept only by the online client.
 void NoteMatch(int64_t score, const std::map<std::string, int64_t>& evidence);
+// The same for a board whose every report is a match of its own (a daily board):
+// the note, with the run's recording, goes with that board's next report of this
+// score, not into the player's best match.
+void NoteMatchFor(const std::string& board, int64_t score, const std::map<std::string, int64_t>& evidence);
 // The program's recording of the run so far (a replay file's bytes, "" when
 // there is none); a noted match keeps it so the service can check its score by
 // replaying it. Cleared with an empty function.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "common/base64.h"
+#include "common/daily.h"
 #include "engine/core/log.h"
 #include "engine/storage/config.h"
 #include "engine/storage/safe_file.h"
@@ -210,6 +212,14 @@ void OnlineGamesClient::NoteMatch(int64_t score, const MatchEvidence& evidence, 
   });
 }
 
+void OnlineGamesClient::NoteBoardMatch(const std::string& board, int64_t score, const MatchEvidence& evidence,
+                                       std::string replay) {
+  BoardMatch& m = boardMatches_[board];
+  m.score = score;
+  m.evidence = evidence;
+  m.replay = std::move(replay);
+}
+
 void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboardId, Done done) {
   // This device's board first: it is what the screen shows while offline.
   LocalGames().ReportScore(score, leaderboardId, nullptr);
@@ -219,12 +229,27 @@ void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboar
   }
   PendingReport report{NewReportId(), leaderboardId, score, {}};
   if (done) reportDone_[report.id] = std::move(done);
+  // A board whose reports carry their own match: this score's, noted just before.
+  std::optional<BoardMatch> own;
+  if (auto it = boardMatches_.find(leaderboardId); it != boardMatches_.end()) {
+    if (it->second.score == score) own = std::move(it->second);
+    boardMatches_.erase(it);
+  }
+  if (own) {
+    report.evidence = std::move(own->evidence);
+    report.replay = std::move(own->replay);
+  }
   auto outbox = outbox_;
   // Same thread as NoteMatch, so the evidence is that of matches before this
   // call; a thread that only writes files, so the report is on disk at once.
-  writer_.Submit([this, outbox, report](const std::function<bool(float)>&) mutable {
-    report.evidence = outbox->EvidenceFor(report.score);
-    report.withReplay = report.score > 0 && !outbox->ReplayFor(report.score).empty();
+  // A daily board never takes the player's best match (another seed, another start).
+  common::Day day;
+  const bool ownMatch = own.has_value() || common::ParseDailyBoard(leaderboardId, &day);
+  writer_.Submit([this, outbox, report, ownMatch](const std::function<bool(float)>&) mutable {
+    if (!ownMatch) {
+      report.evidence = outbox->EvidenceFor(report.score);
+      report.withReplay = report.score > 0 && !outbox->ReplayFor(report.score).empty();
+    }
     FileResult w = outbox->Add(report);
     StartSender();
     if (!w.Ok())
@@ -267,7 +292,9 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
         json body = {{"score", r.score}, {"report_id", r.id}};
         for (const auto& [k, v] : r.evidence) body[k] = v;
         const std::string path = "/v1/leaderboards/" + r.board + "/scores";
-        const std::string replay = r.withReplay && !replaysRefused_ ? outbox_->ReplayFor(r.score) : std::string();
+        const std::string replay = !r.withReplay || replaysRefused_ ? std::string()
+                                   : !r.replay.empty()              ? r.replay
+                                                                    : outbox_->ReplayFor(r.score);
         HttpAnswer a;
         if (!replay.empty()) {
           json withReplay = body;
@@ -456,6 +483,13 @@ void Games::SetRunRecording(std::function<std::string()> recording) {
   World& world = World::Current();
   if (!recording && !world.GetModule<RunRecordingHook>()) return;
   world.GetOrCreateModule<RunRecordingHook>().recording = std::move(recording);
+}
+
+void Games::NoteMatchFor(const std::string& board, int64_t score, const std::map<std::string, int64_t>& evidence) {
+  auto* online = World::Current().GetModule<OnlineGamesClient>();
+  if (!online) return;
+  auto* hook = World::Current().GetModule<RunRecordingHook>();
+  online->NoteBoardMatch(board, score, evidence, hook && hook->recording ? hook->recording() : std::string());
 }
 
 void Games::NoteMatch(int64_t score, const std::map<std::string, int64_t>& evidence) {

@@ -66,6 +66,8 @@ class OnlineGamesClient : public Module, public GamesClient {
   void ReportScore(int64_t score, const std::string& leaderboardId, Done done) override;
   void ShowLeaderboardUI(const std::string& leaderboardId) override;
   void NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay = "");
+  // A match of a board whose reports each carry their own (Games::NoteMatchFor).
+  void NoteBoardMatch(const std::string& board, int64_t score, const MatchEvidence& evidence, std::string replay);
 
   // How long a request may take in all and how much answer it may read; before
   // the first request only (tests shorten them).
@@ -113,6 +115,12 @@ class OnlineGamesClient : public Module, public GamesClient {
   std::vector<Done> waiting_;
   bool signingIn_ = false;
   std::map<std::string, Done> reportDone_;  // by report id, until the first attempt ends
+  struct BoardMatch {
+    int64_t score = -1;
+    MatchEvidence evidence;
+    std::string replay;
+  };
+  std::map<std::string, BoardMatch> boardMatches_;  // main thread: the last noted match of each such board
   std::mutex sendMutex_;
   bool sending_ = false;                     // a send loop is running or queued
   std::atomic<bool> backingOff_{false};      // the loop waits out a failed attempt

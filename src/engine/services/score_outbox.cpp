@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <sstream>
 
 #include "engine/services/leaderboard_file.h"
@@ -27,10 +28,14 @@ bool ParseInt(const std::string& s, int64_t& out) {
   return ec == std::errc() && p == end;
 }
 
-bool ParseEvidence(std::istringstream& in, MatchEvidence& out, bool* replay = nullptr) {
+bool ParseEvidence(std::istringstream& in, MatchEvidence& out, bool* replay = nullptr, bool* own = nullptr) {
   for (std::string word; in >> word;) {
     if (replay && word == "replay") {
       *replay = true;
+      continue;
+    }
+    if (own && word == "own_replay") {
+      *own = true;
       continue;
     }
     const size_t eq = word.find('=');
@@ -56,7 +61,10 @@ std::string ScoreOutbox::Format(const std::vector<PendingReport>& reports, int64
   std::string text = "# Score reports waiting for the games service\n";
   for (const PendingReport& r : reports)
     text += "report " + r.id + " " + r.board + " " + std::to_string(r.score) + EvidenceText(r.evidence) +
-            (r.withReplay ? " replay" : "") + "\n";
+            (!r.replay.empty() ? " own_replay"
+             : r.withReplay    ? " replay"
+                               : "") +
+            "\n";
   if (bestScore >= 0) text += "best " + std::to_string(bestScore) + EvidenceText(best) + "\n";
   return text;
 }
@@ -72,9 +80,12 @@ ScoreOutbox::Parsed ScoreOutbox::Parse(const std::string& text) {
     if (kind == "report") {
       PendingReport r;
       std::string score;
+      bool own = false;
       if (in >> r.id >> r.board >> score && IsValidServiceId(r.id) && IsValidServiceId(r.board) &&
-          ParseInt(score, r.score) && r.score >= 0 && ParseEvidence(in, r.evidence, &r.withReplay) &&
+          ParseInt(score, r.score) && r.score >= 0 && ParseEvidence(in, r.evidence, &r.withReplay, &own) &&
           out.reports.size() < kMaxReports) {
+        // Load reads the recording itself; until then a placeholder stands for the word.
+        if (own) r.replay.push_back(' ');
         out.reports.push_back(std::move(r));
         continue;
       }
@@ -113,6 +124,17 @@ std::string ScoreOutbox::Load(const std::string& dir) {
   }
   Parsed parsed = Parse(text);
   reports_ = std::move(parsed.reports);
+  // Reports with a recording of their own: a missing or damaged one leaves the
+  // report to go without (the service then ranks it unverified, or refuses it).
+  for (PendingReport& r : reports_) {
+    if (r.replay.empty()) continue;
+    std::string own;
+    ReadOutcome ownRead;
+    const bool ok = ReadSmallFile(JoinPath(dir, OwnReplayFile(r.id)), kMaxReplayBytes, own, ownRead).Ok() &&
+                    ownRead.exists && !ownRead.tooLarge && !own.empty();
+    r.replay = ok ? std::move(own) : std::string();
+    r.withReplay = ok;
+  }
   bestScore_ = parsed.bestScore;
   best_ = std::move(parsed.best);
   std::string replay;
@@ -137,20 +159,52 @@ FileResult ScoreOutbox::SaveLocked() {
 
 FileResult ScoreOutbox::Add(const PendingReport& report) {
   std::lock_guard<std::mutex> lock(mutex_);
-  reports_.push_back(report);
+  PendingReport r = report;
+  if (r.replay.size() > kMaxReplayBytes) r.replay.clear();
+  if (!r.replay.empty()) {
+    for (auto it = reports_.begin(); it != reports_.end();) {
+      if (it->board != r.board || it->replay.empty()) {
+        ++it;
+      } else if (it->score >= r.score) {
+        return {};  // a better match of that board is already waiting
+      } else {
+        DropLocked(it);
+        it = reports_.begin();
+      }
+    }
+    if (!dir_.empty() && writable_) {
+      // The recording first: the outbox line that names it comes after it.
+      FileResult w = MakeFolders(dir_);
+      if (w.Ok()) w = WriteFileAtomically(dir_, JoinPath(dir_, OwnReplayFile(r.id)), r.replay);
+      if (!w.Ok()) {
+        r.replay.clear();  // waits as a plain report; the caller says why
+        reports_.push_back(std::move(r));
+        SaveLocked();
+        return w;
+      }
+    }
+    r.withReplay = true;
+  }
+  reports_.push_back(std::move(r));
   if (reports_.size() > kMaxReports) {
     auto lowest = std::min_element(reports_.begin(), reports_.end(),
                                    [](const PendingReport& a, const PendingReport& b) { return a.score < b.score; });
-    reports_.erase(lowest);
+    DropLocked(lowest);
   }
   return SaveLocked();
+}
+
+// Out of the list, and its own recording off the disk.
+void ScoreOutbox::DropLocked(std::vector<PendingReport>::iterator it) {
+  if (!it->replay.empty() && !dir_.empty() && writable_) std::remove(JoinPath(dir_, OwnReplayFile(it->id)).c_str());
+  reports_.erase(it);
 }
 
 FileResult ScoreOutbox::Remove(const std::string& id) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = std::find_if(reports_.begin(), reports_.end(), [&](const PendingReport& r) { return r.id == id; });
   if (it == reports_.end()) return {};
-  reports_.erase(it);
+  DropLocked(it);
   return SaveLocked();
 }
 

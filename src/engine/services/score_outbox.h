@@ -24,6 +24,10 @@ struct PendingReport {
   int64_t score = 0;
   MatchEvidence evidence;
   bool withReplay = false;  // send the best match's recording (the `replay` word in the file)
+  // A report that carries a recording of its own (a daily board's: every report
+  // there is a match of its own, never the player's best one). Kept in the file
+  // report-ID.rep beside the outbox; the `own_replay` word in the line.
+  std::string replay;
   bool operator==(const PendingReport&) const = default;
 };
 
@@ -33,11 +37,16 @@ class ScoreOutbox {
   static constexpr size_t kMaxReports = 64;                     // when full, the lowest score goes
   static constexpr const char* kReplayFile = "best-match.rep";  // the best match's run, for verification
   static constexpr size_t kMaxReplayBytes = 192 * 1024;  // a longer run is not kept (the service would refuse it)
+  // report-ID.rep: the recording a report carries of its own.
+  static std::string OwnReplayFile(const std::string& id) { return "report-" + id + ".rep"; }
 
   // Reads dir/outbox.ini (an empty dir keeps everything in memory). Returns a
   // log line when the file was damaged or unreadable, else "".
   std::string Load(const std::string& dir);
   // Both write the file before returning; a failed write keeps the change in memory.
+  // A report with a recording of its own writes that first; on its board (a daily
+  // board) only the best such report waits: a lower or equal one waiting goes, a
+  // new one below a waiting one is not added.
   FileResult Add(const PendingReport& report);
   FileResult Remove(const std::string& id);
   std::vector<PendingReport> Pending() const;
@@ -51,8 +60,8 @@ class ScoreOutbox {
   // The recording of the best match when its score is exactly `score`, else "".
   std::string ReplayFor(int64_t score) const;
 
-  // Text form: a comment, then `report ID BOARD SCORE key=value...` lines and one
-  // `best SCORE key=value...` line.
+  // Text form: a comment, then `report ID BOARD SCORE key=value... [replay|own_replay]`
+  // lines and one `best SCORE key=value...` line.
   static std::string Format(const std::vector<PendingReport>& reports, int64_t bestScore, const MatchEvidence& best);
   struct Parsed {
     std::vector<PendingReport> reports;
@@ -64,6 +73,7 @@ class ScoreOutbox {
 
  private:
   FileResult SaveLocked();
+  void DropLocked(std::vector<PendingReport>::iterator it);
   mutable std::mutex mutex_;
   std::string dir_;
   std::vector<PendingReport> reports_;

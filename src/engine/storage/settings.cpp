@@ -65,6 +65,8 @@ class Store {
   void Close();
   std::string Dir();
   std::string Path();
+  // Memory only, naming `folder` as the data folder (no file, no writer, no lock).
+  void UseMemoryOnlyNaming(std::map<std::string, int> start, const std::string& folder);
 
  private:
   bool OpenFiles(const std::string& dataDir);
@@ -198,6 +200,12 @@ void Store::UseMemoryOnly(std::map<std::string, int> start) {
   Close();
   Reset(std::move(start));
   rejected_.clear();
+}
+
+void Store::UseMemoryOnlyNaming(std::map<std::string, int> start, const std::string& folder) {
+  UseMemoryOnly(std::move(start));
+  std::lock_guard lock(mutex_);
+  dir_ = folder;
 }
 
 std::map<std::string, int> Store::Snapshot() {
@@ -357,6 +365,9 @@ void Settings::UseMemoryOnly() { TheStore().UseMemoryOnly(); }
 void Settings::UseMemoryOnly(std::map<std::string, int> start) { TheStore().UseMemoryOnly(std::move(start)); }
 std::map<std::string, int> Settings::Snapshot() { return TheStore().Snapshot(); }
 void Settings::UseMemoryOnlyForWorld(World& world) { world.GetOrCreateModule<WorldStore>(); }
+void Settings::UseMemoryOnlyForWorld(World& world, std::map<std::string, int> start, const std::string& folder) {
+  world.GetOrCreateModule<WorldStore>().store.UseMemoryOnlyNaming(std::move(start), folder);
+}
 int Settings::GetInt(const std::string& key) { return TheStore().Get(key); }
 void Settings::SetInt(const std::string& key, int value) { TheStore().Set(key, value); }
 bool Settings::HasKey(const std::string& key) { return TheStore().Has(key); }

@@ -38,6 +38,11 @@ class Settings {
   // made while that world is current uses it (several worlds running at once on
   // their own threads, each a run of its own).
   static void UseMemoryOnlyForWorld(World& world);
+  // The same, starting from `start`, with DataDir() naming `folder` while that
+  // world is current: its values never reach a file, but the services of that
+  // world (the score outbox, the player's identity, the local boards) keep using
+  // the player's folder. FilePath() stays "".
+  static void UseMemoryOnlyForWorld(World& world, std::map<std::string, int> start, const std::string& folder);
   // The same, starting from these values (a replay starts where its recording did).
   static void UseMemoryOnly(std::map<std::string, int> start);
   // Every key and its value as they are now.

@@ -6,6 +6,7 @@
 #include "engine/core/app.h"
 #include "engine/input/input.h"
 #include "engine/storage/settings.h"
+#include "game/match/daily.h"
 #include "game/match/names.h"
 #include "game/services/ad_mob.h"
 
@@ -30,7 +31,7 @@ void Manager::OnCreate() {
 
 void Manager::OnStart() {
   scoreBest = eng::Settings::GetInt(Keys::kScoreBest);
-  if (auto* l = scoreUIText.get()) l->text = "best score " + std::to_string(scoreBest);
+  if (auto* l = scoreUIText.get()) l->text = BestLine();
   if (InMainScreen()) {
     if (auto* l = _scoreUIText.get()) l->text = "score " + std::to_string(score);
     if (auto* a = logoAmin.get()) a->SetBool(Flags::kIsLogo, true);
@@ -57,10 +58,17 @@ bool Manager::MatchStarted(eng::World& world) {
 
 int Manager::Payout(int score) { return score < 10 ? 1 : (score / 10) * 5; }
 
+// The corner label: the best score, or in a daily duel the day it is for (its
+// best is the day's board's).
+std::string Manager::BestLine() const {
+  if (Daily::Active()) return "daily duel " + Daily::Day();
+  return "best score " + std::to_string(BestSoFar());
+}
+
 void Manager::ScorePlus() {
   score = SaturatingAdd(score, 1);
   // A record moves the best-score label as it happens.
-  if (auto* l = scoreUIText.get()) l->text = "best score " + std::to_string(BestSoFar());
+  if (auto* l = scoreUIText.get()) l->text = BestLine();
   if (InMainScreen())
     if (auto* l = _scoreUIText.get()) l->text = "score " + std::to_string(score);
   if (score > scoreBest) eng::Settings::SetInt(Keys::kScoreBest, score);
@@ -78,7 +86,16 @@ void Manager::RestartInvoke() {
   Invoke("Restart", 1.f, [this] { Restart(); });
 }
 
-void Manager::Restart() { gameObject()->world().LoadScene(Scenes::kMainScreen); }
+// A daily duel is one match: after it the program goes back to the player's own
+// game. It never reloads, listened to or not, so a replay of it (nobody to go
+// back to) ends in the same state as the run it recorded.
+void Manager::Restart() {
+  if (Daily::Active()) {
+    Daily::RequestLeave();
+    return;
+  }
+  gameObject()->world().LoadScene(Scenes::kMainScreen);
+}
 
 void Manager::Shop() { gameObject()->world().LoadScene(Scenes::kSettingScreen); }
 

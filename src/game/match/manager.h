@@ -45,6 +45,7 @@ class Manager : public eng::Behaviour<Manager> {
   // The best score counting the match under way: what the HUD shows and the
   // leaderboard gets.
   int BestSoFar() const { return score > scoreBest ? score : scoreBest; }
+  std::string BestLine() const;
   // Whether the duel of `world` has begun with the player's first draw; a world
   // without a manager (a test's bare figures) counts as started.
   static bool MatchStarted(eng::World& world);

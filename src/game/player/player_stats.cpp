@@ -6,6 +6,7 @@
 #include "engine/storage/settings.h"
 #include "game/archery/arrow.h"
 #include "game/archery/bow_script.h"
+#include "game/match/daily.h"
 #include "game/match/format.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
@@ -62,8 +63,10 @@ void PlayerStats::OnFrame() {
 }
 
 void PlayerStats::PostBest() {
+  // A daily duel's score goes to its day's board and to no other.
+  const std::string board = Daily::Active() ? Daily::Board() : GPGSIds::leaderboard_tallowmoor();
   if (auto* o = eng::Find(Names::kGPG))
-    if (auto* gpg = o->GetComponent<GPG>()) gpg->AddScoreToLeaderboard(GPGSIds::leaderboard_tallowmoor(), bestToPost);
+    if (auto* gpg = o->GetComponent<GPG>()) gpg->AddScoreToLeaderboard(board, bestToPost);
   bestToPost = -1;
 }
 

@@ -1,5 +1,7 @@
 #include "game/services/gpg.h"
 
+#include "game/match/daily.h"
+
 #include "engine/core/log.h"
 #include "engine/services/games.h"
 #include "game/services/service_ids.h"
@@ -32,6 +34,9 @@ void GPG::AddScoreToLeaderboard(const std::string& leaderboardId, int64_t score)
   eng::Social::ReportScore(score, leaderboardId, [](bool) {});
 }
 
-void GPG::ShowLeaderboardsUI() { eng::Games::Client().ShowLeaderboardUI(GPGSIds::leaderboard_tallowmoor()); }
+// In a daily duel the board shown is the day's.
+void GPG::ShowLeaderboardsUI() {
+  eng::Games::Client().ShowLeaderboardUI(Daily::Active() ? Daily::Board() : GPGSIds::leaderboard_tallowmoor());
+}
 
 }  // namespace game

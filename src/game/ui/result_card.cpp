@@ -8,6 +8,7 @@
 #include "engine/render/components.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/canvas.h"
+#include "game/match/daily.h"
 #include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
@@ -15,6 +16,8 @@
 namespace game {
 
 std::string ResultCard::PromptLine(const LastMatch& m) {
+  if (!m.daily.empty())
+    return "daily duel " + m.daily + ": score " + std::to_string(m.score) + ", " + CoinsLine(m.coins);
   std::string line = "last match: score " + std::to_string(m.score);
   line += m.newBest ? " (new best!)" : ", best " + std::to_string(m.best);
   return line + ", " + CoinsLine(m.coins);
@@ -137,8 +140,13 @@ void ResultCard::OnFrame() {
   r.newBest = m->score > m->scoreBest;
   r.best = std::max(m->score, m->scoreBest);
   r.coins = std::max(0, m->coin - coinAtStart);
-  if (auto* l = scoreText.get()) l->text = "score " + std::to_string(r.score);
-  if (auto* l = bestText.get()) l->text = r.newBest ? "new best!" : "best " + std::to_string(r.best);
+  r.daily = Daily::Day();
+  // A daily duel's best is its day's board, not the player's best.
+  if (auto* l = scoreText.get()) l->text = (r.daily.empty() ? "score " : "daily duel score ") + std::to_string(r.score);
+  if (auto* l = bestText.get())
+    l->text = !r.daily.empty() ? "on the board of " + r.daily
+              : r.newBest      ? "new best!"
+                               : "best " + std::to_string(r.best);
   if (auto* l = coinsText.get()) l->text = CoinsLine(r.coins);
   if (auto* l = causeText.get()) l->text = CauseLine(static_cast<int>(s->deathCause));
   if (auto* c = card.get()) {

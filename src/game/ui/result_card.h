@@ -20,6 +20,7 @@ struct LastMatch : eng::Module {
   bool has = false;
   int score = 0, best = 0, coins = 0;
   bool newBest = false;
+  std::string daily;  // the day of the daily duel it was ("YYYY-MM-DD"), "" for an ordinary match
 };
 
 class ResultCard : public eng::Behaviour<ResultCard> {
@@ -36,7 +37,8 @@ class ResultCard : public eng::Behaviour<ResultCard> {
   eng::Ref<eng::Label> coinsText;      // "+7 coins"
   eng::Ref<eng::Label> lastMatchText;  // under the start prompt; goes with it at the first draw
 
-  // "last match: score 7, best 9, +7 coins" or "last match: score 9 (new best!), +9 coins".
+  // "last match: score 7, best 9, +7 coins" or "last match: score 9 (new best!), +9 coins";
+  // "daily duel 2026-12-26: score 7, +7 coins" for a daily duel.
   static std::string PromptLine(const LastMatch& m);
   static std::string CoinsLine(int coins);  // "+1 coin", "+7 coins"
   static const char* CauseLine(int cause);  // a PlayerStats::DeathCause

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using namespace eng;
 
@@ -85,4 +88,69 @@ TEST(SameMath, HandlesZerosInfinitiesAndNaNs) {
   EXPECT_EQ(Exp(100.f), inf);
   EXPECT_EQ(Exp(0.f), 1.f);
   EXPECT_TRUE(std::isnan(Exp(nan)));
+}
+
+namespace {
+
+// Sin, Cos and SinCos against the series that define them, bit for bit; the count of
+// disagreements (0 expected) and the first one.
+struct Disagreement {
+  uint64_t count = 0;
+  float first = 0;
+};
+void CompareWithSeries(float x, Disagreement* d) {
+  float s = 0, c = 0;
+  SinCos(x, &s, &c);
+  const uint32_t ws = Bits(same_math_detail::SinBySeries(x)), wc = Bits(same_math_detail::CosBySeries(x));
+  if (Bits(Sin(x)) != ws || Bits(Cos(x)) != wc || Bits(s) != ws || Bits(c) != wc) {
+    if (d->count++ == 0) d->first = x;
+  }
+}
+
+}  // namespace
+
+// The shorter polynomials decide only where they cannot round otherwise than the
+// series: checked on every float of the angles a duel turns through (a body's
+// angle, a joint's, an aim) at a stride, and across every exponent.
+TEST(SameMath, TheShortPathsGiveTheSeriesBitsDensely) {
+  struct Range {
+    float from, to;
+    uint32_t stride;  // in float bit patterns
+  };
+  const Range ranges[] = {
+      {0.f, 0.0625f, 1021},  // near upright: the most common angles
+      {0.0625f, 8.f, 31},    // up to a few turns
+      {8.f, 4096.f, 257},    // many turns, as a spinning arrow's angle grows
+  };
+  Disagreement d;
+  for (const Range& r : ranges) {
+    for (uint32_t b = Bits(r.from); b < Bits(r.to); b += r.stride) {
+      const float x = BitCast<float>(b);
+      CompareWithSeries(x, &d);
+      CompareWithSeries(-x, &d);
+    }
+  }
+  // Every exponent, finite or not, at a coarse stride.
+  for (uint64_t b = 0; b <= 0xffffffffu; b += 65521) CompareWithSeries(BitCast<float>(uint32_t(b)), &d);
+  EXPECT_EQ(d.count, 0u) << "first at " << std::hexfloat << d.first;
+}
+
+// The same on all 2^32 floats (minutes): run by hand after touching the kernels,
+//   build/release/tests/test_engine_core --gtest_also_run_disabled_tests --gtest_filter='*EveryFloat*'
+TEST(SameMath, DISABLED_EveryFloatGivesTheSeriesBits) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency() / 2);
+  std::vector<Disagreement> found(threads);
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t) {
+    pool.emplace_back([t, threads, &found] {
+      for (uint64_t b = t; b <= 0xffffffffu; b += threads) CompareWithSeries(BitCast<float>(uint32_t(b)), &found[t]);
+    });
+  }
+  for (std::thread& th : pool) th.join();
+  uint64_t total = 0;
+  for (const Disagreement& d : found) {
+    total += d.count;
+    if (d.count) ADD_FAILURE() << "disagrees first at " << std::hexfloat << d.first;
+  }
+  EXPECT_EQ(total, 0u);
 }

@@ -2,6 +2,8 @@
 // like any other, dropped with one log line and the file rewritten without them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "engine/services/score_outbox.h"
@@ -92,3 +94,68 @@ TEST(ScoreOutboxCap, AtItsCapTheLowestReportGoesNotTheHighestNorTheNewest) {
 }
 
 }  // namespace
+
+namespace {
+
+PendingReport Own(const std::string& id, const std::string& board, int64_t score, const std::string& replay) {
+  PendingReport r{id, board, score, {{"kills", score}}, false};
+  r.replay = replay;
+  return r;
+}
+
+std::set<std::string> Ids(const ScoreOutbox& box) {
+  std::set<std::string> out;
+  for (const PendingReport& r : box.Pending()) out.insert(r.id);
+  return out;
+}
+
+}  // namespace
+
+// A daily board's reports each carry their own recording, kept beside the outbox;
+// of one board only the best waits, and a reload brings the recordings back.
+TEST(ScoreOutboxOwnReplay, OnlyTheBestOfABoardWaitsWithItsRecordingAcrossAReload) {
+  ScratchDir dir;
+  const std::string day = "daily-2026-12-26", other = "daily-2026-12-27";
+  {
+    ScoreOutbox box;
+    box.Load(dir.path());
+    ASSERT_TRUE(box.Add(Own("d5", day, 5, "run five")).Ok());
+    ASSERT_TRUE(box.Add({"b9", kBoard, 9, {}, false}).Ok());    // the best board keeps its own rules
+    ASSERT_TRUE(box.Add(Own("d3", day, 3, "run three")).Ok());  // below the one waiting: not added
+    ASSERT_TRUE(box.Add(Own("e2", other, 2, "another day")).Ok());
+    EXPECT_EQ(Ids(box), (std::set<std::string>{"d5", "b9", "e2"}));
+    ASSERT_TRUE(box.Add(Own("d7", day, 7, "run seven")).Ok());  // better: the older one goes, file and all
+    EXPECT_EQ(Ids(box), (std::set<std::string>{"d7", "b9", "e2"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + ScoreOutbox::OwnReplayFile("d5")));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + ScoreOutbox::OwnReplayFile("d3")));
+  }
+  ScoreOutbox again;
+  EXPECT_EQ(again.Load(dir.path()), "");
+  std::map<std::string, PendingReport> byId;
+  for (const PendingReport& r : again.Pending()) byId[r.id] = r;
+  ASSERT_EQ(byId.size(), 3u);
+  EXPECT_EQ(byId["d7"].replay, "run seven");
+  EXPECT_TRUE(byId["d7"].withReplay);
+  EXPECT_EQ(byId["d7"].evidence.at("kills"), 7);
+  EXPECT_EQ(byId["e2"].replay, "another day");
+  EXPECT_TRUE(byId["b9"].replay.empty());
+  EXPECT_FALSE(byId["b9"].withReplay);
+  // Sent: the report and its recording leave the disk.
+  ASSERT_TRUE(again.Remove("d7").Ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/" + ScoreOutbox::OwnReplayFile("d7")));
+  EXPECT_NE(ReadFile(dir.path() + "/" + ScoreOutbox::kFile).find("e2 " + other + " 2 kills=2 own_replay"),
+            std::string::npos);
+}
+
+// A recording gone missing (deleted by hand, a crash before it was written)
+// leaves its report to go without one, never a crash or a lost report.
+TEST(ScoreOutboxOwnReplay, AMissingRecordingLeavesThePlainReport) {
+  ScratchDir dir;
+  WriteFile(dir.path() + "/" + ScoreOutbox::kFile, "report x1 daily-2026-12-26 4 kills=4 own_replay\n");
+  ScoreOutbox box;
+  EXPECT_EQ(box.Load(dir.path()), "");
+  ASSERT_EQ(box.Pending().size(), 1u);
+  EXPECT_TRUE(box.Pending()[0].replay.empty());
+  EXPECT_FALSE(box.Pending()[0].withReplay);
+  EXPECT_EQ(box.Pending()[0].score, 4);
+}
