@@ -16,6 +16,7 @@
 #include "app/replay.h"
 #include "app/soak_report.h"
 #include "app/summary.h"
+#include "app/watch.h"
 #include "common/daily.h"
 #include "engine/audio/audio_module.h"
 #include "engine/core/app.h"
@@ -173,6 +174,7 @@ bool Runner::BuildWorld() {
   input.SetScript(std::move(script_));
   input.SetEventHook(OnSdlEvent);
   if (replaying_) world.GetOrCreateModule<ReplayPlayer>(replayEvents_);
+  if (watchGiven_) world.GetOrCreateModule<WatchBanner>(watchBanner_);
   if (!options_.recordFile.empty() || recordForService_) {
     recorder_ = &world.GetOrCreateModule<ReplayRecorder>();
     recording_.screenWidth = ro.width;
@@ -212,6 +214,7 @@ bool Runner::Start() {
     return false;
   }
   if (!options_.replayFile.empty() && !LoadReplayFile()) return false;
+  if (watchGiven_) UseReplay();
   // An autoplayed run must not touch the player's real progress, and replays only
   // from a fresh store; a replay starts from the settings of its recording and
   // leaves the player's own alone.
@@ -292,6 +295,10 @@ void Runner::ListenForDaily(eng::World& world) {
       sofar.events = recorder_->events();
       return EncodeReplay(sofar);
     });
+  // A run downloaded from the board is played next, apart from this one.
+  if (!replaying_)
+    eng::Games::SetWatchHandler(
+        [this](const std::string& bytes, const std::string& name, int64_t score) { OnWatch(bytes, name, score); });
   if (replaying_ || startFromGiven_) return;
   auto& requests = world.GetOrCreateModule<game::Daily::Requests>();
   requests.start = [this] { switchTo_ = 1; };
@@ -358,8 +365,36 @@ bool Runner::SwitchWorld() {
 }
 
 bool Runner::Over() const {
-  return !running_ || dailyOver_ || world_->quitRequested() ||
+  return !running_ || watchAsked_ || dailyOver_ || world_->quitRequested() ||
          (options_.frames >= 0 && frame_ >= uint64_t(options_.frames));
+}
+
+void Runner::WatchFrom(Replay replay, std::string banner) {
+  replay_ = std::move(replay);
+  watchBanner_ = std::move(banner);
+  watchGiven_ = true;
+}
+
+bool Runner::TakeWatch(Replay* replay, std::string* banner) {
+  if (!watchAsked_ || watchGiven_) return false;
+  *replay = std::move(watchReplay_);
+  *banner = watchBanner_;
+  watchReplay_ = Replay{};
+  return true;
+}
+
+// A downloaded run is checked as any replay file is, before this run gives way to it.
+void Runner::OnWatch(const std::string& bytes, const std::string& name, int64_t score) {
+  if (watchAsked_ || !running_) return;
+  Replay r;
+  std::string why;
+  if (!DecodeReplay(bytes, &r, &why)) {
+    eng::Log("Watch: the downloaded run of " + name + " is damaged and is not played (" + why + ").");
+    return;
+  }
+  watchReplay_ = std::move(r);
+  watchBanner_ = WatchBannerText(name, score);
+  watchAsked_ = true;
 }
 
 bool Runner::Frame() {
@@ -406,9 +441,14 @@ int Runner::Finish() {
       const bool same = replay_.fingerprint == summary_.fingerprint;
       summary_.counters["replay_match"] = same ? 1 : 0;
       if (!same)
-        Say(options_.replayFile + ": this run ended with fingerprint " + summary_.fingerprint +
-            ", the recording with " + replay_.fingerprint + ": it went differently");
+        Say((watchGiven_ ? std::string("the watched run") : options_.replayFile) +
+            ": this run ended with fingerprint " + summary_.fingerprint + ", the recording with " +
+            replay_.fingerprint + ": it went differently");
     }
+    if (watchGiven_)
+      eng::Log(std::string("Watch: ended") + (frame_ == replay_.frames ? " with the run" : " before the run's end") +
+               " after " + std::to_string(frame_) + " frames.");
+    eng::Games::SetWatchHandler(nullptr);
     if (recordForService_) eng::Games::SetRunRecording(nullptr);
     if (recorder_ && !options_.recordFile.empty()) SaveRecording();
     running_ = false;
@@ -443,6 +483,11 @@ bool Runner::LoadReplayFile() {
   if (replay_.build != TALLOW_VERSION)
     Say(options_.replayFile + " was recorded by tallowmoor " + replay_.build + ", this is " + TALLOW_VERSION +
         ": playing it anyway; the run may go differently");
+  UseReplay();
+  return true;
+}
+
+void Runner::UseReplay() {
   replaying_ = true;
   replayEvents_ = std::make_shared<const std::vector<ReplayEvent>>(std::move(replay_.events));
   replay_.events.clear();
@@ -451,7 +496,6 @@ bool Runner::LoadReplayFile() {
   replay_.config.erase("games_service_url");
   options_.scene = replay_.scene;
   if (options_.frames < 0 || uint64_t(options_.frames) > replay_.frames) options_.frames = int64_t(replay_.frames);
-  return true;
 }
 
 // The time handed to the game for frame n. Headless: a fixed 1/60 s. In a window:
@@ -521,33 +565,66 @@ int Main(int argc, char** argv) {
   }
   // On the web the browser calls the frames after Main has returned: what they use
   // lives on the heap, owned by the frame and finish callbacks.
+  // A run the player asks to watch from the board ends the player's run (its
+  // progress saved as at any exit), plays in a runner of its own and gives way
+  // to a fresh run of the player's game when it ends or the player leaves it.
+  // A --frames budget counts the frames of all of them.
   struct Program {
-    explicit Program(const Options& o) : runner(o) {}
-    Runner runner;
+    explicit Program(const Options& o) : options(o), runner(std::make_unique<Runner>(o)) {}
+    Options options;
+    std::unique_ptr<Runner> runner;
     SoakReport soak;
     int leaving = 0;  // the save-on-leave watch
+    int64_t framesUsed = 0;
+    bool StartNext() {
+      Replay replay;
+      std::string banner;
+      const bool watch = !runner->watching() && runner->TakeWatch(&replay, &banner);
+      if (!watch && !runner->watching()) return false;  // the player's run is over
+      framesUsed += static_cast<int64_t>(runner->framesRun());
+      if (options.frames >= 0 && framesUsed >= options.frames) return false;
+      runner->Finish();
+      Options next = options;
+      if (options.frames >= 0) next.frames = options.frames - framesUsed;
+      // The input script plays again from frame 0 in a watched run (its `tap` and
+      // `back` reach the banner only); the player's next run starts without it.
+      if (!watch) next.inputFile.clear();
+      next.recordFile.clear();
+      if (watch) {
+        next.autoplay = false;
+        next.screenshotEvery = 0;
+        next.summary.clear();
+        runner = std::make_unique<Runner>(next);
+        runner->WatchFrom(std::move(replay), banner);
+      } else {
+        runner = std::make_unique<Runner>(next);
+        runner->AddHooks(GameHooks(next));
+      }
+      return runner->Start();
+    }
   };
   auto program = std::make_shared<Program>(options);
-  program->runner.AddHooks(GameHooks(options));
+  program->runner->AddHooks(GameHooks(options));
   if (options.soakEvery > 0) {
     if (!program->soak.Open(options.soakReport, &error)) {
       Say(error);
       return 2;
     }
-    program->runner.AddHooks(program->soak.Hooks(options.soakEvery));
+    program->runner->AddHooks(program->soak.Hooks(options.soakEvery));
   }
-  if (program->runner.Start()) {
+  if (program->runner->Start()) {
     // Hidden, backgrounded or closing: progress is saved before the next frame,
     // which may never come.
     program->leaving = eng::platform::OnLeaving([] { eng::Settings::Flush(); });
-    InstallPageReport([runner = &program->runner] { return runner->world(); });
+    // Whichever runner plays now: the player's, or a watched run.
+    InstallPageReport([p = program.get()] { return p->runner->world(); });
   }
   auto status = std::make_shared<int>(0);
-  eng::platform::RunFrames([program] { return program->runner.Frame(); },
+  eng::platform::RunFrames([program] { return program->runner->Frame() || program->StartNext(); },
                            [program, soakOn = options.soakEvery > 0, status] {
                              RemovePageReport();
                              eng::platform::StopOnLeaving(program->leaving);
-                             int s = program->runner.Finish();
+                             int s = program->runner->Finish();
                              std::string why;
                              if (soakOn && !program->soak.Close(&why)) {
                                Say(why);

@@ -54,6 +54,13 @@ class Runner {
   // Headless runs with no screenshot only: no renderer at all (a lab running
   // thousands of matches pays neither its start-up nor its memory).
   void DrawNothing() { drawNothing_ = true; }
+  // Plays this replay (already checked) as a watched run: its own settings in
+  // memory, no games service, a banner with `banner` and a way out.
+  void WatchFrom(Replay replay, std::string banner);
+  // A run downloaded from the board that the player asked to watch: this run has
+  // ended for it; the program plays it next (true once, with the replay).
+  bool TakeWatch(Replay* replay, std::string* banner);
+  bool watching() const { return watchGiven_; }
 
   // The whole run; the process exit status: 0 done, 1 failed while running, 2 bad
   // input (command line, input script, scene name, no display). Messages go to
@@ -78,6 +85,8 @@ class Runner {
  private:
   bool CheckPaths(std::string* error);
   bool LoadReplayFile();
+  void UseReplay();  // replay_ holds a checked replay: play it
+  void OnWatch(const std::string& bytes, const std::string& name, int64_t score);
   float NextFrameSeconds(uint64_t n);
   void SaveRecording();
   bool BuildWorld();
@@ -107,6 +116,10 @@ class Runner {
   std::shared_ptr<const std::vector<ReplayEvent>> replayEvents_;
   size_t replayTime_ = 0;
   float replayDt_ = 0;
+  // Watching: the run given to WatchFrom, or the one asked for from the board.
+  bool watchGiven_ = false, watchAsked_ = false;
+  std::string watchBanner_;
+  Replay watchReplay_;
   // --record: what the run started from, and the recorder module of the world.
   Replay recording_;
   ReplayRecorder* recorder_ = nullptr;

@@ -189,6 +189,7 @@ class PgStore : public Store {
     e.playerId = playerId;
     e.score = ToInt(PQgetvalue(r.get(), 0, verifiedOnly ? 1 : 0));
     e.name = PQgetvalue(r.get(), 0, 2);
+    e.verified = !PQgetisnull(r.get(), 0, 1) && ToInt(PQgetvalue(r.get(), 0, 1)) == e.score;
     if (!PQgetisnull(r.get(), 0, 3) && ToInt(PQgetvalue(r.get(), 0, 4)) == e.score)
       e.replayId = PQgetvalue(r.get(), 0, 3);
     Result c = Run(Board(Sql::kRank, verifiedOnly), {board, e.score, playerId});
@@ -257,7 +258,7 @@ class PgStore : public Store {
     std::vector<BoardEntry> out;
     for (int i = 0; i < PQntuples(r); ++i)
       out.push_back({firstRank + step * i, PQgetvalue(r, i, 0), PQgetvalue(r, i, 1), ToInt(PQgetvalue(r, i, 2)),
-                     PQgetvalue(r, i, 3)});  // a NULL reads as
+                     PQgetvalue(r, i, 3), std::string(PQgetvalue(r, i, 4)) == "1"});  // no replay id reads as ""
     return out;
   }
 

@@ -73,8 +73,9 @@ bool IntField(const json& body, const char* key, int64_t lo, int64_t hi, int64_t
 }
 
 // replay_id: present when the entry's score is a verified run whose replay is kept.
-json EntryJson(const BoardEntry& e) {
-  json j = {{"rank", e.rank}, {"name", e.name}, {"score", e.score}};
+// verified: the score is one the service replayed (every score of a verified board).
+json EntryJson(const BoardEntry& e, bool verifiedBoard) {
+  json j = {{"rank", e.rank}, {"name", e.name}, {"score", e.score}, {"verified", verifiedBoard || e.verified}};
   if (!e.replayId.empty()) j["replay_id"] = e.replayId;
   return j;
 }
@@ -568,14 +569,17 @@ void Service::ReadBoard(const httplib::Request& req, httplib::Response& res) {
   const std::string player = Authorize(req, res, false);
   if (player.empty() && res.status == 401) return;
   json entries = json::array();
-  for (const BoardEntry& e : Db().Top(board, limit, verified)) entries.push_back(EntryJson(e));
-  json reply = {{"board", board}, {"verified_only", verified}, {"entries", entries}};
+  for (const BoardEntry& e : Db().Top(board, limit, verified)) entries.push_back(EntryJson(e, verified));
+  // verifies_runs: whether a client should rank verified scores first.
+  json reply = {
+      {"board", board}, {"verified_only", verified}, {"verifies_runs", verifier_ != nullptr}, {"entries", entries}};
   if (!player.empty()) {
     if (std::optional<BoardEntry> own = Db().Own(board, player, verified)) {
       reply["me"] = {{"rank", own->rank}, {"score", own->score}, {"name", own->name}};
       if (!own->replayId.empty()) reply["me"]["replay_id"] = own->replayId;
+      reply["me"]["verified"] = verified || own->verified;
       json around = json::array();
-      for (const BoardEntry& e : Db().Neighbours(board, *own, 2, verified)) around.push_back(EntryJson(e));
+      for (const BoardEntry& e : Db().Neighbours(board, *own, 2, verified)) around.push_back(EntryJson(e, verified));
       reply["neighbours"] = around;
     } else {
       reply["me"] = nullptr;

@@ -374,7 +374,8 @@ class SqliteStore : public Store {
     Using u(s);
     s.BindAll({board, int64_t{limit}});
     std::vector<BoardEntry> out;
-    while (s.Step()) out.push_back({static_cast<int64_t>(out.size()) + 1, s.Text(0), s.Text(1), s.Int(2), s.Text(3)});
+    while (s.Step())
+      out.push_back({static_cast<int64_t>(out.size()) + 1, s.Text(0), s.Text(1), s.Int(2), s.Text(3), s.Int(4) != 0});
     return out;
   }
 
@@ -388,6 +389,7 @@ class SqliteStore : public Store {
       e.score = verifiedOnly ? s.Int(1) : s.Int(0);
       e.name = s.Text(2);
       if (!s.IsNull(3) && s.Int(4) == e.score) e.replayId = s.Text(3);
+      e.verified = !s.IsNull(1) && s.Int(1) == e.score;
     }
     Stmt& c = S(Board(Sql::kRank, verifiedOnly));
     Using u(c);
@@ -404,14 +406,16 @@ class SqliteStore : public Store {
       Using u(s);
       s.BindAll({board, own.score, own.playerId, int64_t{around}});
       while (s.Step())
-        above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3)});
+        above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3),
+                         s.Int(4) != 0});
     }
     {
       Stmt& s = S(Board(Sql::kBelow, verifiedOnly));
       Using u(s);
       s.BindAll({board, own.score, own.playerId, int64_t{around}});
       while (s.Step())
-        below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3)});
+        below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3),
+                         s.Int(4) != 0});
     }
     std::vector<BoardEntry> out(above.rbegin(), above.rend());
     out.push_back(own);

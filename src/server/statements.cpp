@@ -154,7 +154,8 @@ constexpr Entry kStatements[] = {
      "WHERE lease_until < ?1 ORDER BY created LIMIT 1{skip}) AND lease_until < ?1 "
      "RETURNING player_id, report_id, score, start_wealth, replay"},
     {Sql::kTop, "top",
-     "SELECT s.player_id, p.name, s.{col}, r.replay_id FROM scores s JOIN players p ON p.id = s.player_id "
+     "SELECT s.player_id, p.name, s.{col}, r.replay_id, CASE WHEN s.verified = s.score THEN 1 ELSE 0 END "
+     "FROM scores s JOIN players p ON p.id = s.player_id "
      "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL ORDER BY s.{col} DESC, s.player_id LIMIT ?2"},
     // How many entries rank before (?2, ?3): the counts of every higher score, then
@@ -178,16 +179,20 @@ constexpr Entry kStatements[] = {
     // ranges (the rest of its own score, then the next scores) so a big tie is
     // not walked through.
     {Sql::kAbove, "above",
-     "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
+     "SELECT n.player_id, p.name, n.v, r.replay_id, n.ok FROM (SELECT * FROM (SELECT player_id, {col} AS v, "
+     "CASE WHEN verified = score THEN 1 ELSE 0 END AS ok FROM scores "
      "WHERE board = ?1 AND {col} = ?2 AND player_id < ?3 ORDER BY player_id DESC LIMIT ?4) e UNION ALL "
-     "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} > ?2 "
+     "SELECT * FROM (SELECT player_id, {col}, CASE WHEN verified = score THEN 1 ELSE 0 END AS ok FROM scores WHERE "
+     "board = ?1 AND {col} > ?2 "
      "ORDER BY {col} ASC, player_id DESC LIMIT ?4) h) n JOIN players p ON p.id = n.player_id "
      "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
      "ORDER BY n.v ASC, n.player_id DESC LIMIT ?4"},
     {Sql::kBelow, "below",
-     "SELECT n.player_id, p.name, n.v, r.replay_id FROM (SELECT * FROM (SELECT player_id, {col} AS v FROM scores "
+     "SELECT n.player_id, p.name, n.v, r.replay_id, n.ok FROM (SELECT * FROM (SELECT player_id, {col} AS v, "
+     "CASE WHEN verified = score THEN 1 ELSE 0 END AS ok FROM scores "
      "WHERE board = ?1 AND {col} = ?2 AND player_id > ?3 ORDER BY player_id ASC LIMIT ?4) e UNION ALL "
-     "SELECT * FROM (SELECT player_id, {col} FROM scores WHERE board = ?1 AND {col} < ?2 "
+     "SELECT * FROM (SELECT player_id, {col}, CASE WHEN verified = score THEN 1 ELSE 0 END AS ok FROM scores WHERE "
+     "board = ?1 AND {col} < ?2 "
      "ORDER BY {col} DESC, player_id ASC LIMIT ?4) l) n JOIN players p ON p.id = n.player_id "
      "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v "
      "ORDER BY n.v DESC, n.player_id ASC LIMIT ?4"},

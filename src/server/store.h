@@ -24,7 +24,8 @@ struct BoardEntry {
   std::string playerId;
   std::string name;
   int64_t score = 0;
-  std::string replayId;  // the kept replay of this very score; "" when there is none
+  std::string replayId;   // the kept replay of this very score; "" when there is none
+  bool verified = false;  // the service replayed the run of this very score
 };
 
 // A replay to verify with its report: the service checked its header and its

@@ -40,13 +40,15 @@ TEST_P(ServerApi, PlayerSignsInNamesItselfReportsAndReadsItsRank) {
   EXPECT_EQ(json::parse(r->body), (json{{"best", 3}, {"rank", 3}}));
 
   json board = Board(*c);
-  EXPECT_EQ(board["entries"], (json::array({{{"rank", 1}, {"name", "Bö ✓"}, {"score", 9}},
-                                            {{"rank", 2}, {"name", "Ann"}, {"score", 7}},
-                                            {{"rank", 3}, {"name", "Cy"}, {"score", 3}}})));
+  // No score here was replayed by the service (it verifies none).
+  EXPECT_EQ(board["entries"], (json::array({{{"rank", 1}, {"name", "Bö ✓"}, {"score", 9}, {"verified", false}},
+                                            {{"rank", 2}, {"name", "Ann"}, {"score", 7}, {"verified", false}},
+                                            {{"rank", 3}, {"name", "Cy"}, {"score", 3}, {"verified", false}}})));
+  EXPECT_EQ(board["verifies_runs"], false);
   EXPECT_FALSE(board.contains("me"));  // no token, no own line
   json mine = Board(*c, &cy, "?limit=1");
   EXPECT_EQ(mine["entries"].size(), 1u);
-  EXPECT_EQ(mine["me"], (json{{"rank", 3}, {"score", 3}, {"name", "Cy"}}));
+  EXPECT_EQ(mine["me"], (json{{"rank", 3}, {"score", 3}, {"name", "Cy"}, {"verified", false}}));
   EXPECT_EQ(mine["neighbours"].size(), 3u);  // two above, itself
   EXPECT_EQ(mine["neighbours"][0]["name"], "Bö ✓");
 
@@ -141,7 +143,7 @@ TEST_P(ServerApi, OwnRankComesWithTheRanksOfItsNeighboursAboveAndBelow) {
   const std::string fourth = top[3]["name"];
   const Player& me = players[fourth == "C" ? 2 : 3];
   json mine = Board(*c, &me, "?limit=1");
-  EXPECT_EQ(mine["me"], (json{{"rank", 4}, {"score", 30}, {"name", fourth}}));
+  EXPECT_EQ(mine["me"], (json{{"rank", 4}, {"score", 30}, {"name", fourth}, {"verified", false}}));
   json expected = json::array();
   for (int rank = 2; rank <= 6; ++rank) expected.push_back(top[rank - 1]);
   EXPECT_EQ(mine["neighbours"], expected);

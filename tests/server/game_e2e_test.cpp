@@ -5,6 +5,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <sqlite3.h>
+
+#include <map>
+
+#include "common/base64.h"
 #include "server_fixture.h"
 
 namespace servertest {
@@ -123,6 +128,127 @@ TEST_F(GameAgainstServer, TheBestTravelsWithItsReplayAndIsVerified) {
   }
   ASSERT_EQ(verified["entries"].size(), 1u) << testsupport::ReadFile(server_->err);
   EXPECT_EQ(verified["entries"][0]["score"], best);
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> FolderFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().string()] = testsupport::ReadFile(e.path().string());
+  return files;
+}
+
+// The best run on the board is watched from the leaderboard screen: a banner
+// names it, Leave or the back key end it, and neither the data folder nor the
+// service hears of it; a damaged download is refused with one line.
+TEST_F(GameAgainstServer, TheBestRunOnTheBoardIsWatchedApartFromThePlayersProgress) {
+  server_->extra.insert(server_->extra.end(), {"--rate-player", "0", "--replayer", BinaryDir() + "/tallowmoor"});
+  if (kSanitized) server_->extra.insert(server_->extra.end(), {"--replay-memory-mb", "0"});
+  ASSERT_TRUE(server_->Start(port_));
+  // Someone else's verified best, from a recorded run.
+  const std::string rep = scratch_ / "champion.rep", sum = scratch_ / "champion.json";
+  ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--autoplay", "--frames", "3000", "--seed", "3",
+                        "--record", rep, "--summary", sum},
+                       scratch_ / "champion.log"),
+            0);
+  const int64_t best = json::parse(testsupport::ReadFile(sum))["score_best"];
+  ASSERT_GT(best, 0);
+  auto c = server_->Client();
+  Player champion = NewPlayer(*c, "Champion");
+  json report = {{"score", best},
+                 {"report_id", "c1"},
+                 {"kills", best},
+                 {"match_seconds", 600},
+                 {"replay", common::EncodeBase64(testsupport::ReadFile(rep))}};
+  ASSERT_EQ(
+      c->Post(("/v1/leaderboards/" + kBoard + "/scores").c_str(), champion.Auth(), report.dump(), "application/json")
+          ->status,
+      200);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        auto r = c->Get(("/v1/leaderboards/" + kBoard + "/scores/c1").c_str(), champion.Auth());
+        return r && json::parse(r->body)["verification"] == "verified";
+      },
+      60))
+      << testsupport::ReadFile(server_->err);
+  Play(10);  // this player's own first run: registered, its files in place
+  const std::string banner = "Watch: watching Champion, score " + std::to_string(best);
+
+  struct Case {
+    const char* name;
+    std::string script;
+    int frames;
+    const char* end;  // the last line of the watch
+  } cases[] = {
+      // The program's frames run out just before the watched run's end (3000
+      // frames, its kills and coins included): nothing else runs after it.
+      {"watched to the budget's end", "", 61 + 2990, "Watch: ended before the run's end"},
+      {"left with the button", "200 tap watchLeave\n", 61 + 400, "Watch: left."},
+      {"left with the back key", "200 key back\n", 61 + 400, "Watch: left."},
+  };
+  for (const Case& k : cases) {
+    const std::string script = scratch_ / "watch.txt", log = scratch_ / "watch.log";
+    testsupport::WriteFile(script, "30 tap leaderboardButton\n60 tap leaderboardWatch1\n" + k.script);
+    std::remove(log.c_str());
+    const size_t serverLogBefore = testsupport::ReadFile(server_->err).size();
+    const pid_t game = SpawnProgram({BinaryDir() + "/tallowmoor", "--headless", "--frames", std::to_string(k.frames),
+                                     "--data-dir", data_, "--input", script},
+                                    log, log);
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(log).find(banner) != std::string::npos; }, 60))
+        << k.name << "\n"
+        << testsupport::ReadFile(log);
+    const auto before = FolderFiles(data_);
+    const size_t serverLogAtWatch = testsupport::ReadFile(server_->err).size();
+    ASSERT_TRUE(WaitUntil([&] { return testsupport::ReadFile(log).find(k.end) != std::string::npos; }, 60))
+        << k.name << "\n"
+        << testsupport::ReadFile(log);
+    if (k.script.empty()) {
+      int status = 0;
+      waitpid(game, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << k.name;
+      EXPECT_EQ(FolderFiles(data_), before) << k.name << ": watching changed the data folder";
+      // Nothing reached the service once the download was in (its own line may come late).
+      std::string after = testsupport::ReadFile(server_->err).substr(serverLogAtWatch);
+      for (size_t at = 0; (at = after.find("\"event\":\"request\"", at)) != std::string::npos; ++at) {
+        const size_t end = after.find('\n', at);
+        EXPECT_NE(after.substr(at, end - at).find("/v1/replays/"), std::string::npos)
+            << k.name << ": " << after.substr(at, end - at);
+      }
+      EXPECT_NE(testsupport::ReadFile(server_->err).substr(serverLogBefore).find("/v1/replays/"), std::string::npos);
+    } else {
+      // Left early: the player's own game comes back.
+      int status = 0;
+      waitpid(game, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << k.name;
+      const std::string out = testsupport::ReadFile(log);
+      EXPECT_EQ(out.find("Watch: ended with the run"), std::string::npos) << k.name;
+      EXPECT_NE(out.find("Watch: ended before the run's end after 20"), std::string::npos) << k.name << "\n" << out;
+    }
+  }
+
+  // A damaged download: one line, and no run.
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((scratch_ / "board.sqlite").c_str(), &db), SQLITE_OK);
+    const std::string damaged =
+        "UPDATE best_replays SET replay = '" + common::EncodeBase64("tallowmoor-replay 1\nbuild x\n") + "'";
+    EXPECT_EQ(sqlite3_exec(db, damaged.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string script = scratch_ / "watch.txt", log = scratch_ / "damaged.log";
+    testsupport::WriteFile(script, "30 tap leaderboardButton\n60 tap leaderboardWatch1\n");
+    ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--frames", "400", "--data-dir", data_, "--input",
+                          script},
+                         log),
+              0);
+    const std::string out = testsupport::ReadFile(log);
+    EXPECT_EQ(out.find("Watch: watching"), std::string::npos) << out;
+    size_t lines = 0;
+    for (size_t at = 0; (at = out.find("Watch: the downloaded run of Champion is damaged", at)) != std::string::npos;
+         ++at)
+      ++lines;
+    EXPECT_EQ(lines, 1u) << out;
+  }
 }
 
 TEST_F(GameAgainstServer, ReportWaitsInTheOutboxWhileTheServerIsDown) {

@@ -581,7 +581,10 @@ TEST_P(VerifiedScores, AVerifiedBestsReplayIsKeptAndServedByAnOpaqueId) {
   EXPECT_EQ(first.find(p.id.substr(0, 8)), std::string::npos);
   EXPECT_EQ(board["me"].value("replay_id", ""), first);
   // The plain board shows it too: there the best is the same verified score.
-  EXPECT_EQ(ReadJson(*c, "/v1/leaderboards/" + kBoard)["entries"][0].value("replay_id", ""), first);
+  const json plainFirst = ReadJson(*c, "/v1/leaderboards/" + kBoard);
+  EXPECT_EQ(plainFirst["entries"][0].value("replay_id", ""), first);
+  EXPECT_EQ(plainFirst["entries"][0]["verified"], true);
+  EXPECT_EQ(plainFirst["verifies_runs"], true);
 
   auto got = c->Get(("/v1/replays/" + first).c_str());
   ASSERT_TRUE(got);
@@ -629,7 +632,10 @@ TEST_P(VerifiedScores, AVerifiedBestsReplayIsKeptAndServedByAnOpaqueId) {
   ASSERT_EQ(c->Post(kScores.c_str(), other.Auth(), plain.dump(), "application/json")->status, 200);
   const json plainBoard = ReadJson(*c, "/v1/leaderboards/" + kBoard);
   ASSERT_EQ(plainBoard["entries"].size(), 2u) << plainBoard.dump();
-  for (const json& e : plainBoard["entries"]) EXPECT_FALSE(e.contains("replay_id")) << e.dump();
+  for (const json& e : plainBoard["entries"]) {
+    EXPECT_FALSE(e.contains("replay_id")) << e.dump();
+    EXPECT_EQ(e["verified"], false) << e.dump();
+  }
 }
 
 // A database from before replays were kept: its verified bests have none to

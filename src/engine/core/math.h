@@ -80,7 +80,8 @@ inline Vec2 Lerp(Vec2 a, Vec2 b, float t) {
 }
 
 inline Vec2 Rotate(Vec2 v, float deg) {
-  float r = deg * kDeg2Rad, c = Cos(r), s = Sin(r);
+  float s = 0, c = 0;
+  SinCos(deg * kDeg2Rad, &s, &c);  // one reduction; the same bits as Sin and Cos
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 // Degrees brought into [0, 360).
@@ -103,7 +104,9 @@ inline float QuatZ(float deg) { return Sin(WrapDeg180(deg) * kDeg2Rad * 0.5f); }
 inline float NlerpAngleDeg(float fromDeg, float toDeg, float t) {
   t = Clamp01(t);
   float ha = fromDeg * kDeg2Rad * 0.5f, hb = toDeg * kDeg2Rad * 0.5f;
-  float az = Sin(ha), aw = Cos(ha), bz = Sin(hb), bw = Cos(hb);
+  float az = 0, aw = 0, bz = 0, bw = 0;
+  SinCos(ha, &az, &aw);
+  SinCos(hb, &bz, &bw);
   if (az * bz + aw * bw < 0) {
     bz = -bz;
     bw = -bw;

@@ -62,6 +62,7 @@ void InputModule::BeginFrame() {
   keys_.clear();
   focusLost_ = false;
   events_.clear();
+  spectator_ = {};
   if (SDL_WasInit(SDL_INIT_EVENTS)) {
     if (!sdlHintsSet_) SetSdlHints();
     sdlHintsSet_ = true;
@@ -128,7 +129,7 @@ void InputModule::PollSdl() {
 }
 
 void InputModule::Handle(const SDL_Event& e) {
-  if (!liveInput_ && e.type != SDL_QUIT) return;
+  if (!liveInput_ && e.type != SDL_QUIT) return Spectate(e);
   switch (e.type) {
     case SDL_QUIT:
       if (World* w = World::CurrentOrNull()) w->RequestQuit();
@@ -188,6 +189,23 @@ void InputModule::Handle(const SDL_Event& e) {
   }
 }
 
+void InputModule::Spectate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        spectator_.taps.push_back(MousePixels(e.button.x, e.button.y));
+      break;
+    case SDL_FINGERUP:
+      spectator_.taps.push_back({e.tfinger.x * Screen::width(), e.tfinger.y * Screen::height()});
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+        spectator_.back = true;
+      break;
+    default: break;
+  }
+}
+
 void InputModule::PlayScript(uint64_t frame) {
   // A tap's release comes first: it belongs to a press made in an earlier frame.
   for (auto it = tapReleases_.begin(); it != tapReleases_.end();) {
@@ -201,6 +219,13 @@ void InputModule::PlayScript(uint64_t frame) {
   const auto& evs = script_.events();
   for (; scriptCursor_ < evs.size() && evs[scriptCursor_].frame <= frame; ++scriptCursor_) {
     const ScriptEvent& e = evs[scriptCursor_];
+    if (!liveInput_) {  // a watched run: the script speaks for the person watching
+      Vec2 centre;
+      if (e.kind == ScriptEvent::Kind::Back) spectator_.back = true;
+      if (e.kind == ScriptEvent::Kind::Tap && tapResolver_ && tapResolver_(e.target, &centre))
+        spectator_.taps.push_back(centre);
+      continue;
+    }
     switch (e.kind) {
       case ScriptEvent::Kind::Down: PointerDown(ScriptPoint(e.point), 0); break;
       case ScriptEvent::Kind::Move: PointerMove(ScriptPoint(e.point)); break;

@@ -66,6 +66,15 @@ class InputModule : public Module {
   // Off: the mouse, touches and keys of the window are dropped (a replay feeds the
   // recorded ones); quitting and the event hook still work.
   void SetLiveInput(bool on) { liveInput_ = on; }
+  // While live input is off, what the person at the window did this frame, kept
+  // apart from the game's input (a watched run's own controls read it): where
+  // they let go of a tap, in screen pixels, and whether they pressed back. The
+  // input script's `tap` and `back` land here too then.
+  struct Spectator {
+    std::vector<Vec2> taps;
+    bool back = false;
+  };
+  const Spectator& spectator() const { return spectator_; }
 
  private:
   static bool Valid(int b) { return b >= 0 && b < kButtons; }
@@ -91,6 +100,8 @@ class InputModule : public Module {
   int scriptMisses_ = 0;
   bool sdlHintsSet_ = false;
   bool liveInput_ = true;
+  Spectator spectator_;
+  void Spectate(const SDL_Event& e);
 };
 
 }  // namespace eng

@@ -49,6 +49,13 @@ void NoteMatchFor(const std::string& board, int64_t score, const std::map<std::s
 // there is none); a noted match keeps it so the service can check its score by
 // replaying it. Cleared with an empty function.
 void SetRunRecording(std::function<std::string()> recording);
+// Who plays a run downloaded from the board (the program: it checks the bytes as
+// any replay file and plays them apart from the player's own progress). Called on
+// the world's thread. Cleared with an empty function.
+using WatchHandler = std::function<void(const std::string& replay, const std::string& name, int64_t score)>;
+void SetWatchHandler(WatchHandler handler);
+// Hands a downloaded run to the handler; false when there is none.
+bool Watch(const std::string& replay, const std::string& name, int64_t score);
 }  // namespace Games
 
 // The engine's generic social operations; they go to the activated client and

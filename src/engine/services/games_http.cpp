@@ -34,8 +34,10 @@ HttpAnswer GamesServiceApi::Put(const std::string& path, const nlohmann::json& b
   return Send("PUT", path, &body, token);
 }
 
+HttpAnswer GamesServiceApi::GetBytes(const std::string& path) const { return Send("GET", path, nullptr, "", true); }
+
 HttpAnswer GamesServiceApi::Send(const char* method, const std::string& path, const nlohmann::json* body,
-                                 const std::string& token) const {
+                                 const std::string& token, bool keepRaw) const {
   HttpAnswer out;
   if (!valid_) {
     out.error = "the games service address is not valid";
@@ -59,6 +61,10 @@ HttpAnswer GamesServiceApi::Send(const char* method, const std::string& path, co
     return out;
   }
   out.status = r.status;
+  if (keepRaw && out.Ok()) {
+    out.raw = r.body;
+    return out;
+  }
   out.body = nlohmann::json::parse(r.body, nullptr, false);
   if (out.body.is_discarded()) out.body = nullptr;
   if (!out.Ok() && out.body.is_object() && out.body.contains("error") && out.body["error"].is_string())

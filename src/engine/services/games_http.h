@@ -17,6 +17,7 @@ struct HttpAnswer {
   nlohmann::json body;  // the parsed body, null when it was not JSON
   std::string error;    // why there was no answer, or the service's error code
   int retryAfter = 0;   // seconds, from a 429 or 503
+  std::string raw;      // the body's bytes, kept by GetBytes only
   bool Ok() const { return status >= 200 && status < 300; }
   // A refusal that a retry cannot change: only those the service documents as
   // final (bad input, unknown board, a report id used elsewhere, too large,
@@ -32,6 +33,8 @@ class GamesServiceApi {
   const std::string& url() const { return url_; }
 
   HttpAnswer Get(const std::string& path, const std::string& token = "") const;
+  // A file rather than JSON: its bytes in `raw` (same limits).
+  HttpAnswer GetBytes(const std::string& path) const;
   HttpAnswer Post(const std::string& path, const nlohmann::json& body, const std::string& token = "") const;
   HttpAnswer Put(const std::string& path, const nlohmann::json& body, const std::string& token = "") const;
   // Each call ends within totalSeconds (connecting included) and takes at most
@@ -42,8 +45,8 @@ class GamesServiceApi {
   std::shared_ptr<const std::atomic<bool>> cancel;
 
  private:
-  HttpAnswer Send(const char* method, const std::string& path, const nlohmann::json* body,
-                  const std::string& token) const;
+  HttpAnswer Send(const char* method, const std::string& path, const nlohmann::json* body, const std::string& token,
+                  bool keepRaw = false) const;
   std::string url_, origin_, base_;
   bool valid_ = false;
 };

@@ -369,6 +369,7 @@ void OnlineGamesClient::SendLoop(const std::function<bool(float)>& sleep) {
 
 void OnlineGamesClient::ShowLeaderboardUI(const std::string& leaderboardId) {
   LocalGamesClient& local = LocalGames();
+  local.screen().onWatch = [this](const LeaderboardRow& row) { Watch(row); };
   // Opens at once with what this device knows; the service's answer replaces it.
   local.FillScreen(leaderboardId, "Loading the online leaderboard...");
   local.screen().Show(IsHeadless() ? local.headlessCloseSeconds : 0.f);
@@ -388,35 +389,75 @@ void OnlineGamesClient::FetchBoard(const std::string& board, int request) {
   net_.Submit([this, session, board, request, verifiedOnly](const std::function<bool(float)>&) {
     std::string why;
     const std::string token = Token(api_, *session, why);  // without one, the public board
-    const std::string path = "/v1/leaderboards/" + board + "?limit=" + std::to_string(LeaderboardScreen::kRows) +
-                             (verifiedOnly ? "&verified=1" : "");
-    HttpAnswer a = api_.Get(path, token);
-    if (a.status == 401) {
-      {
-        std::lock_guard<std::mutex> lock(session->mutex);
-        session->token.clear();
+    const auto get = [&](bool verified) {
+      const std::string path = "/v1/leaderboards/" + board + "?limit=" + std::to_string(LeaderboardScreen::kRows) +
+                               (verified ? "&verified=1" : "");
+      HttpAnswer a = api_.Get(path, token);
+      if (a.status == 401) {
+        {
+          std::lock_guard<std::mutex> lock(session->mutex);
+          session->token.clear();
+        }
+        a = api_.Get(path);
       }
-      a = api_.Get(path);
-    }
-    world_->Post([this, a, board, request, verifiedOnly] {
+      return a;
+    };
+    HttpAnswer a = get(verifiedOnly);
+    // A service that replays runs ranks its verified scores first: the verified
+    // board too, unless that is the one just read.
+    HttpAnswer v;
+    const bool verifies = a.Ok() && a.body.is_object() && a.body.value("verifies_runs", false) == true;
+    if (!verifiedOnly && verifies) v = get(true);
+    world_->Post([this, a, v, board, request, verifiedOnly] {
       LocalGamesClient& local = LocalGames();
       if (request != boardRequest_ || !local.showing()) return;  // an older request, or closed meanwhile
-      BoardAnswer parsed;
+      BoardAnswer parsed, verified;
       std::string why;
       if (!a.Ok() || !ParseBoardAnswer(a.body, &parsed, &why)) {
         if (a.Ok()) Log("Games: the games service sent a leaderboard answer this game cannot read (" + why + ").");
         local.FillScreen(board, "offline: scores on this device");
         return;
       }
+      const bool first = v.Ok() && ParseBoardAnswer(v.body, &verified, &why);
+      std::vector<LeaderboardRow> rows =
+          first ? VerifiedFirst(verified, parsed, LeaderboardScreen::kRows) : parsed.rows;
       std::string own;
-      if (parsed.myRank > 0)
+      if (first && verified.myRank > 0)
+        own = "Your rank: " + std::to_string(verified.myRank) + "  (verified best " + std::to_string(verified.myScore) +
+              ")";
+      else if (first && parsed.myRank > 0)
+        own = "Your best " + std::to_string(parsed.myScore) + " is not verified yet";
+      else if (parsed.myRank > 0)
         own = "Your rank: " + std::to_string(parsed.myRank) + "  (best " + std::to_string(parsed.myScore) + ")";
       else if (signedIn_)
         own = "No online score yet";
-      const std::string title = verifiedOnly ? "Online leaderboard (verified scores)" : "Online leaderboard";
-      local.screen().Fill(parsed.rows.empty() ? "No scores yet. Play a match!" : title, parsed.rows, own);
+      const std::string title = verifiedOnly ? "Online leaderboard (verified scores)"
+                                : first      ? "Online leaderboard: verified scores first"
+                                             : "Online leaderboard";
+      local.screen().Fill(rows.empty() ? "No scores yet. Play a match!" : title, rows, own);
     });
   });
+}
+
+void OnlineGamesClient::Watch(const LeaderboardRow& row) {
+  if (!IsHex(row.replayId, 32)) return;
+  GamesServiceApi api = api_;
+  api.maxBodyBytes = kWatchBytes;
+  const std::string name = row.name, id = row.replayId;
+  const int64_t score = row.score;
+  Log("Games: downloading the run of " + name + " (score " + std::to_string(score) + ").");
+  net_.Submit([this, api, name, id, score](const std::function<bool(float)>&) {
+    HttpAnswer a = api.GetBytes("/v1/replays/" + id);
+    world_->Post([a, name, score] {
+      if (!a.Ok()) {
+        Log("Games: cannot download the run of " + name + " (" +
+            (a.status ? "HTTP " + std::to_string(a.status) : a.error) + ").");
+        return;
+      }
+      if (!Games::Watch(a.raw, name, score)) Log("Games: this program cannot play a downloaded run.");
+    });
+  });  // As for the board: a headless run's frames would outrun the answer.
+  if (IsHeadless()) net_.Drain();
 }
 
 namespace {
@@ -443,10 +484,12 @@ bool ParseBoardAnswer(const json& body, BoardAnswer* out, std::string* why) {
   auto entries = body.find("entries");
   if (entries == body.end() || !entries->is_array()) return bad("no list of entries");
   if (entries->size() > 1000) return bad("more entries than a board shows");
+  if (auto v = body.find("verifies_runs"); v != body.end() && v->is_boolean()) out->verifiesRuns = v->get<bool>();
   if (auto me = body.find("me"); me != body.end() && !me->is_null()) {
     if (!me->is_object() || !WholeField(*me, "rank", 1, INT64_MAX, &out->myRank) ||
         !WholeField(*me, "score", 0, INT64_MAX, &out->myScore))
       return bad("the player's own entry lacks a rank or a score");
+    out->myVerified = me->value("verified", false) == true;
   }
   for (const json& e : *entries) {
     LeaderboardRow row;
@@ -456,9 +499,32 @@ bool ParseBoardAnswer(const json& body, BoardAnswer* out, std::string* why) {
       return bad("entry " + std::to_string(out->rows.size() + 1) + " lacks a rank, a name or a score");
     row.name = name->get<std::string>();
     row.mine = out->myRank > 0 && row.rank == out->myRank;
+    // Marked only where the service replays runs at all; older services send
+    // neither field; an id of another shape is not offered.
+    if (auto v = e.find("verified"); v != e.end() && v->is_boolean())
+      row.unverified = out->verifiesRuns && !v->get<bool>();
+    if (auto id = e.find("replay_id"); id != e.end() && id->is_string() && IsHex(id->get<std::string>(), 32))
+      row.replayId = id->get<std::string>();
     out->rows.push_back(std::move(row));
   }
   return true;
+}
+
+std::vector<LeaderboardRow> VerifiedFirst(const BoardAnswer& verified, const BoardAnswer& plain, size_t limit) {
+  std::vector<LeaderboardRow> rows;
+  for (LeaderboardRow r : verified.rows) {
+    if (rows.size() >= limit) break;
+    r.unverified = false;
+    rows.push_back(std::move(r));
+  }
+  for (LeaderboardRow r : plain.rows) {
+    if (rows.size() >= limit) break;
+    if (!r.unverified) continue;  // a verified best is ranked above already
+    r.rank = 0;                   // unranked: the verified board has the ranks
+    r.replayId.clear();
+    rows.push_back(std::move(r));
+  }
+  return rows;
 }
 
 // --- which client the game gets -------------------------------------------------------
@@ -483,6 +549,25 @@ void Games::SetRunRecording(std::function<std::string()> recording) {
   World& world = World::Current();
   if (!recording && !world.GetModule<RunRecordingHook>()) return;
   world.GetOrCreateModule<RunRecordingHook>().recording = std::move(recording);
+}
+
+namespace {
+struct WatchHook : Module {
+  Games::WatchHandler handler;
+};
+}  // namespace
+
+void Games::SetWatchHandler(WatchHandler handler) {
+  World& world = World::Current();
+  if (!handler && !world.GetModule<WatchHook>()) return;
+  world.GetOrCreateModule<WatchHook>().handler = std::move(handler);
+}
+
+bool Games::Watch(const std::string& replay, const std::string& name, int64_t score) {
+  auto* hook = World::Current().GetModule<WatchHook>();
+  if (!hook || !hook->handler) return false;
+  hook->handler(replay, name, score);
+  return true;
 }
 
 void Games::NoteMatchFor(const std::string& board, int64_t score, const std::map<std::string, int64_t>& evidence) {

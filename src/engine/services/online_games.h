@@ -43,12 +43,18 @@ namespace eng {
 // A leaderboard answer of the service, read field by field: rows in its order,
 // the player's own rank and best (0 when the answer has none).
 struct BoardAnswer {
-  std::vector<LeaderboardRow> rows;
+  std::vector<LeaderboardRow> rows;  // `unverified` set where the answer says the score was not replayed
   int64_t myRank = 0, myScore = 0;
+  bool myVerified = false;
+  bool verifiesRuns = false;  // the service replays runs: its verified board comes first
 };
 // False with `why` when any part is missing or of the wrong kind: the screen then
 // shows the offline board rather than half an answer.
 bool ParseBoardAnswer(const nlohmann::json& body, BoardAnswer* out, std::string* why);
+// What the screen shows when the service verifies runs: the verified board's rows
+// in its order, then the plain board's unverified scores, marked and unranked,
+// up to `limit` rows.
+std::vector<LeaderboardRow> VerifiedFirst(const BoardAnswer& verified, const BoardAnswer& plain, size_t limit);
 
 class OnlineGamesClient : public Module, public GamesClient {
  public:
@@ -66,6 +72,11 @@ class OnlineGamesClient : public Module, public GamesClient {
   void ReportScore(int64_t score, const std::string& leaderboardId, Done done) override;
   void ShowLeaderboardUI(const std::string& leaderboardId) override;
   void NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay = "");
+  // Downloads the kept run of a board row (off the world's thread, within
+  // kWatchBytes and the request deadline) and hands it to Games::Watch; a failure
+  // is one line in the log and no run.
+  void Watch(const LeaderboardRow& row);
+  static constexpr size_t kWatchBytes = 512 * 1024;  // twice the largest replay the service takes
   // A match of a board whose reports each carry their own (Games::NoteMatchFor).
   void NoteBoardMatch(const std::string& board, int64_t score, const MatchEvidence& evidence, std::string replay);
 
