@@ -65,8 +65,13 @@ ccache_on
 # the desktop phases leave a core idle at links and in tests that wait. Nice 19 keeps the
 # desktop phases' timing as if it were not there; the web phase waits for it.
 mkdir -p build
-nice -n 19 bash web/sysroot.sh "$jobs" > build/web-sysroot.log 2>&1 &
-sysroot_pid=$! sysroot_t0=$SECONDS
+(
+  t0=$SECONDS rc=0
+  nice -n 19 bash web/sysroot.sh "$jobs" || rc=$?
+  echo "wasm libraries: $((SECONDS - t0)) s beside the desktop phases"
+  exit $rc
+) > build/web-sysroot.log 2>&1 &
+sysroot_pid=$!
 phase "Release build" build Release build/release
 phase "Release tests" tests build/release
 phase "Debug build (ASan+UBSan)" build Debug build/debug
@@ -75,8 +80,8 @@ phase "ThreadSanitizer threaded worlds" tsan
 echo "== wasm libraries (waiting for the build beside the desktop phases)"
 t0=$SECONDS rc=0
 wait "$sysroot_pid" || rc=$?
-echo "wasm libraries: $((SECONDS - sysroot_t0)) s in all, $((SECONDS - t0)) s of it waited for:"
 sed 's/^/  /' build/web-sysroot.log
+echo "wasm libraries: $((SECONDS - t0)) s waited for"
 record "wasm libraries (waited for)" $rc $t0
 # The web build: wasm32 engine tests under node, then the game in headless Chromium as a phone.
 phase "web build and browser test" bash scripts/web.sh --test
