@@ -233,4 +233,40 @@ TEST_F(HostileService, A429WithRetryAfterKeepsTheReportAndNoAttemptComesBeforeIt
   ASSERT_TRUE(Until([&] { return Outbox().find("report ") == std::string::npos; }));
 }
 
+// A sign-in asked for on the world thread (as every duel load does) takes the
+// session's lock only for moments: a background request stuck on a server that
+// never answers holds no lock the frame must wait for.
+TEST_F(HostileService, ASignInAskedOnTheWorldThreadNeverWaitsForARequestInFlight) {
+  hostile::Server server(hostile::NeverAnswers());
+  LogCapture log;
+  Game(server.url());
+  Social::AuthenticateLocalUser(nullptr);
+  Social::ReportScore(1, kBoard, nullptr);  // its sender keeps signing in
+  auto failures = [&] {
+    return std::count_if(log.lines.begin(), log.lines.end(),
+                         [](const std::string& l) { return l.find("cannot sign in") != std::string::npos; });
+  };
+  double longestCall = 0;
+  for (int round = 0; round < 2; ++round) {
+    // The last sign-in ended at its deadline, so the next call starts one; and a
+    // registration of the sender has just arrived: it is in flight for up to 1.5 s.
+    const auto failed = failures();
+    ASSERT_TRUE(Until([&] { return failures() > failed; }, 6)) << "round " << round;
+    const size_t sent = server.To("/v1/players").size();
+    ASSERT_TRUE(Until([&] { return server.To("/v1/players").size() > sent; }, 6)) << "round " << round;
+    const auto t = Clock::now();
+    Social::AuthenticateLocalUser(nullptr);
+    Frame();
+    Frame();
+    longestCall = std::max(longestCall, Since(t));
+  }
+  std::printf(
+      "[ figures  ] sign-in asked during a stalled request: longest call and two frames %.1f ms, "
+      "longest frame %.1f ms\n",
+      longestCall * 1000, longest_ * 1000);
+  EXPECT_LT(longestCall, 0.1);
+  EXPECT_LT(longest_, 0.1);
+  EXPECT_LT(Exit(), 2.0);
+}
+
 }  // namespace
