@@ -179,6 +179,12 @@ bool Runner::BuildWorld() {
     recorder_ = &world.GetOrCreateModule<ReplayRecorder>();
     recording_.screenWidth = ro.width;
     recording_.screenHeight = ro.height;
+    // A window's pixels are what the pointer positions are in: a browser's canvas
+    // (device pixels) or a high-density display differs from the size asked for.
+    if (render_ && !options_.headless && render_->pixelWidth() > 0 && render_->pixelHeight() > 0) {
+      recording_.screenWidth = std::clamp(render_->pixelWidth(), Replay::kMinScreenWidth, Replay::kMaxScreenSide);
+      recording_.screenHeight = std::clamp(render_->pixelHeight(), Replay::kMinScreenHeight, Replay::kMaxScreenSide);
+    }
   }
   world.GetOrCreateModule<eng::UIModule>();
   eng::AudioOptions ao;

@@ -142,6 +142,82 @@ async function gameUp(page, what) {
   return waitFor(page, () => window.Module && Module.tallowFrames > 5 && Module.calledRun, null, 60000, what);
 }
 
+// The daily duel against a real tallowmoor-server that replays what it ranks: the
+// web build plays today's duel (the built-in archer on the player's side, real
+// frame times), its report carries the browser's recording, and the service's
+// native replayer must come to the same result: a phone's run reaches the day's
+// verified board. Its own browser context, so its data folder is its own.
+async function dailyAgainstService(browser) {
+  const bin = path.join(ROOT, 'build/release');
+  if (!check(fs.existsSync(path.join(bin, 'tallowmoor-server')) && fs.existsSync(path.join(bin, 'tallowmoor')),
+    'the native service and replayer are built (build/release) for the daily duel')) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tallowmoor-daily-'));
+  const portFile = path.join(dir, 'port');
+  const serverLog = fs.openSync(path.join(OUT, 'daily-server.log'), 'w');
+  const service = spawn(path.join(bin, 'tallowmoor-server'), ['--port', '0', '--port-file', portFile,
+    '--db', path.join(dir, 'board.sqlite'), '--rate-ip', '0', '--replayer', path.join(bin, 'tallowmoor')],
+  { stdio: ['ignore', serverLog, serverLog] });
+  const site = await startServer();  // the site's own server, which the offline steps stopped
+  const context = await browser.createBrowserContext();
+  try {
+    const port = await until(() => {
+      try { return Number(fs.readFileSync(portFile, 'utf8').trim()) || 0; } catch (e) { return 0; }
+    }, 30000);
+    if (!check(port > 0, 'the games service starts for the daily duel')) return;
+    const api = `http://127.0.0.1:${port}`;
+    const day = new Date().toISOString().slice(0, 10);  // the service takes a day's reports around that day
+    const board = `daily-${day}`;
+    const page = await context.newPage();
+    await page.emulate({ viewport: LANDSCAPE, userAgent: await browser.userAgent() });
+    // First visit: the service's address goes into the web build's config.ini.
+    await page.goto(site.url, { waitUntil: 'load' });
+    if (!(await gameUp(page, 'the game starts for the daily duel'))) return;
+    const synced = await page.evaluate((d, url) => {
+      Module.FS.writeFile(d + '/config.ini', 'games_service_url=' + url + '\n');
+      const before = Module.tallowSyncs;
+      Module.tallowSyncNow();
+      return before;
+    }, DATA, api);
+    await waitFor(page, (n) => Module.tallowSyncs > n, synced, TIMEOUT, 'config.ini is saved in IndexedDB');
+    // Then today's duel from the start, played to its end.
+    await page.evaluateOnNewDocument((a) => { window.tallowArguments = a; }, ['--autoplay', '--daily', '--today', day]);
+    await page.reload({ waitUntil: 'load' });
+    if (!(await gameUp(page, 'the daily duel starts'))) return;
+    const corner = await page.evaluate(() => Module.ccall('tallow_locate', 'string', ['string'], ['bestScoreText']));
+    check(!!corner, 'the daily duel shows its corner label');
+    await shot(page, 'daily-1-start.png');
+    const begun = await report(page);
+    check(begun.seed > 0, `the daily duel plays the day's seed (${begun.seed})`);
+    // The report reaches the service, and its native replayer verifies the browser's run.
+    let verified = null;
+    await until(async () => {
+      try {
+        const r = await fetch(`${api}/v1/leaderboards/${board}?verified=1`);
+        const body = await r.json();
+        if (body.entries && body.entries.length > 0) verified = body;
+      } catch (e) { /* not yet */ }
+      return verified;
+    }, 240000);
+    await shot(page, 'daily-2-after.png');
+    // What the service said of the run when it was not verified.
+    const why = fs.readFileSync(path.join(OUT, 'daily-server.log'), 'utf8').split('\n')
+      .filter((l) => /"replay_checked"/.test(l) && /"verified":false/.test(l)).join(' | ');
+    if (check(!!verified, `the web run's daily score is ranked on ${board}, verified by the native replayer` +
+      (why ? ` (service: ${why})` : ''))) {
+      results.dailyScore = verified.entries[0].score;
+      check(verified.entries[0].score > 0, `the verified daily score is ${verified.entries[0].score}`);
+    }
+  } catch (e) {
+    check(false, 'the daily duel against the service ran to its end: ' + e.message);
+  } finally {
+    await context.close().catch(() => {});
+    service.kill();
+    site.child.kill();
+    fs.closeSync(serverLog);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   fs.rmSync(OUT, { recursive: true, force: true });
   fs.mkdirSync(OUT, { recursive: true });
@@ -469,6 +545,7 @@ async function main() {
       check(await page2.evaluate((f) => Module.tallowFrames === f, last), 'no frame runs after the quit');
     }
     check(errors.length === 0, 'no console error at all' + (errors.length ? ': ' + errors.join(' | ') : ''));
+    await dailyAgainstService(browser);
   } catch (e) {
     check(false, 'the test ran to its end: ' + e.message);
   } finally {

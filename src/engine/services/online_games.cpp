@@ -227,7 +227,7 @@ void OnlineGamesClient::ReportScore(int64_t score, const std::string& leaderboar
     if (done) World::Current().Post([done = std::move(done)] { done(false); });
     return;
   }
-  PendingReport report{NewReportId(), leaderboardId, score, {}};
+  PendingReport report{NewReportId(), leaderboardId, score, {}, false, {}};
   if (done) reportDone_[report.id] = std::move(done);
   // A board whose reports carry their own match: this score's, noted just before.
   std::optional<BoardMatch> own;

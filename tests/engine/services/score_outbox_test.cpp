@@ -98,7 +98,7 @@ TEST(ScoreOutboxCap, AtItsCapTheLowestReportGoesNotTheHighestNorTheNewest) {
 namespace {
 
 PendingReport Own(const std::string& id, const std::string& board, int64_t score, const std::string& replay) {
-  PendingReport r{id, board, score, {{"kills", score}}, false};
+  PendingReport r{id, board, score, {{"kills", score}}, false, {}};
   r.replay = replay;
   return r;
 }
