@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "common/daily.h"
+#include "engine/platform/platform.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,6 +53,21 @@ std::vector<Flag> MakeFlags() {
            return false;
          }
          return o.seedGiven = true;
+       }},
+      {"--safe-area", "L,T,R,B",
+       "the screen's safe-area insets in pixels, as a phone's corners, notch and home bar set them "
+       "(default: the page's on the web, none on the desktop; TALLOW_SAFE_AREA sets them too)",
+       [](Options& o, const auto& a, std::string* e) {
+         eng::Screen::Insets in;
+         if (!eng::platform::ParseInsets(a[0], &in)) {
+           *e = "expects four pixel counts L,T,R,B from 0 to 10000 (like 0,0,0,60), got '" + a[0] + "'";
+           return false;
+         }
+         o.safeArea[0] = in.left;
+         o.safeArea[1] = in.top;
+         o.safeArea[2] = in.right;
+         o.safeArea[3] = in.bottom;
+         return o.safeAreaGiven = true;
        }},
       {"--data-dir", "DIR", "folder of settings.ini and config.ini (default: the per-user folder)",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.dataDir = a[0], "a folder", e); }},

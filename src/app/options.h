@@ -16,21 +16,23 @@ struct Options {
   std::string dataDir;     // settings and config folder; "" = SDL's per-user folder
   std::string scene = "MainScreen";
   bool sceneGiven = false;
-  std::string inputFile;           // injected input script
-  std::string screenshot;          // PNG of the state after the last frame
-  int screenshotEvery = 0;         // > 0: a PNG after every K frames ...
-  std::string screenshotDir;       // ... into this folder
-  std::string summary;             // JSON summary at exit: a path, or "-" for stdout
-  bool autoplay = false;           // the built-in archer plays the player's side
-  bool noSave = false;             // settings in memory only (autoplay without --data-dir too)
-  int soakEvery = 0;               // > 0: a --soak-report line after every K frames ...
-  std::string soakReport;          // ... into this CSV file
-  int width = 1280, height = 720;  // window (headless: screen) size in pixels
-  bool fps = false;                // frame-rate overlay on, whatever the setting says
-  std::string recordFile;          // write a replay of the run here at exit
-  std::string replayFile;          // play this replay: its seed, scene, settings, config and input
-  bool daily = false;              // start in today's daily duel
-  std::string today;               // "YYYY-MM-DD": the UTC day taken as today ("" = the clock's, or TALLOW_TODAY)
+  std::string inputFile;             // injected input script
+  bool safeAreaGiven = false;        // --safe-area: the screen's insets, as a phone's notch and corners would set them
+  float safeArea[4] = {0, 0, 0, 0};  // left, top, right, bottom, pixels
+  std::string screenshot;            // PNG of the state after the last frame
+  int screenshotEvery = 0;           // > 0: a PNG after every K frames ...
+  std::string screenshotDir;         // ... into this folder
+  std::string summary;               // JSON summary at exit: a path, or "-" for stdout
+  bool autoplay = false;             // the built-in archer plays the player's side
+  bool noSave = false;               // settings in memory only (autoplay without --data-dir too)
+  int soakEvery = 0;                 // > 0: a --soak-report line after every K frames ...
+  std::string soakReport;            // ... into this CSV file
+  int width = 1280, height = 720;    // window (headless: screen) size in pixels
+  bool fps = false;                  // frame-rate overlay on, whatever the setting says
+  std::string recordFile;            // write a replay of the run here at exit
+  std::string replayFile;            // play this replay: its seed, scene, settings, config and input
+  bool daily = false;                // start in today's daily duel
+  std::string today;                 // "YYYY-MM-DD": the UTC day taken as today ("" = the clock's, or TALLOW_TODAY)
   bool version = false;
   bool help = false;
 };

@@ -147,6 +147,11 @@ bool Runner::BuildWorld() {
   eng::World& world = *world_;
   if (inDaily_) eng::Settings::UseMemoryOnlyForWorld(world, std::move(dailyStart), playerFolder);
   AttachSummary(world, &summary_);
+  if (options_.safeAreaGiven)
+    eng::platform::SetSafeAreaOverride(
+        {options_.safeArea[0], options_.safeArea[1], options_.safeArea[2], options_.safeArea[3]});
+  // Replays carry no insets: one plays back on a screen without any, whatever this machine sets.
+  if (replaying_) eng::platform::SetSafeAreaOverride({});
   eng::RenderOptions ro;
   ro.headless = options_.headless;
   ro.width = options_.width;

@@ -92,7 +92,7 @@ void BuildVitals(eng::World& w, Hud& h, game::Manager* manager) {
   }
   h.stamina = Text(Element(h.canvas, "staminaText", {.anchor = {0, 0}, .pos = {24, 12}, .size = {300, 36}}), "5 arrows",
                    Over({.fontSize = 26, .align = TextAlign::MiddleLeft}));
-  GameObject* flash = Element(h.canvas, "hitFlash", {.order = 15});
+  GameObject* flash = Element(h.overlay, "hitFlash", {.order = 15});
   flash->GetComponent<eng::UIRect>()->stretch = true;
   flash->GetComponent<eng::UIRect>()->alpha = 0;
   Fill(flash, {1, 1, 1, 1}, Art().edgeGlow, false);
@@ -111,7 +111,7 @@ void BuildVitals(eng::World& w, Hud& h, game::Manager* manager) {
   // Callouts float up from where they happen; BotHud places them.
   auto callout = [&](const char* name, int size, Color color) {
     GameObject* o =
-        Element(h.canvas, name,
+        Element(h.overlay, name,
                 {.anchor = {0, 0}, .size = {game::BotHud::kCalloutWidth, game::BotHud::kCalloutHeight}, .order = 12});
     o->GetComponent<eng::UIRect>()->pivot = {0.5f, 0.5f};
     return Text(o, "", Over({.fontSize = size, .color = color, .bold = true}));
@@ -126,7 +126,7 @@ void BuildVitals(eng::World& w, Hud& h, game::Manager* manager) {
 game::ResultCard* BuildResultCard(Hud& h, game::Manager* manager) {
   auto* result = h.canvas->AddComponent<game::ResultCard>();
   result->Manager = manager;
-  GameObject* card = Element(h.canvas, "resultCard", {.pos = {0, 40}, .size = {460, 236}, .order = 18});
+  GameObject* card = Element(h.overlay, "resultCard", {.pos = {0, 40}, .size = {460, 236}, .order = 18});
   Fill(card, kCardFill, Art().panel, false);
   result->causeText =
       Text(Element(card, "resultTitle", {.pos = {0, 82}, .size = {420, 40}}), "you were shot", {.fontSize = 28});
@@ -216,7 +216,7 @@ void BuildPauseButton(Hud& h, game::Manager* manager) {
 
 // The pause panel over everything, shown by the back key once a match runs.
 void BuildPausePanel(Hud& h, game::Manager* manager) {
-  h.pausePanel = Element(h.canvas, "panelPause", {.order = 20});
+  h.pausePanel = Element(h.overlay, "panelPause", {.order = 20});
   h.pausePanel->GetComponent<eng::UIRect>()->stretch = true;
   Fill(h.pausePanel, {0, 0, 0, 0.6f}, nullptr, true);
   Text(Element(h.pausePanel, "pausedText", {.pos = {0, 110}, .size = {600, 90}}), "Paused",
@@ -252,8 +252,17 @@ void BuildPausePanel(Hud& h, game::Manager* manager) {
 
 Hud BuildHud(eng::World& w, game::Manager* manager) {
   Hud h;
+  // The HUD and its buttons keep inside the screen's safe area; what covers the
+  // whole screen or is placed over the figures (the flash, the pause panel, the
+  // card, the callouts) rides on a full-screen overlay above it.
   h.canvas = w.CreateObject("Canvas");
-  h.canvas->AddComponent<eng::UIRect>()->stretch = true;  // corners are the real screen's corners
+  auto* safe = h.canvas->AddComponent<eng::UIRect>();
+  safe->stretch = true;
+  safe->safeArea = true;
+  h.overlay = w.CreateObject("Overlay");
+  auto* full = h.overlay->AddComponent<eng::UIRect>();
+  full->stretch = true;  // corners are the real screen's corners
+  full->sortingOrder = 10;
   BuildScores(h);
   BuildVitals(w, h, manager);
   h.resultCard = BuildResultCard(h, manager);

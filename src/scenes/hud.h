@@ -18,7 +18,8 @@ class ResultCard;
 namespace scenes {
 
 struct Hud {
-  eng::GameObject* canvas = nullptr;
+  eng::GameObject* canvas = nullptr;      // inside the safe area
+  eng::GameObject* overlay = nullptr;     // the whole screen, drawn over the canvas
   eng::Label* score = nullptr;            // "score N"
   eng::Label* bestScore = nullptr;        // "best score N"
   eng::Label* stamina = nullptr;          // "N arrows"
@@ -29,8 +30,8 @@ struct Hud {
   eng::GameObject* tapTap = nullptr;   // the how-to line under it
   game::ButtonPanel* buttonPanel = nullptr;
   eng::GameObject* help = nullptr;
-  game::PlayerHud* playerHud = nullptr;    // its PlayerStats link is the scene's to set
-  game::ResultCard* resultCard = nullptr;  // likewise
+  game::PlayerHud* playerHud = nullptr;      // its PlayerStats link is the scene's to set
+  game::ResultCard* resultCard = nullptr;    // likewise
   game::PauseButton* pauseButton = nullptr;  // likewise
 };
 

@@ -52,6 +52,8 @@ TEST(Options, EveryFlagSetsItsOption) {
                      "soak.csv",
                      "--size",
                      "2400x1080",
+                     "--safe-area",
+                     "132,0,132.5,63",
                      "--fps"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 120);
@@ -71,6 +73,11 @@ TEST(Options, EveryFlagSetsItsOption) {
   EXPECT_EQ(o.width, 2400);
   EXPECT_EQ(o.height, 1080);
   EXPECT_TRUE(o.fps);
+  EXPECT_TRUE(o.safeAreaGiven);
+  EXPECT_EQ(o.safeArea[0], 132.f);
+  EXPECT_EQ(o.safeArea[1], 0.f);
+  EXPECT_EQ(o.safeArea[2], 132.5f);
+  EXPECT_EQ(o.safeArea[3], 63.f);
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
 }
@@ -122,7 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--seed", "3", "--replay", "a.rep"}, "cannot be combined"},
         Bad{{"--replay", "a.rep", "--input", "s.txt"}, "cannot be combined"},
         Bad{{"--replay", "a.rep", "--scene", "MainScreen"}, "cannot be combined"},
-        Bad{{"--record"}, "--record needs FILE"}));
+        Bad{{"--record"}, "--record needs FILE"}, Bad{{"--safe-area", "0,0,0"}, "--safe-area expects four pixel"},
+        Bad{{"--safe-area", "0,0,0,-4"}, "--safe-area expects four pixel"},
+        Bad{{"--safe-area", "0,0,0,4,5"}, "--safe-area expects four pixel"},
+        Bad{{"--safe-area", "0,0,0,99999"}, "--safe-area expects four pixel"},
+        Bad{{"--safe-area", "a,b,c,d"}, "--safe-area expects four pixel"}));
 
 TEST(Options, HelpListsEveryFlagWithItsArguments) {
   const std::string help = HelpText();

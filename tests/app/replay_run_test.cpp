@@ -3,6 +3,7 @@
 // and status 2; a file from another build says so and plays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -62,6 +63,24 @@ TEST(ReplayRun, RecordedDuelReplaysBitForBitAndKeepsItsCheckedInFingerprint) {
       << "If your change alters the game's results on purpose (tuning, physics, the autoplayer), put " << now
       << " into tests/app/data/fixed_seed_fingerprint.txt and say why in the commit message.\n"
       << "If it was not meant to change results, something became nondeterministic or changed behaviour.";
+}
+
+// With a picture drawn (screenshots make a headless run draw), every kill and
+// head shot holds the picture: the run and its replay still end as without.
+TEST(ReplayRun, TheHitStopLeavesTheFixedSeedRunAndItsReplayAsTheyWere) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  launch::Result rec = launch::Run(tm, std::string(kFixedRun) + " --screenshot-every 1500 " + (dir / "shots") +
+                                           " --record " + (dir / "duel.rep") + " --summary -");
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "shots/frame_006000.png")) << "the run drew its pictures";
+  EXPECT_EQ(Field(rec.out, "fingerprint").substr(1, 16), CheckedInFingerprint());
+  launch::Result play = launch::Run(
+      tm, "--replay " + (dir / "duel.rep") + " --headless --screenshot-every 1500 " + (dir / "again") + " --summary -");
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(Field(play.out, "replay_match"), "1") << play.out;
+  EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
 }
 
 TEST(ReplayRun, DamagedFilesAreOneLineAndStatusTwo) {

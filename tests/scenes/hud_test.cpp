@@ -10,6 +10,7 @@
 #include "engine/core/screen.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
+#include "engine/render/render_module.h"
 #include "engine/render/view.h"
 #include "engine/storage/settings.h"
 #include "engine/ui/canvas.h"
@@ -410,6 +411,45 @@ TEST_F(Hud, AKillPopsItsCoinsAndJoltsOnlyThePicture) {
   EXPECT_EQ(head->color.a, 1.f);
   EXPECT_EQ(cam->shake.Length(), 0.f);
   EXPECT_EQ(Rect("coinPop")->alpha, 0.f);
+}
+
+// A head shot or a kill holds the picture for a tenth of a second (80-120 ms):
+// no frame is drawn, the world runs on meanwhile.
+TEST_F(Hud, AHeadShotOrAKillHoldsThePictureATenthOfASecondWhileTheWorldRunsOn) {
+  eng::RenderOptions o;
+  o.headless = true;
+  auto& render = world.GetOrCreateModule<eng::RenderModule>(o);
+  std::string why;
+  ASSERT_TRUE(render.Start(&why)) << why;
+  for (bool kill : {false, true}) {
+    SCOPED_TRACE(kill ? "kill" : "head shot");
+    Load();
+    Run(0.5f);
+    game::BotStats* b = bot();
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(render.pictureHeld()) << "no hit yet";
+    if (kill) {
+      b->hp = 0;
+    } else {
+      b->hpStart = b->hp = 50;  // survives the blow
+      Run(kFrame);
+      b->head->AddComponent<game::BodyHitColor>();
+      b->hp -= 4.5f;
+    }
+    for (int i = 0; i < 3 && !render.pictureHeld(); ++i) Run(kFrame);  // a death shows a frame later
+    ASSERT_TRUE(render.pictureHeld());
+    const uint64_t held0 = render.framesHeld();
+    const Vec2 head0 = b->head->position().xy();
+    int frames = 0;
+    while (render.pictureHeld() && frames < 60) {
+      Run(kFrame);
+      ++frames;
+    }
+    const int heldFrames = static_cast<int>(render.framesHeld() - held0);
+    EXPECT_GE(heldFrames, 5) << "80 ms at least";
+    EXPECT_LE(heldFrames, 7) << "120 ms at most";
+    if (kill) EXPECT_GT((b->head->position().xy() - head0).Length(), 1e-4f) << "the dying bot falls on meanwhile";
+  }
 }
 
 TEST_F(Hud, AHeadShotCallsItselfOut) {

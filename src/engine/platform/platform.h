@@ -11,9 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/screen.h"
+
 struct SDL_Window;
 
 namespace eng::platform {
+
+// The screen's safe-area insets in pixels (safe_area.cpp): an override set by
+// SetSafeAreaOverride or TALLOW_SAFE_AREA ("L,T,R,B") first, else the web page's
+// CSS env() insets; 0 on a desktop window (SDL 2 does not report any).
+Screen::Insets SafeAreaInsets();
+void SetSafeAreaOverride(const Screen::Insets& insets);
+// "L,T,R,B": four pixel counts from 0 to 10000; false (and `out` untouched) else.
+bool ParseInsets(const std::string& text, Screen::Insets* out);
 
 // Runs `frame` once per displayed frame until it returns false, then `done` once.
 // The desktop loops right here and returns after `done`. The web hands the loop to

@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/screen.h"
+#include "engine/platform/platform.h"
 #include "engine/render/render_module.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -63,6 +64,7 @@ bool RenderModule::Start(std::string* error) {
   pixelW_ = options_.width;
   pixelH_ = options_.height;
   Screen::Set(pixelW_, pixelH_);
+  Screen::SetInsets(platform::SafeAreaInsets());
   return true;
 }
 
@@ -215,6 +217,7 @@ void RenderModule::RefreshPixelSize() {
   pixelW_ = w;
   pixelH_ = h;
   Screen::Set(w, h);
+  Screen::SetInsets(platform::SafeAreaInsets());
 }
 
 void RenderModule::SetWindowSize(int width, int height) {
@@ -224,6 +227,7 @@ void RenderModule::SetWindowSize(int width, int height) {
     pixelW_ = options_.width;
     pixelH_ = options_.height;
     Screen::Set(pixelW_, pixelH_);
+    Screen::SetInsets(platform::SafeAreaInsets());
     return;
   }
   if (window_) {

@@ -41,8 +41,17 @@ void FramePacer::Wait(int targetFrameRate) {
 
 void RenderModule::BeginFrame() { RefreshPixelSize(); }
 
+void RenderModule::HoldPicture(float seconds) { holdLeft_ = std::max(holdLeft_, std::min(seconds, 1.f)); }
+
 void RenderModule::Render() {
   const bool shot = !pendingShot_.empty();
+  if (holdLeft_ > 0 && !shot) {  // a screenshot asked for is still taken
+    World* w = World::CurrentOrNull();
+    holdLeft_ -= w ? w->time().unscaledDeltaTime : holdLeft_;
+    ++framesHeld_;
+    if (!options_.headless && w && !platform::HostPacesFrames()) pacer_.Wait(w->time().targetFrameRate);
+    return;
+  }
   if (options_.headless && !shot) return;  // nobody would see it
   if (!EnsureOpen()) {
     pendingShot_.clear();  // the reason is in lastScreenshotError()

@@ -135,6 +135,15 @@ class RenderModule : public Module {
   // (Gui::Label outside OnGui).
   static RenderModule* GuiTarget();
 
+  // --- hit-stop ------------------------------------------------------------
+  // The picture holds still for `seconds` of real time: frames are neither drawn
+  // nor shown, so the last shown one stays on the screen. The world runs on
+  // untouched (nothing in it reads this), so a seeded run or a replay ends the same.
+  // A longer hold already running is kept.
+  void HoldPicture(float seconds);
+  bool pictureHeld() const { return holdLeft_ > 0; }
+  uint64_t framesHeld() const { return framesHeld_; }
+
   struct Stats {
     int sprites = 0, lines = 0, particles = 0;
   };
@@ -171,6 +180,8 @@ class RenderModule : public Module {
   Sprite particleSprite_;
   std::vector<ScreenPass*> passes_;
   std::string pendingShot_;
+  float holdLeft_ = 0;
+  uint64_t framesHeld_ = 0;
   std::string shotError_;
   int shotsSaved_ = 0;
   FramePacer pacer_;

@@ -36,6 +36,12 @@ Rect UIRect::ReferenceRect() const {
       break;
     }
   }
+  if (stretch && safeArea) {
+    const Screen::Insets in = Screen::insets();
+    const float s = CanvasScale();
+    const float l = in.left / s, r = in.right / s, t = in.top / s, b = in.bottom / s;
+    return {parent.x + l, parent.y + b, std::max(parent.w - l - r, 1.f), std::max(parent.h - t - b, 1.f)};
+  }
   if (stretch) return parent;
   Vec2 at{parent.x + anchor.x * parent.w + anchoredPosition.x, parent.y + anchor.y * parent.h + anchoredPosition.y};
   return {at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};

@@ -37,6 +37,7 @@ class UIRect : public Behaviour<UIRect> {
   int sortingOrder = 0;        // among siblings' subtrees; higher on top
   float alpha = 1;             // multiplies the drawn alpha of this element and its subtree
   bool stretch = false;        // takes the parent's whole rectangle (a canvas root: the real screen edges)
+  bool safeArea = false;       // with stretch: less the screen's safe-area insets (Screen::insets)
   Rect ReferenceRect() const;  // in reference pixels, origin bottom left
   Rect ScreenRect() const;     // in screen pixels, origin top left, y down
   Vec2 ScreenCenter() const;

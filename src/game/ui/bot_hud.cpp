@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/screen.h"
+#include "engine/render/render_module.h"
 #include "engine/ui/canvas.h"
 #include "game/archery/body_hit_color.h"
 #include "game/bots/bot_stats.h"
@@ -103,6 +104,11 @@ bool BotHud::NewHeadFlash(eng::GameObject* head) {
   return fresh;
 }
 
+// The picture holds, the world runs on: what the player sees stops on the hit.
+void BotHud::HitStop() {
+  if (auto* render = gameObject()->world().GetModule<eng::RenderModule>()) render->HoldPicture(kHitStopSeconds);
+}
+
 void BotHud::Shake(float amplitude, float seconds) {
   if (shakeLeft > 0 && shakeAmplitude * shakeLeft / shakeTotal > amplitude) return;  // a bigger one runs
   shakeAmplitude = amplitude;
@@ -131,12 +137,14 @@ void BotHud::OnFrame() {
     if (auto* head = bot->head.get()) popAt = Beside(gameObject()->world(), CanvasPoint(head->position().xy()), 60);
     popLeft = kPopSeconds;
     Shake(kKillShake, kKillShakeSeconds);
+    HitStop();
   } else if (bot && bot->head.get()) {
     const bool struck = bot->hp < lastHp - kHeadShotDrop;
     if (NewHeadFlash(bot->head.get()) && struck) {
       calloutAt = Beside(gameObject()->world(), CanvasPoint(bot->head->position().xy()), 40);
       calloutLeft = kPopSeconds;
       Shake(kHeadShotShake, kHeadShotShakeSeconds);
+      HitStop();
     }
     lastHp = bot->hp;
   }

@@ -2,7 +2,7 @@
 // What the player sees of the bots' side: the current bot's health bar (top
 // right, hp / hpStart), and the feedback of hits: a "HEAD SHOT" callout and a
 // short camera jolt at a head shot, a "+N" coin pop and a bigger jolt at a
-// kill, and the successor fading in over a puff of dust instead of popping up.
+// kill, a hit-stop (the picture holds a tenth of a second) at both, and the successor fading in over a puff of dust instead of popping up.
 // All of it is presentation: the camera's jolt moves only the picture, so runs
 // with the same seed stay the same.
 #include <vector>
@@ -21,6 +21,7 @@ class BotHud : public eng::Behaviour<BotHud> {
  public:
   static constexpr float kHeadShotShake = 0.12f, kHeadShotShakeSeconds = 0.18f;  // world units, seconds
   static constexpr float kKillShake = 0.25f, kKillShakeSeconds = 0.3f;
+  static constexpr float kHitStopSeconds = 0.1f;    // the picture holds this long at a head shot or a kill
   static constexpr float kPopSeconds = 1.1f;        // coin pop and callout rise and fade over this
   static constexpr float kEntranceSeconds = 0.45f;  // a new bot fades in over this
   static constexpr float kHeadShotDrop = 0.25f;     // hp lost in one frame that counts as a hit, not burning
@@ -75,6 +76,7 @@ class BotHud : public eng::Behaviour<BotHud> {
  private:
   void Track(BotStats* bot);
   void Shake(float amplitude, float seconds);
+  void HitStop();
   void Show(eng::Label* label, eng::Vec2 at, float rise, float left);
   bool NewHeadFlash(eng::GameObject* head);
 };

@@ -65,25 +65,32 @@ void DuelFraming::MeasureThumbs() {
   }
 }
 
-DuelFraming::Look DuelFraming::Frame(const std::vector<Keep>& keep, eng::Vec2 eye, float half, float aspect) {
+DuelFraming::Look DuelFraming::Frame(const std::vector<Keep>& keep, eng::Vec2 eye, float half, float aspect,
+                                     const FramingBands& inset) {
   Look plain;
   if (aspect <= eng::kViewAspect * 1.0001f || half <= 0 || keep.empty()) return plain;
   const float most = 1 + kZoomPerExtraWidth * (aspect / eng::kViewAspect - 1);
   // Reference pixels to fractions of the screen: on a wide screen its height is 720 of them.
   const float perH = 1 / eng::kReferenceHeight, perW = 1 / (eng::kReferenceHeight * aspect);
   constexpr float kStep = 0.01f;
-  for (float zoom = most; zoom >= 1 - kStep / 2; zoom -= kStep) {
+  for (float zoom = most;; zoom -= kStep) {
+    zoom = std::max(zoom, 1.f);
     const float shownH = 2 * half / zoom, shownW = shownH * aspect;
     float x0 = -1e9f, x1 = 1e9f, y0 = -1e9f, y1 = 1e9f;
     for (const Keep& k : keep) {
-      Narrow(k.box.x, k.box.w, shownW, k.bands.left * perW, k.bands.right * perW, &x0, &x1);
+      Narrow(k.box.x, k.box.w, shownW, (k.bands.left + inset.left) * perW, (k.bands.right + inset.right) * perW, &x0,
+             &x1);
       if (k.bands.leftOfMiddle >= 0) x0 = std::max(x0, k.box.x + k.box.w + k.bands.leftOfMiddle * perW * shownW);
-      Narrow(k.box.y, k.box.h, shownH, k.bands.bottom * perH, k.bands.top * perH, &y0, &y1);
+      Narrow(k.box.y, k.box.h, shownH, (k.bands.bottom + inset.bottom) * perH, (k.bands.top + inset.top) * perH, &y0,
+             &y1);
     }
-    if (x0 > x1 || y0 > y1) continue;
-    return {zoom, {std::clamp(eye.x, x0, x1) - eye.x, std::clamp(eye.y, y0, y1) - eye.y}};
+    const bool fits = x0 <= x1 && y0 <= y1;
+    if (!fits && zoom > 1) continue;
+    // Nothing fits the plain view: each way that does fit still gets its room,
+    // the other splits the shortfall.
+    auto place = [](float want, float lo, float hi) { return lo <= hi ? std::clamp(want, lo, hi) : (lo + hi) / 2; };
+    return {zoom, {place(eye.x, x0, x1) - eye.x, place(eye.y, y0, y1) - eye.y}};
   }
-  return plain;  // nothing fits even the plain view: keep it
 }
 
 void DuelFraming::OnFrame() {
@@ -97,7 +104,10 @@ void DuelFraming::OnFrame() {
   if (!haveSpot) return;
   const float h = static_cast<float>(eng::Screen::height());
   const float aspect = h > 0 ? static_cast<float>(eng::Screen::width()) / h : eng::kViewAspect;
-  const Look want = Frame(Duel(playerRoot, botSpot), gameObject()->position().xy(), cam->orthographicSize, aspect);
+  const eng::Screen::Insets in = eng::Screen::insets();
+  const float px = h > 0 ? eng::kReferenceHeight / h : 1;  // on a wide screen its height is 720 reference pixels
+  const Look want = Frame(Duel(playerRoot, botSpot), gameObject()->position().xy(), cam->orthographicSize, aspect,
+                          {in.left * px, in.right * px, in.bottom * px, in.top * px});
   // Real time: the picture settles the same while the game is paused or slowed.
   const float k = framed ? 1 - std::exp(-eng::Time::unscaledDelta() / kEaseSeconds) : 1.f;
   now.zoom += (want.zoom - now.zoom) * k;

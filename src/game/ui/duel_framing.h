@@ -62,7 +62,9 @@ class DuelFraming : public eng::Behaviour<DuelFraming> {
   // The closest look that shows every box inside its bands, for a camera at
   // `eye` with half-height `half` on a screen `aspect` wide per unit of height,
   // as near the plain view as it can; the plain view at 16:9 and narrower.
-  static Look Frame(const std::vector<Keep>& keep, eng::Vec2 eye, float half, float aspect);
+  // `inset`: the screen's safe-area insets in reference pixels, added to every band.
+  static Look Frame(const std::vector<Keep>& keep, eng::Vec2 eye, float half, float aspect,
+                    const FramingBands& inset = {0, 0, 0, 0});
 
   void OnFrame() override;
   void Links(eng::LinkVisitor& v) override {
