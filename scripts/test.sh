@@ -16,22 +16,29 @@ phase() {
   echo "== $name"
   ( set -e; "$@" )
   rc=$?
+  record "$name" $rc $t0
+}
+record() {  # record <name> <exit status> <start in $SECONDS>
+  local name=$1 rc=$2 t0=$3
   names+=("$name")
   results+=("$([ $rc = 0 ] && echo ok || echo "FAILED ($rc)")")
   minutes+=("$(awk -v s=$((SECONDS - t0)) 'BEGIN { printf "%.1f", s / 60 }')")
   [ $rc = 0 ] || echo "== $name FAILED (exit $rc); going on with the other phases" >&2
 }
 
-# Work that outlives the clone (scripts/cache.sh): the compiler cache and the wasm
-# libraries. CCACHE_BASEDIR and NOHASHDIR let a clone elsewhere hit what this one built.
+# Work that outlives the clone (scripts/cache.sh): the compiler cache and the wasm libraries.
 . scripts/cache.sh
 launcher=()
-use_ccache() {
-  command -v ccache > /dev/null || return 0
-  export CCACHE_DIR=${CCACHE_DIR:-$TALLOW_CACHE/ccache} CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
-  export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+ccache_on() {
+  use_ccache || return 0
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   echo "test.sh: compiler cache in $CCACHE_DIR, wasm libraries in $TALLOW_CACHE/web-sysroot"
+  ccache_before=$(ccache_counts)
+}
+# ccache_counts: "<hits> <misses>" so far, to tell how warm this run's cache was.
+ccache_counts() {
+  ccache --print-stats 2> /dev/null |
+    awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { h += $2 } $1 == "cache_miss" { m += $2 } END { print h + 0, m + 0 }'
 }
 
 build() {  # build <type> <dir>
@@ -52,12 +59,30 @@ tsan() {
 }
 
 phase "install" bash scripts/install-deps.sh --test --web
-use_ccache
+ccache_on
+# The wasm libraries (web/sysroot.sh; nothing to do once cached) build beside the desktop
+# phases at the lowest priority: their configure steps run one check after another, and
+# the desktop phases leave a core idle at links and in tests that wait. Nice 19 keeps the
+# desktop phases' timing as if it were not there; the web phase waits for it.
+mkdir -p build
+(
+  t0=$SECONDS rc=0
+  nice -n 19 bash web/sysroot.sh "$jobs" || rc=$?
+  echo "wasm libraries: $((SECONDS - t0)) s beside the desktop phases"
+  exit $rc
+) > build/web-sysroot.log 2>&1 &
+sysroot_pid=$!
 phase "Release build" build Release build/release
 phase "Release tests" tests build/release
 phase "Debug build (ASan+UBSan)" build Debug build/debug
 phase "Debug tests (ASan+UBSan)" tests build/debug
 phase "ThreadSanitizer threaded worlds" tsan
+echo "== wasm libraries (waiting for the build beside the desktop phases)"
+t0=$SECONDS rc=0
+wait "$sysroot_pid" || rc=$?
+sed 's/^/  /' build/web-sysroot.log
+echo "wasm libraries: $((SECONDS - t0)) s waited for"
+record "wasm libraries (waited for)" $rc $t0
 # The web build: wasm32 engine tests under node, then the game in headless Chromium as a phone.
 phase "web build and browser test" bash scripts/web.sh --test
 
@@ -71,4 +96,9 @@ for i in "${!names[@]}"; do
 done
 printf '  %-34s %-12s %7s\n' total "$([ $failed = 0 ] && echo ok || echo "$failed failed")" \
   "$(awk -v s=$SECONDS 'BEGIN { printf "%.1f", s / 60 }')"
+if [ -n "${ccache_before:-}" ]; then
+  read -r h0 m0 <<< "$ccache_before"
+  read -r h1 m1 <<< "$(ccache_counts)"
+  echo "  compiler cache: $((h1 - h0)) hits, $((m1 - m0)) misses (native and wasm builds)"
+fi
 [ $failed = 0 ]

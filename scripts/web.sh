@@ -30,26 +30,43 @@ jobs=$(nproc 2>/dev/null || echo 2)
 bash scripts/install-deps.sh --web
 # Debian's emcc needs its node modules from Debian's folder, whatever node is first in PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+. scripts/cache.sh
 
 # --- the libraries --------------------------------------------------------------
 # How the libraries' sources come from Debian (against a throwaway apt, offline).
+t0=$SECONDS
 [ $test = 1 ] && bash tests/web/debsrc_test.sh
 bash web/sysroot.sh "$jobs"
+took="libraries $((SECONDS - t0)) s"
 SYSROOT=$ROOT/build/web-sysroot
 
 # --- the game ---------------------------------------------------------------------
 # The icons are painted by a desktop helper with the game's own art: built in the
 # desktop Release folder (the test command has it already).
 [ -f build/release/CMakeCache.txt ] || cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release > /dev/null
+t0=$SECONDS
 cmake --build build/release -j"$jobs" --target tallow_icons
 
+# The game's wasm objects go through the compiler cache like the desktop builds (when
+# ccache is there: it comes with the test packages). ccache cannot tell em++'s version
+# from the wrapper script, so the check names emscripten's and its clang's versions;
+# the flags and every header (emscripten's own included) are hashed as for any compiler.
+web_launcher=()
+if use_ccache; then
+  CCACHE_COMPILERCHECK="string:$(emcc --version | head -1) / $(clang --version | head -1)"
+  export CCACHE_COMPILERCHECK
+  web_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DTALLOW_TESTS=$([ $test = 1 ] && echo ON || echo OFF) \
-  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+  -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake "${web_launcher[@]}" \
   -DTALLOW_WEB_SYSROOT="$SYSROOT" -DTALLOW_WEB_OUT="$ROOT/build/web" \
   -DTALLOW_ICON_TOOL="$ROOT/build/release/web/tallow_icons" > /dev/null
 cmake --build build/web-cmake -j"$jobs" --target tallowmoor_web
+took+=", game $((SECONDS - t0)) s"
 if [ $test = 1 ]; then
+  t0=$SECONDS
   cmake --build build/web-cmake -j"$jobs" --target web_engine_tests
+  took+=", wasm engine tests built $((SECONDS - t0)) s"
 fi
 
 echo "web.sh: built build/web/ ($(du -sh build/web | cut -f1)):"
@@ -59,10 +76,15 @@ done
 
 if [ $test = 1 ]; then
   echo "== wasm32 engine tests under node"
+  t0=$SECONDS
   ctest --test-dir build/web-cmake --output-on-failure -j"$jobs" --timeout 600
+  took+=", run $((SECONDS - t0)) s"
   echo "== browser test"
+  t0=$SECONDS
   bash tests/web/run.sh
+  took+=", browser test $((SECONDS - t0)) s"
 fi
+echo "web.sh: $took"
 
 if [ $serve = 1 ]; then
   echo "web.sh: serving build/web/ on http://127.0.0.1:$port/ (Ctrl+C stops)"

@@ -25,8 +25,6 @@ flock 9
 # Every object shares one memory with the settings writer and service threads.
 FLAGS="-O2 -pthread"
 TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
-# Box2D's user data is 64 bits wide on every platform (see web/box2d/b2_user_settings.h).
-BOX2D_SETTINGS=$ROOT/web/box2d
 
 say() { echo "sysroot: $*" >&2; }
 # fetch, ensure_deb_src: Debian's source packages (adds a deb-src entry if apt has none).
@@ -77,6 +75,12 @@ find "$TALLOW_CACHE/web-sysroot" -mindepth 1 -maxdepth 1 -type d -mtime +30 -exe
 mkdir -p build
 [ -L build/web-sysroot ] || rm -rf build/web-sysroot  # a sysroot from before the cache
 ln -sfn "$SYSROOT" build/web-sysroot
+# Box2D's user data is 64 bits wide on every platform (see web/box2d/b2_user_settings.h).
+# Built against a copy inside the sysroot (the key hashes it), so its options and stamp
+# name no clone and the next clone reuses the library.
+BOX2D_SETTINGS=$SYSROOT/box2d-settings
+mkdir -p "$BOX2D_SETTINGS"
+cp -p web/box2d/* "$BOX2D_SETTINGS/"
 
 # SDL: video, events, audio, timers, threads; nothing the game never calls.
 build sdl2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \

@@ -14,15 +14,13 @@
 #include "app/lab.h"
 #include "app/lab_output.h"
 #include "app/lab_pool.h"
+#include "app/source_dir.h"
 #include "engine/storage/safe_file.h"
 #include "engine/storage/settings_text.h"
 #include "scenes/sounds.h"
 
 #ifndef TALLOW_VERSION
 #define TALLOW_VERSION "dev"
-#endif
-#ifndef TALLOW_SOURCE_DIR
-#define TALLOW_SOURCE_DIR "."
 #endif
 
 extern char** environ;
@@ -99,7 +97,7 @@ int Main(int argc, char** argv) {
   Batch b;
   Shard shard;
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  std::string out, script = std::string(TALLOW_SOURCE_DIR) + "/scripts/lab_report.py";
+  std::string out, script = std::string(SourceDir()) + "/scripts/lab_report.py";
   std::vector<std::string> merge;
   bool report = true, merging = false;
   auto bad = [](const std::string& why) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+// TALLOW_SOURCE_DIR and TALLOW_BINARY_DIR: defined in a file CMake writes into the build
+// folder (cmake/test_paths.cpp.in), so the test support compiles the same in every clone.
+void ExportTestPaths();
 
 int main(int argc, char** argv) {
-  // Tests find the sources and the built program through these.
-  setenv("TALLOW_SOURCE_DIR", TALLOW_SOURCE_DIR_DEFAULT, 0);
-  setenv("TALLOW_BINARY_DIR", TALLOW_BINARY_DIR_DEFAULT, 0);
+  ExportTestPaths();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

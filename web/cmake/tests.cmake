@@ -6,11 +6,12 @@ find_package(GTest REQUIRED CONFIG)
 find_program(NODE_EXECUTABLE node REQUIRED)
 
 file(GLOB support_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
-add_library(test_support STATIC ${support_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/main.cpp)
+# The folders' paths are in one generated file, so the rest compiles the same in every clone.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/test_paths.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/test_paths.cpp @ONLY)
+add_library(test_support STATIC ${support_srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/main.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/test_paths.cpp)
 target_include_directories(test_support PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(test_support PUBLIC engine_core GTest::gtest)
-target_compile_definitions(test_support PRIVATE
-  TALLOW_SOURCE_DIR_DEFAULT="${PROJECT_SOURCE_DIR}" TALLOW_BINARY_DIR_DEFAULT="${PROJECT_BINARY_DIR}")
 
 set(web_engine_tests)
 foreach(area core physics storage)
