@@ -53,7 +53,9 @@ cmake --build build/release -j"$jobs" --target tallow_icons
 # the flags and every header (emscripten's own included) are hashed as for any compiler.
 web_launcher=()
 if use_ccache; then
-  CCACHE_COMPILERCHECK="string:$(emcc --version | head -1) / $(clang --version | head -1)"
+  # `emcc -v` names the clang it drives; a plain `clang` need not be on the PATH
+  # (Debian's emscripten depends on clang-14 only).
+  CCACHE_COMPILERCHECK="string:$(emcc --version | head -1) / $(emcc -v 2>&1 | grep -m1 'clang version' || true)"
   export CCACHE_COMPILERCHECK
   web_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

@@ -76,9 +76,9 @@ bool ParseInsets(const std::string& text, Screen::Insets* out) {
 void SetSafeAreaOverride(const Screen::Insets& insets) { Override() = insets; }
 
 Screen::Insets SafeAreaInsets() {
-  static bool envRead = false;
-  if (!envRead) {
-    envRead = true;
+  // Read once, by whichever world asks first: worlds may run on several threads,
+  // and a static's initialiser runs once while the others wait.
+  [[maybe_unused]] static const bool envRead = [] {
     if (const char* env = std::getenv("TALLOW_SAFE_AREA"); env && !Override()) {
       Screen::Insets in;
       if (ParseInsets(env, &in))
@@ -87,7 +87,8 @@ Screen::Insets SafeAreaInsets() {
         Log(std::string("TALLOW_SAFE_AREA: expects four pixel counts L,T,R,B (like 0,0,0,60), got \"") + env +
             "\"; ignored");
     }
-  }
+    return true;
+  }();
   if (Override()) return *Override();
 #ifdef __EMSCRIPTEN__
   // Asked every half second: the page's style is worked out on each ask.
