@@ -214,6 +214,16 @@ void Service::Routes() {
   s.Options(R"(/v1/.*)", bind(&Service::Preflight));
 }
 
+// The local TCP port of a descriptor, or -1 (not a socket, or not IP).
+static int LocalPort(int fd) {
+  sockaddr_storage addr{};
+  socklen_t alen = sizeof addr;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) return -1;
+  return addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
+         : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
+                                      : -1;
+}
+
 // Debian's cpp-httplib is built with a listen backlog of 5: a burst of new
 // connections overflows it and some clients wait seconds for a retransmitted
 // handshake. Listening again on the bound socket raises the backlog; the library
@@ -223,12 +233,7 @@ static void WidenBacklog(int port) {
     int listening = 0;
     socklen_t len = sizeof listening;
     if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
-    sockaddr_storage addr{};
-    socklen_t alen = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
-    const int p = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
-                  : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
-                                               : -1;
+    const int p = LocalPort(fd);
     if (p == port) ::listen(fd, SOMAXCONN);
   }
 }
@@ -282,12 +287,7 @@ int Service::CutConnections() {
     if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) continue;
     len = sizeof listening;
     if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || listening) continue;
-    sockaddr_storage addr{};
-    socklen_t alen = sizeof addr;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &alen) != 0) continue;
-    const int p = addr.ss_family == AF_INET    ? ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port)
-                  : addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port)
-                                               : -1;
+    const int p = LocalPort(fd);
     // Accepted connections have our port as their local one; the database's
     // connections have a port of their own (or a socket file).
     if (p != port_) continue;

@@ -55,15 +55,21 @@ struct Hud : DuelFixture {
     Run(kFrame);
   }
   float Width(const std::string& name) { return Rect(name) ? Rect(name)->size.x : -1; }
+  // A figure and everything under it that is shown, but not the arrows: on the
+  // string or stuck, they fly on their own.
+  static std::vector<GameObject*> FigureParts(GameObject* root) {
+    std::vector<GameObject*> parts{root};
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (GameObject* child : parts[i]->children())
+        if (child->name.rfind("Arrow", 0) != 0 && child->activeInHierarchy()) parts.push_back(child);
+    return parts;
+  }
   // The first body part of any figure (its bow too) within half a limb of the
   // screen rectangle `r`, or "" when none is.
   std::string PartUnder(const eng::Rect& r) {
     for (GameObject* root : world.Objects()) {
       if (root->parent() || (root->name != game::Names::kPlayer && root->name != game::Names::kBot)) continue;
-      std::vector<GameObject*> parts{root};
-      for (size_t i = 0; i < parts.size(); ++i)
-        for (GameObject* child : parts[i]->children())
-          if (child->name.rfind("Arrow", 0) != 0 && child->activeInHierarchy()) parts.push_back(child);
+      const std::vector<GameObject*> parts = FigureParts(root);
       for (GameObject* part : parts) {
         if (!part->GetComponent<eng::Rigidbody2D>()) continue;
         const Vec2 s = Screen(part->position().xy());
@@ -208,10 +214,7 @@ TEST_F(Hud, ResultCardNamesTheCauseAndHidesNeitherFigure) {
       GameObject* root = world.Find(name);
       ASSERT_NE(root, nullptr);
       // Every body of the figure and its bow; arrows (on the string, stuck) fly on their own.
-      std::vector<GameObject*> parts{root};
-      for (size_t i = 0; i < parts.size(); ++i)
-        for (GameObject* child : parts[i]->children())
-          if (child->name.rfind("Arrow", 0) != 0 && child->activeInHierarchy()) parts.push_back(child);
+      const std::vector<GameObject*> parts = FigureParts(root);
       for (GameObject* part : parts) {
         if (!part->GetComponent<eng::Rigidbody2D>()) continue;
         // A part reaches about half a limb (0.55 units) beyond its centre.
