@@ -1,10 +1,12 @@
 #include "app/page_report.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/game_stats.h"
 #include "app/summary.h"
+#include "app/watch.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
@@ -12,6 +14,7 @@
 #include "engine/render/components.h"
 #include "engine/ui/ui_module.h"
 #include "game/archery/bow_script.h"
+#include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
 
@@ -36,10 +39,19 @@ std::string Report(eng::World& world) {
     if (rb) speed = rb->velocity().Length();
   }
   char extra[96];
-  std::snprintf(extra, sizeof extra, ",\"player_drawing\":%s,\"player_arrow_speed\":%.3f}", drawing ? "true" : "false",
+  std::snprintf(extra, sizeof extra, ",\"player_drawing\":%s,\"player_arrow_speed\":%.3f", drawing ? "true" : "false",
                 speed);
   if (!json.empty() && json.back() == '}') json.pop_back();
-  return json + extra;
+  json += extra;
+  // The match under way, and a watched run's banner: what a player reads on screen.
+  eng::GameObject* total = world.Find(game::Names::kTotal);
+  auto* manager = total ? total->GetComponent<game::Manager>() : nullptr;
+  json += ",\"match_score\":" + std::to_string(manager ? manager->score : 0);
+  if (const WatchBanner* banner = world.GetModule<WatchBanner>())
+    json += ",\"watching\":" +
+            nlohmann::json(banner->text()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+            ",\"watch_left\":" + (banner->left() ? "true" : "false");
+  return json + "}";
 }
 
 bool Locate(eng::World& world, const std::string& name, float* x, float* y) {
