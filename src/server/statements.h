@@ -40,6 +40,8 @@ enum class Sql {
   kOwn,
   kKeepReplay,
   kReplayOf,
+  kOldDailyBoards,
+  kDropBoardReplays,
   kPing,
   kCapSessions,
   kProbeWrite,
