@@ -460,7 +460,7 @@ PhysicsPose PlaceAtBody(GameObject* o, Vec2 p, float deg) {
   const Vec3 pp = parent->position();
   const float pr = parent->rotation();
   const float worldZ = pp.z + o->localPosition().z;
-  const Vec2 l = Rotate(p - pp.xy(), -pr);
+  const Vec2 l = RotateBy(p - pp.xy(), SinCosNegated(parent->worldSinCos(), pr));
   o->SetLocalPosition({l.x, l.y, worldZ - pp.z});
   o->SetLocalRotation(deg - pr);
   return WorldPose(o);
