@@ -110,6 +110,7 @@ SinCosPair GameObject::worldSinCos() const {
 void GameObject::MarkPoseDirty() {
   if (worldDirty_) return;
   worldDirty_ = true;
+  ++worldStamp_;  // read only when clean: every change after a read passes here
   for (GameObject* c : children_) c->MarkPoseDirty();
 }
 

@@ -188,6 +188,12 @@ class GameObject : public Entity {
   Vec2 InverseTransformPoint(Vec2 world) const;  // world -> local
   // Bumped by every pose change of this object (not of its ancestors).
   uint32_t poseVersion() const { return poseVersion_; }
+  // Rises whenever the world pose may have changed (a pose set on this object or
+  // an ancestor, a new parent): an equal stamp means the same world pose.
+  uint64_t worldPoseStamp() const {
+    if (worldDirty_) UpdateWorld();
+    return worldStamp_;
+  }
 
   // Components.
   template <class T, class... Args>
@@ -248,6 +254,7 @@ class GameObject : public Entity {
   float localRot_ = 0;
   uint32_t poseVersion_ = 0;
   mutable bool worldDirty_ = true;
+  uint64_t worldStamp_ = 0;  // bumped as the kept pose goes stale
   mutable bool trigKnown_ = false;
   mutable Vec3 worldPos_;
   mutable float worldRot_ = 0;

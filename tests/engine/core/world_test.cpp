@@ -433,9 +433,31 @@ TEST(Transform, AKeptWorldPoseFollowsEveryChangeAboveIt) {
       EXPECT_EQ(BitCast<uint32_t>(back.x), BitCast<uint32_t>(wantBack.x)) << what << ": " << o->name;
     }
   };
+  // The stamp moves with every change that moves the pose, and only then.
+  struct Seen {
+    uint64_t stamp;
+    Vec3 p;
+    float rot;
+  };
+  auto seen = [&] {
+    std::vector<Seen> out;
+    for (GameObject* o : all) out.push_back({o->worldPoseStamp(), WalkedPosition(o), WalkedRotation(o)});
+    return out;
+  };
+  auto same = [](const Seen& a, const Seen& b) {
+    return BitCast<uint32_t>(a.p.x) == BitCast<uint32_t>(b.p.x) &&
+           BitCast<uint32_t>(a.p.y) == BitCast<uint32_t>(b.p.y) &&
+           BitCast<uint32_t>(a.p.z) == BitCast<uint32_t>(b.p.z) && BitCast<uint32_t>(a.rot) == BitCast<uint32_t>(b.rot);
+  };
   expectWalked("start");
   for (const Step& s : steps) {
+    const std::vector<Seen> before = seen();
+    EXPECT_EQ(seen()[0].stamp, before[0].stamp) << "read twice before " << s.what;
     s.run();
+    const std::vector<Seen> after = seen();
+    for (size_t i = 0; i < before.size(); ++i)
+      if (!same(before[i], after[i]))
+        EXPECT_NE(before[i].stamp, after[i].stamp) << s.what << ": " << all[i]->name << " moved, same stamp";
     if (late && all.size() == 5) all.push_back(late);
     expectWalked(s.what);
   }
