@@ -464,7 +464,21 @@ async function phoneMatchAgainstService(browser) {
     }, 60000);
     check(!!posted, `the service's board has ${name} with this match's best (${kills})` +
       (posted ? '' : `: ${JSON.stringify(await serviceBoard(api, board))}`));
-    const button = await until(() => locate(page, 'leaderboardButton'));
+    // The scene reloads a second after the card; the menu is the new scene's.
+    const loads = seen ? seen.report.scene_loads : 0;
+    await waitFor(page, (n) => JSON.parse(Module.UTF8ToString(Module._tallow_report())).scene_loads > n, loads, TIMEOUT,
+      'the duel reloads after the card');
+    await frames(page, 3);
+    const corner = await text(page, 'bestScoreText');
+    check(corner === `best score ${kills}`, `after the reload the corner says "${corner}", the best the board was sent (${kills})`);
+    // The menu slides in after a load: the button is tapped where it has come to rest.
+    const button = await until(async () => {
+      const a = await locate(page, 'leaderboardButton');
+      if (!a) return null;
+      await frames(page, 3);
+      const b = await locate(page, 'leaderboardButton');
+      return b && Math.abs(a.x - b.x) < 1 && Math.abs(a.y - b.y) < 1 ? b : null;
+    });
     if (check(!!button, 'the leaderboard button is on screen after the match')) {
       await tap(cdp, button);
       const rows = await until(async () => {
