@@ -51,6 +51,14 @@ UPDATE reports SET replay = NULL WHERE replay IS NOT NULL;
 #define TALLOW_AVAIL \
   "(CASE WHEN " TALLOW_REFILLED " > " TALLOW_REAL(2) " THEN " TALLOW_REAL(2) " ELSE " TALLOW_REFILLED " END)"
 
+// A neighbour's columns (id, name, ranked score, kept replay, verified) from
+// `scores s`, joined to its player and replay in that order: CROSS JOIN keeps
+// SQLite walking the scores' index first.
+#define TALLOW_NEIGHBOUR                                                                         \
+  "s.player_id, p.name, s.{col}, r.replay_id, CASE WHEN s.verified = s.score THEN 1 ELSE 0 END " \
+  "FROM scores s CROSS JOIN players p "                                                          \
+  "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col}"
+
 struct Entry {
   Sql id;
   const char* name;
@@ -199,6 +207,23 @@ constexpr Entry kStatements[] = {
      "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v WHERE p.id = "
      "n.player_id "
      "ORDER BY n.v DESC, n.player_id ASC LIMIT ?4"},
+    // The same sides for SQLite, each range its own statement: the rows come in
+    // the index's order, so nothing is sorted. (Merged in one statement SQLite
+    // sorted each range in a temporary B-tree, and each of those cost a fresh
+    // page cache: a large allocation and its release on every read.)
+    // ?1 board, ?2 own score, ?3 own player, ?4 how many.
+    {Sql::kAboveTie, "above_tie",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} = ?2 AND s.player_id < ?3 AND p.id = s.player_id "
+     "ORDER BY s.player_id DESC LIMIT ?4"},
+    {Sql::kAboveNext, "above_next",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} > ?2 AND p.id = s.player_id "
+     "ORDER BY s.{col} ASC, s.player_id DESC LIMIT ?4"},
+    {Sql::kBelowTie, "below_tie",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} = ?2 AND s.player_id > ?3 AND p.id = s.player_id "
+     "ORDER BY s.player_id ASC LIMIT ?4"},
+    {Sql::kBelowNext, "below_next",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} < ?2 AND p.id = s.player_id "
+     "ORDER BY s.{col} DESC, s.player_id ASC LIMIT ?4"},
 };
 
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
