@@ -380,21 +380,16 @@ class SqliteStore : public Store {
   }
 
   std::optional<BoardEntry> Own(const std::string& board, const std::string& playerId, bool verifiedOnly) override {
+    Stmt& s = S(Board(Sql::kOwn, verifiedOnly));
+    Using u(s);
+    if (!s.BindAll({board, playerId}).Step() || (verifiedOnly && s.IsNull(1))) return std::nullopt;
     BoardEntry e;
-    {
-      Stmt& s = S(Sql::kOwn);
-      Using u(s);
-      if (!s.BindAll({board, playerId}).Step() || (verifiedOnly && s.IsNull(1))) return std::nullopt;
-      e.playerId = playerId;
-      e.score = verifiedOnly ? s.Int(1) : s.Int(0);
-      e.name = s.Text(2);
-      if (!s.IsNull(3) && s.Int(4) == e.score) e.replayId = s.Text(3);
-      e.verified = !s.IsNull(1) && s.Int(1) == e.score;
-    }
-    Stmt& c = S(Board(Sql::kRank, verifiedOnly));
-    Using u(c);
-    c.BindAll({board, e.score, playerId}).Step();
-    e.rank = c.Int(0) + 1;
+    e.playerId = playerId;
+    e.score = verifiedOnly ? s.Int(1) : s.Int(0);
+    e.name = s.Text(2);
+    if (!s.IsNull(3) && s.Int(4) == e.score) e.replayId = s.Text(3);
+    e.verified = !s.IsNull(1) && s.Int(1) == e.score;
+    e.rank = s.Int(5) + 1;
     return e;
   }
 
