@@ -29,6 +29,7 @@ bool DataHeldElsewhere() { return false; }
 void SyncDataNow() {}
 void SetPageReport(std::function<std::string()>) {}
 void SetLocator(std::function<bool(const std::string&, float*, float*)>) {}
+void SetInspector(std::function<std::string(const std::string&, const std::string&)>) {}
 
 HttpReply SendHttp(const HttpRequest& request) {
   HttpReply out;
