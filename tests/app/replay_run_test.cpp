@@ -83,6 +83,26 @@ TEST(ReplayRun, TheHitStopLeavesTheFixedSeedRunAndItsReplayAsTheyWere) {
   EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
 }
 
+// Typed text rides in the recording: a run that renames the player in the
+// entry (the game waits behind it) plays back to the same run.
+TEST(ReplayRun, ANameTypedIntoTheEntryReplaysToTheSameRun) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  WriteFile(dir / "rename.txt",
+            "20 tap leaderboardButton\n40 tap leaderboardRename\n60 text Robim\n62 key backspace\n64 text n\n"
+            "70 key enter\n");
+  std::filesystem::create_directories(dir / "data");
+  launch::Result rec = launch::Run(tm, "--headless --frames 600 --seed 2 --data-dir " + (dir / "data") + " --input " +
+                                           (dir / "rename.txt") + " --record " + (dir / "rename.rep") + " --summary -");
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_NE(ReadFile(dir / "data/player.ini").find("\nname=Robin\n"), std::string::npos) << rec.err;
+  launch::Result play = launch::Run(tm, "--replay " + (dir / "rename.rep") + " --headless --summary -");
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(Field(play.out, "replay_match"), "1") << play.out;
+  EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
+}
+
 TEST(ReplayRun, DamagedFilesAreOneLineAndStatusTwo) {
   NEED_PROGRAM("tallowmoor");
   testsupport::ScratchDir dir;
