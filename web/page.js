@@ -54,8 +54,10 @@
   var frames = 0;
   var Module = window.Module = {
     canvas: $('canvas'),
-    // The command line is empty on the web; the browser test sets it before a load.
-    arguments: window.tallowArguments || [],
+    // The command line: the site's games service (site.js, written by scripts/web.sh
+    // --games-service or web/serve.js), then what the browser test sets before a load.
+    arguments: (window.tallowSite && window.tallowSite.gamesService ? ['--games-service', window.tallowSite.gamesService] : [])
+      .concat(window.tallowArguments || []),
     print: function (text) { console.log(text); },
     // The game's log lines (one per event worth a note) are not errors of the page.
     printErr: function (text) { console.warn(text); },

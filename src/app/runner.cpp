@@ -250,6 +250,10 @@ bool Runner::Start() {
   settingsOpen_ = true;
   if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (replaying_) eng::Config::UseFileValues(replay_.config);
+  // The service the program was given (the web page's site names one), unless
+  // the player's own config.ini names its own. A replay plays offline.
+  if (!replaying_ && !options_.gamesService.empty() && !eng::Config::FileValues().count("games_service_url"))
+    eng::Config::Set("games_service_url", options_.gamesService);
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
   // The day is the program's, never a config file's: a replay alone brings its
   // own (its recording's config), so it plays the daily duel it recorded.

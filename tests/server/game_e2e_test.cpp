@@ -358,5 +358,20 @@ TEST_F(GameAgainstServer, ANameTypedInTheRunThatRegisteredKeepsTheNewIdentity) {
   EXPECT_EQ(registrations, 1u);
 }
 
+TEST_F(GameAgainstServer, TheServiceGivenOnTheCommandLineIsUsedUnlessConfigNamesOne) {
+  ASSERT_TRUE(server_->Start(port_));
+  const std::string here = "--games-service=http://127.0.0.1:" + std::to_string(port_);
+  // config.ini names the service: a flag pointing elsewhere does not win over it.
+  json first = Play(4800, "--games-service=http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+  ASSERT_GE(first["player_deaths"].get<int>(), 1);
+  ASSERT_EQ(Board()["entries"].size(), 1u) << "config.ini's service got the report";
+  // Without config.ini (as on a fresh web page), the flag's service is the one.
+  fs::remove(data_ + "/config.ini");
+  fs::remove(data_ + "/player.ini");  // a new player, so a second entry shows the flag's service took it
+  json second = Play(4800, here);
+  ASSERT_GE(second["player_deaths"].get<int>(), 1);
+  EXPECT_EQ(Board()["entries"].size(), 2u) << Board().dump();
+}
+
 }  // namespace
 }  // namespace servertest

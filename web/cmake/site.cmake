@@ -29,11 +29,18 @@ target_link_options(tallowmoor PRIVATE
 set_property(TARGET tallowmoor APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/web/pre.js ${TALLOW_SUBSET_FONTS})
 add_dependencies(tallowmoor subset_fonts)
 
+# The games service the page hands the game (scripts/web.sh --games-service URL); empty: none.
+set(TALLOW_GAMES_SERVICE "" CACHE STRING "the games service address written into the site")
+set(site_service)
+if(TALLOW_GAMES_SERVICE)
+  set(site_service --games-service ${TALLOW_GAMES_SERVICE})
+endif()
+
 find_program(NODE_EXECUTABLE node REQUIRED)
 add_custom_target(tallowmoor_web ALL
   COMMAND ${NODE_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/make_site.js
           --from $<TARGET_FILE_DIR:tallowmoor> --out ${TALLOW_WEB_OUT}
-          --page ${PROJECT_SOURCE_DIR}/web --icons "${TALLOW_ICON_TOOL}"
+          --page ${PROJECT_SOURCE_DIR}/web --icons "${TALLOW_ICON_TOOL}" ${site_service}
   DEPENDS tallowmoor
   COMMENT "Assembling the site in ${TALLOW_WEB_OUT}"
   VERBATIM)
