@@ -57,6 +57,7 @@ TEST_F(SafeArea, EveryHudElementAndButtonLiesInsideTheInsets) {
       }
       std::vector<std::pair<std::string, eng::Rect>> shown;
       Shown(world.Find("Canvas"), 1, shown);
+      Shown(world.Find("PauseLayer"), 1, shown);  // the pause button, above the pause panel
       ASSERT_GT(shown.size(), 5u);
       if (inMatch) {
         bool pause = false;

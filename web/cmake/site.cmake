@@ -21,7 +21,7 @@ target_link_options(tallowmoor PRIVATE
   "SHELL:--preload-file ${TALLOW_SUBSET_FONT_DIR}/DejaVuSans.ttf@${font_dir}/DejaVuSans.ttf"
   "SHELL:--preload-file ${TALLOW_SUBSET_FONT_DIR}/DejaVuSans-Bold.ttf@${font_dir}/DejaVuSans-Bold.ttf"
   -sEXPORTED_RUNTIME_METHODS=FS,IDBFS,UTF8ToString,ccall,addRunDependency,removeRunDependency
-  -sEXPORTED_FUNCTIONS=_main,_tallow_leaving,_tallow_back,_tallow_report,_tallow_locate,_tallow_text_entry
+  -sEXPORTED_FUNCTIONS=_main,_tallow_leaving,_tallow_back,_tallow_report,_tallow_locate,_tallow_rect,_tallow_text,_tallow_text_entry
   # Emscripten's own SDL port adds these; the game's SDL needs them too. (From a
   # file: their names start with "$", which the generated makefiles would mangle.)
   -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/web/cmake/library_funcs.json

@@ -31,6 +31,7 @@ bool ShowTextEntry(const std::string&, float, float, float, float, int) { return
 void HideTextEntry() {}
 void SubmitTextEntry() {}
 bool TakeTextEntryAnswer(bool*, std::string*) { return false; }
+void SetInspector(std::function<std::string(const std::string&, const std::string&)>) {}
 
 HttpReply SendHttp(const HttpRequest& request) {
   HttpReply out;

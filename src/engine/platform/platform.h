@@ -90,6 +90,10 @@ void SetPageReport(std::function<std::string()> report);
 // Where a named thing is on screen, as fractions of the view (0..1 from the top
 // left); false when it is not there. The web build's tests aim their taps with it.
 void SetLocator(std::function<bool(const std::string& name, float* x, float* y)> locate);
+// What the page may ask of a named thing beyond where it is: `what` is "rect" (its
+// screen box as "left,top,right,bottom" fractions of the view) or "text" (a label's
+// text); "" when there is no such thing. The web build's tests read the game with it.
+void SetInspector(std::function<std::string(const std::string& what, const std::string& name)> inspect);
 
 // The page's own text input (web): shown over the given part of the view
 // (fractions, 0..1 from the top left) holding `text`, at most `maxChars`

@@ -59,6 +59,18 @@ EntryAnswer& Answer() {
   return answer;
 }
 
+std::function<std::string(const std::string&, const std::string&)>& Inspector() {
+  static std::function<std::string(const std::string&, const std::string&)> inspect;
+  return inspect;
+}
+
+const char* Inspect(const char* what, const char* name) {
+  static std::string line;
+  auto& inspect = Inspector();
+  line = name && inspect ? inspect(what, name) : std::string();
+  return line.c_str();
+}
+
 }  // namespace
 
 void RunFrames(std::function<bool()> frame, std::function<void()> done, bool unpaced) {
@@ -152,6 +164,9 @@ void ToggleFullscreen(SDL_Window*) {
 
 void SetPageReport(std::function<std::string()> report) { Report() = std::move(report); }
 void SetLocator(std::function<bool(const std::string&, float*, float*)> locate) { Locator() = std::move(locate); }
+void SetInspector(std::function<std::string(const std::string&, const std::string&)> inspect) {
+  Inspector() = std::move(inspect);
+}
 
 bool ShowTextEntry(const std::string& text, float x, float y, float w, float h, int maxChars) {
   return MAIN_THREAD_EM_ASM_INT(
@@ -230,5 +245,13 @@ EMSCRIPTEN_KEEPALIVE const char* tallow_locate(const char* name) {
   if (name && locate && locate(name, &x, &y)) line = std::to_string(x) + "," + std::to_string(y);
   return line.c_str();
 }
+
+// "left,top,right,bottom" as fractions of the view (a figure's box is its body
+// parts' reach; of several objects of one name, the newest), or "" when nothing
+// has that name.
+EMSCRIPTEN_KEEPALIVE const char* tallow_rect(const char* name) { return eng::platform::Inspect("rect", name); }
+
+// A label's text, or "" when there is no label of that name.
+EMSCRIPTEN_KEEPALIVE const char* tallow_text(const char* name) { return eng::platform::Inspect("text", name); }
 
 }  // extern "C"
