@@ -307,6 +307,12 @@ std::string RankSchema(Dialect dialect) {
   out += "CREATE TABLE IF NOT EXISTS rank_counts(board TEXT NOT NULL, col " + i + " NOT NULL, depth " + i +
          " NOT NULL, score " + i + " NOT NULL, prefix TEXT NOT NULL, n " + i +
          " NOT NULL, PRIMARY KEY(board, col, depth, score, prefix));\n";
+  // On SQLite the counts table has rowids: a rank adds up a few hundred counts
+  // found through the key's index, and would read each from the table. This index
+  // holds the counts too, so a rank reads it alone (own entry and rank at
+  // 1,000,000 players: 70-160 to 35-55 us; built once, when a database from
+  // before first starts).
+  if (!pg) out += "CREATE INDEX IF NOT EXISTS rank_counts_n ON rank_counts(board, col, depth, score, prefix, n);\n";
   if (pg) {
     out += "LOCK TABLE scores IN SHARE ROW EXCLUSIVE MODE;\n";
     // Inserts are counted once per statement (a bulk load adds up its rows in
