@@ -349,21 +349,27 @@ async function phoneMatchAgainstService(browser) {
     check(before.ring_shown === true, 'the start ring shows before the first shot');
     // Millimetres on this phone: its short side is 67.7 mm.
     const mm = PHONE.height / 67.7;
-    // 11 mm above the string: outside the 14-mm zone, clear of every button.
-    const miss = { x: zone.x, y: zone.y - 11 * mm };
+    const circle = await rect(page, 'drawStartZone');
+    const across = circle ? (circle.right - circle.left) / mm : 0;
+    results.startZoneMm = Math.round(across * 10) / 10;
+    check(across >= 12, `the start zone is ${across.toFixed(1)} mm across on the phone's screen (at least 12)`);
+    const radius = Math.max(across / 2, 6);  // mm
+    // Half again the zone's radius above the string: a miss, clear of every button.
+    const miss = { x: zone.x, y: zone.y - 1.5 * radius * mm };
     await catchFrame(page, 'tallowPulse', (n) => {
       const r = JSON.parse(Module.UTF8ToString(Module._tallow_report()));
       return r.ring_misses_answered > n ? r : null;
     }, before.ring_misses_answered);
     await touch(cdp, 'touchStart', [miss]);
-    const pulse = await caught(page, 'tallowPulse', 'phone-2-miss-pulse.png', TIMEOUT, 'the ring answers a touch 11 mm from the string');
+    const pulse = await caught(page, 'tallowPulse', 'phone-2-miss-pulse.png', TIMEOUT,
+      `the ring answers a touch ${(1.5 * radius).toFixed(1)} mm from the string`);
     check(!!pulse && pulse.ring_shown && pulse.ring_pulse > 0 && pulse.missed_touches > (before.missed_touches || 0),
       `a touch that misses the start zone is answered by the ring's pulse (pulse ${pulse ? pulse.ring_pulse : '-'})`);
     check(!!pulse && !pulse.player_drawing, 'and it does not draw');
     await touchSeen(cdp, 'touchEnd', []);
 
-    // 4 mm below the string: inside the zone, where the old 7.8-mm circle ended.
-    const inside = { x: zone.x, y: zone.y + 4 * mm };
+    // 5 mm below the string: inside the zone (the old 7.8-mm circle ended at 3.9).
+    const inside = { x: zone.x, y: zone.y + 5 * mm };
     await touchSeen(cdp, 'touchStart', [inside]);
     for (let i = 1; i <= 8; i++) await touchSeen(cdp, 'touchMove', [{ x: inside.x - i * 10, y: inside.y + i * 3 }]);
     const drawing = await report(page);
