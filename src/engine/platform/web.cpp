@@ -49,6 +49,16 @@ std::function<bool(const std::string&, float*, float*)>& Locator() {
   return locate;
 }
 
+// The page's answer to its text input, kept until the input module takes it.
+struct EntryAnswer {
+  bool pending = false, saved = false;
+  std::string text;
+};
+EntryAnswer& Answer() {
+  static EntryAnswer answer;
+  return answer;
+}
+
 std::function<std::string(const std::string&, const std::string&)>& Inspector() {
   static std::function<std::string(const std::string&, const std::string&)> inspect;
   return inspect;
@@ -158,6 +168,38 @@ void SetInspector(std::function<std::string(const std::string&, const std::strin
   Inspector() = std::move(inspect);
 }
 
+bool ShowTextEntry(const std::string& text, float x, float y, float w, float h, int maxChars) {
+  return MAIN_THREAD_EM_ASM_INT(
+             {
+               if (!Module.tallowShowTextEntry) return 0;
+               Module.tallowShowTextEntry(UTF8ToString($0), $1, $2, $3, $4, $5);
+               return 1;
+             },
+             text.c_str(), x, y, w, h, maxChars) != 0;
+}
+
+void HideTextEntry() {
+  MAIN_THREAD_EM_ASM({
+    if (Module.tallowHideTextEntry) Module.tallowHideTextEntry();
+  });
+}
+
+void SubmitTextEntry() {
+  MAIN_THREAD_EM_ASM({
+    if (Module.tallowSubmitTextEntry) Module.tallowSubmitTextEntry();
+  });
+}
+
+bool TakeTextEntryAnswer(bool* saved, std::string* text) {
+  EntryAnswer& a = Answer();
+  if (!a.pending) return false;
+  a.pending = false;
+  *saved = a.saved;
+  *text = std::move(a.text);
+  a.text.clear();
+  return true;
+}
+
 }  // namespace eng::platform
 
 extern "C" {
@@ -183,6 +225,15 @@ EMSCRIPTEN_KEEPALIVE const char* tallow_report() {
   auto& report = eng::platform::Report();
   line = report ? report() : std::string("{}");
   return line.c_str();
+}
+
+// The page's text input: saved (1) with its text, or cancelled (0).
+EMSCRIPTEN_KEEPALIVE void tallow_text_entry(int saved, const char* text) {
+  auto& a = eng::platform::Answer();
+  a.pending = true;
+  a.saved = saved != 0;
+  // Bounded as any outside input: a name is short; the game checks the rest.
+  a.text = text ? std::string(text).substr(0, 1024) : std::string();
 }
 
 // "x,y" as fractions of the view, or "" when `name` is not on screen.
