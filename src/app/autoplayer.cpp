@@ -24,16 +24,16 @@ float FrameSeconds(const eng::World& w) {
 game::BotStats* Target(const eng::World& w) {
   game::BotStats* best = nullptr;
   float bestX = 1e9f;
-  for (eng::GameObject* o : w.Objects()) {
-    if (o->parent() || o->name != game::Names::kBot || !o->activeInHierarchy() || o->destroyPending()) continue;
+  w.ForEachObject([&](eng::GameObject* o) {
+    if (o->parent() || o->name != game::Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
     auto* s = o->GetComponent<game::BotStats>();
     eng::GameObject* head = s ? s->head.get() : nullptr;
-    if (!head || s->deadBool || s->palsyBool) continue;
+    if (!head || s->deadBool || s->palsyBool) return;
     if (head->position().x < bestX) {
       bestX = head->position().x;
       best = s;
     }
-  }
+  });
   return best;
 }
 

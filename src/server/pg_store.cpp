@@ -183,7 +183,7 @@ class PgStore : public Store {
   }
 
   std::optional<BoardEntry> Own(const std::string& board, const std::string& playerId, bool verifiedOnly) override {
-    Result r = Run(Sql::kOwn, {board, playerId});
+    Result r = Run(Board(Sql::kOwn, verifiedOnly), {board, playerId});
     if (PQntuples(r.get()) == 0 || (verifiedOnly && PQgetisnull(r.get(), 0, 1))) return std::nullopt;
     BoardEntry e;
     e.playerId = playerId;
@@ -192,8 +192,7 @@ class PgStore : public Store {
     e.verified = !PQgetisnull(r.get(), 0, 1) && ToInt(PQgetvalue(r.get(), 0, 1)) == e.score;
     if (!PQgetisnull(r.get(), 0, 3) && ToInt(PQgetvalue(r.get(), 0, 4)) == e.score)
       e.replayId = PQgetvalue(r.get(), 0, 3);
-    Result c = Run(Board(Sql::kRank, verifiedOnly), {board, e.score, playerId});
-    e.rank = ToInt(PQgetvalue(c.get(), 0, 0)) + 1;
+    e.rank = ToInt(PQgetvalue(r.get(), 0, 5)) + 1;
     return e;
   }
 

@@ -380,43 +380,39 @@ class SqliteStore : public Store {
   }
 
   std::optional<BoardEntry> Own(const std::string& board, const std::string& playerId, bool verifiedOnly) override {
+    Stmt& s = S(Board(Sql::kOwn, verifiedOnly));
+    Using u(s);
+    if (!s.BindAll({board, playerId}).Step() || (verifiedOnly && s.IsNull(1))) return std::nullopt;
     BoardEntry e;
-    {
-      Stmt& s = S(Sql::kOwn);
-      Using u(s);
-      if (!s.BindAll({board, playerId}).Step() || (verifiedOnly && s.IsNull(1))) return std::nullopt;
-      e.playerId = playerId;
-      e.score = verifiedOnly ? s.Int(1) : s.Int(0);
-      e.name = s.Text(2);
-      if (!s.IsNull(3) && s.Int(4) == e.score) e.replayId = s.Text(3);
-      e.verified = !s.IsNull(1) && s.Int(1) == e.score;
-    }
-    Stmt& c = S(Board(Sql::kRank, verifiedOnly));
-    Using u(c);
-    c.BindAll({board, e.score, playerId}).Step();
-    e.rank = c.Int(0) + 1;
+    e.playerId = playerId;
+    e.score = verifiedOnly ? s.Int(1) : s.Int(0);
+    e.name = s.Text(2);
+    if (!s.IsNull(3) && s.Int(4) == e.score) e.replayId = s.Text(3);
+    e.verified = !s.IsNull(1) && s.Int(1) == e.score;
+    e.rank = s.Int(5) + 1;
     return e;
   }
 
   std::vector<BoardEntry> Neighbours(const std::string& board, const BoardEntry& own, int around,
                                      bool verifiedOnly) override {
-    std::vector<BoardEntry> above, below;
-    {
-      Stmt& s = S(Board(Sql::kAbove, verifiedOnly));
-      Using u(s);
-      s.BindAll({board, own.score, own.playerId, int64_t{around}});
-      while (s.Step())
-        above.push_back({own.rank - 1 - static_cast<int64_t>(above.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3),
-                         s.Int(4) != 0});
-    }
-    {
-      Stmt& s = S(Board(Sql::kBelow, verifiedOnly));
-      Using u(s);
-      s.BindAll({board, own.score, own.playerId, int64_t{around}});
-      while (s.Step())
-        below.push_back({own.rank + 1 + static_cast<int64_t>(below.size()), s.Text(0), s.Text(1), s.Int(2), s.Text(3),
-                         s.Int(4) != 0});
-    }
+    // Each side: the rest of the own score first, then the next scores, as many
+    // as are still missing (a big tie is not walked through, nothing is sorted).
+    const auto side = [&](Sql tie, Sql next, int64_t step) {
+      std::vector<BoardEntry> got;
+      for (Sql id : {tie, next}) {
+        const int64_t missing = int64_t{around} - static_cast<int64_t>(got.size());
+        if (missing <= 0) break;
+        Stmt& s = S(Board(id, verifiedOnly));
+        Using u(s);
+        s.BindAll({board, own.score, own.playerId, missing});
+        while (s.Step())
+          got.push_back({own.rank + step * (1 + static_cast<int64_t>(got.size())), s.Text(0), s.Text(1), s.Int(2),
+                         s.Text(3), s.Int(4) != 0});
+      }
+      return got;
+    };
+    const std::vector<BoardEntry> above = side(Sql::kAboveTie, Sql::kAboveNext, -1);
+    const std::vector<BoardEntry> below = side(Sql::kBelowTie, Sql::kBelowNext, 1);
     std::vector<BoardEntry> out(above.rbegin(), above.rend());
     out.push_back(own);
     out.insert(out.end(), below.begin(), below.end());

@@ -51,6 +51,14 @@ UPDATE reports SET replay = NULL WHERE replay IS NOT NULL;
 #define TALLOW_AVAIL \
   "(CASE WHEN " TALLOW_REFILLED " > " TALLOW_REAL(2) " THEN " TALLOW_REAL(2) " ELSE " TALLOW_REFILLED " END)"
 
+// A neighbour's columns (id, name, ranked score, kept replay, verified) from
+// `scores s`, joined to its player and replay in that order: CROSS JOIN keeps
+// SQLite walking the scores' index first.
+#define TALLOW_NEIGHBOUR                                                                         \
+  "s.player_id, p.name, s.{col}, r.replay_id, CASE WHEN s.verified = s.score THEN 1 ELSE 0 END " \
+  "FROM scores s CROSS JOIN players p "                                                          \
+  "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col}"
+
 struct Entry {
   Sql id;
   const char* name;
@@ -109,10 +117,6 @@ constexpr Entry kStatements[] = {
      "created = excluded.created, lease_until = 0"},
     {Sql::kOtherJobs, "other_jobs", "SELECT COUNT(*) FROM verify_jobs WHERE player_id <> ?1"},
     {Sql::kDropJob, "drop_job", "DELETE FROM verify_jobs WHERE player_id = ?1 AND report_id = ?2"},
-    {Sql::kOwn, "own",
-     "SELECT s.score, s.verified, p.name, r.replay_id, r.score FROM scores s JOIN players p ON p.id = s.player_id "
-     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id "
-     "WHERE s.board = ?1 AND s.player_id = ?2"},
     // The replay of a verdict's run becomes the watchable one of its (board,
     // player) when its score is above the kept one's: ?1 player, ?2 board, ?3
     // report, ?4 the new replay id.
@@ -158,23 +162,29 @@ constexpr Entry kStatements[] = {
      "FROM scores s JOIN players p ON p.id = s.player_id "
      "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id AND r.score = s.{col} "
      "WHERE s.board = ?1 AND s.{col} IS NOT NULL ORDER BY s.{col} DESC, s.player_id LIMIT ?2"},
-    // How many entries rank before (?2, ?3): the counts of every higher score, then
-    // within the score, the counts of the id-prefix groups before the player's
-    // (one to four leading hex digits), then the few rows that share its first
-    // four digits. The same answer as counting the rows, without reading them.
-    {Sql::kRank, "rank",
-     "SELECT (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 0 "
-     "AND score > ?2)"
-     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 1 "
-     "AND score = ?2 AND prefix < substr(?3, 1, 1))"
-     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 2 "
-     "AND score = ?2 AND prefix >= substr(?3, 1, 1) AND prefix < substr(?3, 1, 2))"
-     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 3 "
-     "AND score = ?2 AND prefix >= substr(?3, 1, 2) AND prefix < substr(?3, 1, 3))"
-     " + (SELECT COALESCE(SUM(n), 0) FROM rank_counts WHERE board = ?1 AND col = {colno} AND depth = 4 "
-     "AND score = ?2 AND prefix >= substr(?3, 1, 3) AND prefix < substr(?3, 1, 4))"
-     " + (SELECT COUNT(*) FROM scores WHERE board = ?1 AND {col} = ?2 "
-     "AND player_id >= substr(?3, 1, 4) AND player_id < ?3)"},
+    // The player's own entry (?1 board, ?2 player: both bests, name, kept replay
+    // and its score) and how many entries rank before it, in one statement. The
+    // count adds up the counts of every higher score, then within the score the
+    // counts of the id-prefix groups before the player's (one to four leading
+    // hex digits), then the few rows that share its first four digits: the same
+    // answer as counting the rows, without reading them.
+    {Sql::kOwn, "own",
+     "SELECT s.score, s.verified, p.name, r.replay_id, r.score, "
+     "(SELECT COALESCE(SUM(c.n), 0) FROM rank_counts c WHERE c.board = ?1 AND c.col = {colno} AND c.depth = 0 "
+     "AND c.score > s.{col})"
+     " + (SELECT COALESCE(SUM(c.n), 0) FROM rank_counts c WHERE c.board = ?1 AND c.col = {colno} AND c.depth = 1 "
+     "AND c.score = s.{col} AND c.prefix < substr(s.player_id, 1, 1))"
+     " + (SELECT COALESCE(SUM(c.n), 0) FROM rank_counts c WHERE c.board = ?1 AND c.col = {colno} AND c.depth = 2 "
+     "AND c.score = s.{col} AND c.prefix >= substr(s.player_id, 1, 1) AND c.prefix < substr(s.player_id, 1, 2))"
+     " + (SELECT COALESCE(SUM(c.n), 0) FROM rank_counts c WHERE c.board = ?1 AND c.col = {colno} AND c.depth = 3 "
+     "AND c.score = s.{col} AND c.prefix >= substr(s.player_id, 1, 2) AND c.prefix < substr(s.player_id, 1, 3))"
+     " + (SELECT COALESCE(SUM(c.n), 0) FROM rank_counts c WHERE c.board = ?1 AND c.col = {colno} AND c.depth = 4 "
+     "AND c.score = s.{col} AND c.prefix >= substr(s.player_id, 1, 3) AND c.prefix < substr(s.player_id, 1, 4))"
+     " + (SELECT COUNT(*) FROM scores t WHERE t.board = ?1 AND t.{col} = s.{col} "
+     "AND t.player_id >= substr(s.player_id, 1, 4) AND t.player_id < s.player_id) "
+     "FROM scores s JOIN players p ON p.id = s.player_id "
+     "LEFT JOIN best_replays r ON r.board = s.board AND r.player_id = s.player_id "
+     "WHERE s.board = ?1 AND s.player_id = ?2"},
     // The entries just above and below (?2, ?3), each side read as two index
     // ranges (the rest of its own score, then the next scores) so a big tie is
     // not walked through. CROSS JOIN keeps SQLite's join order: those few rows
@@ -199,6 +209,23 @@ constexpr Entry kStatements[] = {
      "LEFT JOIN best_replays r ON r.board = ?1 AND r.player_id = n.player_id AND r.score = n.v WHERE p.id = "
      "n.player_id "
      "ORDER BY n.v DESC, n.player_id ASC LIMIT ?4"},
+    // The same sides for SQLite, each range its own statement: the rows come in
+    // the index's order, so nothing is sorted. (Merged in one statement SQLite
+    // sorted each range in a temporary B-tree, and each of those cost a fresh
+    // page cache: a large allocation and its release on every read.)
+    // ?1 board, ?2 own score, ?3 own player, ?4 how many.
+    {Sql::kAboveTie, "above_tie",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} = ?2 AND s.player_id < ?3 AND p.id = s.player_id "
+     "ORDER BY s.player_id DESC LIMIT ?4"},
+    {Sql::kAboveNext, "above_next",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} > ?2 AND p.id = s.player_id "
+     "ORDER BY s.{col} ASC, s.player_id DESC LIMIT ?4"},
+    {Sql::kBelowTie, "below_tie",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} = ?2 AND s.player_id > ?3 AND p.id = s.player_id "
+     "ORDER BY s.player_id ASC LIMIT ?4"},
+    {Sql::kBelowNext, "below_next",
+     "SELECT " TALLOW_NEIGHBOUR " WHERE s.board = ?1 AND s.{col} < ?2 AND p.id = s.player_id "
+     "ORDER BY s.{col} DESC, s.player_id ASC LIMIT ?4"},
 };
 
 std::string ReplaceAll(std::string s, const std::string& what, const std::string& with) {
@@ -210,7 +237,7 @@ std::string ReplaceAll(std::string s, const std::string& what, const std::string
 // Rank counts: for each board, ranked column (0 the best, 1 the verified best),
 // score and leading digits of the player id (depth 0: none, up to 4), how many
 // players have that score with an id starting so. A rank then adds up a few of
-// these instead of counting rows (see kRank). Triggers on `scores` keep them in
+// these instead of counting rows (see kOwn). Triggers on `scores` keep them in
 // the writing transaction, whoever writes (any process, any version of the
 // service that has migrated the file), so they never go stale.
 constexpr int kRankDepths = 4;

@@ -37,7 +37,6 @@ enum class Sql {
   kOtherJobs,
   kDropJob,
   kClaimJob,
-  kOwn,
   kKeepReplay,
   kReplayOf,
   kPing,
@@ -50,16 +49,26 @@ enum class Sql {
   // best (kTop + 1, see Board()).
   kTop,
   kTopVerified,
-  kRank,
-  kRankVerified,
+  kOwn,
+  kOwnVerified,
   kAbove,
   kAboveVerified,
   kBelow,
   kBelowVerified,
+  // SQLite's neighbours: each side as two plain index walks run one after the
+  // other (see the store), the same rows as kAbove / kBelow.
+  kAboveTie,
+  kAboveTieVerified,
+  kAboveNext,
+  kAboveNextVerified,
+  kBelowTie,
+  kBelowTieVerified,
+  kBelowNext,
+  kBelowNextVerified,
   kCount
 };
 
-// The board query `plain` (kTop, kRank, kAbove, kBelow) on the chosen column.
+// The board query `plain` (kTop, kOwn, kAbove, kBelow, ...) on the chosen column.
 inline Sql Board(Sql plain, bool verified) { return verified ? static_cast<Sql>(static_cast<int>(plain) + 1) : plain; }
 
 // A bound value: text, a whole number or a real one.

@@ -79,10 +79,22 @@ inline Vec2 Lerp(Vec2 a, Vec2 b, float t) {
   return a + (b - a) * t;
 }
 
-inline Vec2 Rotate(Vec2 v, float deg) {
-  float s = 0, c = 0;
-  SinCos(deg * kDeg2Rad, &s, &c);  // one reduction; the same bits as Sin and Cos
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
+// Sine and cosine of one angle, to rotate by it more than once.
+struct SinCosPair {
+  float s = 0, c = 1;
+};
+inline SinCosPair SinCosDeg(float deg) {
+  SinCosPair t;
+  SinCos(deg * kDeg2Rad, &t.s, &t.c);  // one reduction; the same bits as Sin and Cos
+  return t;
+}
+inline Vec2 RotateBy(Vec2 v, SinCosPair t) { return {v.x * t.c - v.y * t.s, v.x * t.s + v.y * t.c}; }
+inline Vec2 Rotate(Vec2 v, float deg) { return RotateBy(v, SinCosDeg(deg)); }
+// SinCosDeg(-deg) from SinCosDeg(deg) = t: SinCos is odd and even to the bit below
+// 1e15 radians (checked on every float); beyond that it is computed again.
+inline SinCosPair SinCosNegated(SinCosPair t, float deg) {
+  if (std::fabs(deg * kDeg2Rad) < 1e15f) return {-t.s, t.c};
+  return SinCosDeg(-deg);
 }
 // Degrees brought into [0, 360).
 inline float WrapDeg360(float deg) {

@@ -65,6 +65,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
   if (parent_) std::erase(parent_->children_, this);
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  MarkPoseDirty();
   if (keepWorldPose) {
     SetPosition(wp);
     SetRotation(wr);
@@ -75,35 +76,61 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPose) {
 void GameObject::SetLocalPosition(Vec3 p) {
   localPos_ = p;
   ++poseVersion_;
+  MarkPoseDirty();
 }
 void GameObject::SetLocalRotation(float deg) {
   localRot_ = deg;
   ++poseVersion_;
+  MarkPoseDirty();
 }
 
-Vec3 GameObject::position() const {
-  if (!parent_) return localPos_;
-  Vec3 pp = parent_->position();
-  Vec2 r = Rotate(localPos_.xy(), parent_->rotation());
-  return {pp.x + r.x, pp.y + r.y, pp.z + localPos_.z};
+void GameObject::UpdateWorld() const {
+  if (!parent_) {
+    worldPos_ = localPos_;
+    worldRot_ = localRot_;
+  } else {
+    const Vec3 pp = parent_->position();
+    const Vec2 r = RotateBy(localPos_.xy(), parent_->worldSinCos());
+    worldPos_ = {pp.x + r.x, pp.y + r.y, pp.z + localPos_.z};
+    worldRot_ = parent_->worldRot_ + localRot_;
+  }
+  worldDirty_ = false;
+  trigKnown_ = false;
 }
 
-float GameObject::rotation() const { return parent_ ? parent_->rotation() + localRot_ : localRot_; }
+SinCosPair GameObject::worldSinCos() const {
+  if (worldDirty_) UpdateWorld();
+  if (!trigKnown_) {
+    worldTrig_ = SinCosDeg(worldRot_);
+    trigKnown_ = true;
+  }
+  return worldTrig_;
+}
+
+void GameObject::MarkPoseDirty() {
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  ++worldStamp_;  // read only when clean: every change after a read passes here
+  for (GameObject* c : children_) c->MarkPoseDirty();
+}
 
 void GameObject::SetPosition(Vec3 p) {
   if (!parent_) {
     SetLocalPosition(p);
     return;
   }
-  Vec3 pp = parent_->position();
-  Vec2 l = Rotate(p.xy() - pp.xy(), -parent_->rotation());
+  const Vec3 pp = parent_->position();
+  const float pr = parent_->rotation();
+  const Vec2 l = RotateBy(p.xy() - pp.xy(), SinCosNegated(parent_->worldSinCos(), pr));
   SetLocalPosition({l.x, l.y, p.z - pp.z});
 }
 
 void GameObject::SetRotation(float deg) { SetLocalRotation(parent_ ? deg - parent_->rotation() : deg); }
 
-Vec2 GameObject::TransformPoint(Vec2 local) const { return position().xy() + Rotate(local, rotation()); }
-Vec2 GameObject::InverseTransformPoint(Vec2 world) const { return Rotate(world - position().xy(), -rotation()); }
+Vec2 GameObject::TransformPoint(Vec2 local) const { return position().xy() + RotateBy(local, worldSinCos()); }
+Vec2 GameObject::InverseTransformPoint(Vec2 world) const {
+  return RotateBy(world - position().xy(), SinCosNegated(worldSinCos(), rotation()));
+}
 
 Component* GameObject::Attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();

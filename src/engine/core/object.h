@@ -166,20 +166,34 @@ class GameObject : public Entity {
   float localRotation() const { return localRot_; }
   void SetLocalPosition(Vec3 p);
   void SetLocalRotation(float deg);
-  Vec3 position() const;                                   // world
-  float rotation() const;                                  // world, degrees, not wrapped
+  // World pose, kept until this object's or an ancestor's pose or parent changes.
+  Vec3 position() const {
+    if (worldDirty_) UpdateWorld();
+    return worldPos_;
+  }
+  float rotation() const {  // world, degrees, not wrapped
+    if (worldDirty_) UpdateWorld();
+    return worldRot_;
+  }
   float eulerZ() const { return WrapDeg360(rotation()); }  // world, 0..360
   void SetPosition(Vec3 p);                                // world
   void SetPosition(Vec2 p) { SetPosition(Vec3(p, position().z)); }
-  void SetRotation(float deg);  // world
-  Vec2 right() const { return Rotate({1, 0}, rotation()); }
-  Vec2 up() const { return Rotate({0, 1}, rotation()); }
+  void SetRotation(float deg);     // world
+  SinCosPair worldSinCos() const;  // of rotation(), kept with it
+  Vec2 right() const { return RotateBy({1, 0}, worldSinCos()); }
+  Vec2 up() const { return RotateBy({0, 1}, worldSinCos()); }
   // z of the local rotation as a unit quaternion: sin(local angle / 2).
   float localQuatZ() const { return QuatZ(localRot_); }
   Vec2 TransformPoint(Vec2 local) const;         // local -> world
   Vec2 InverseTransformPoint(Vec2 world) const;  // world -> local
   // Bumped by every pose change of this object (not of its ancestors).
   uint32_t poseVersion() const { return poseVersion_; }
+  // Rises whenever the world pose may have changed (a pose set on this object or
+  // an ancestor, a new parent): an equal stamp means the same world pose.
+  uint64_t worldPoseStamp() const {
+    if (worldDirty_) UpdateWorld();
+    return worldStamp_;
+  }
 
   // Components.
   template <class T, class... Args>
@@ -220,6 +234,12 @@ class GameObject : public Entity {
   friend class World;
   explicit GameObject(World* w) : world_(w) {}
   void RefreshActiveInHierarchy(std::vector<GameObject*>* changed);
+  // The cached world pose: computed with the same arithmetic, in the same order,
+  // as walking up the parents each time (so the same bits), once per change.
+  // A dirty object's descendants are all dirty too, so marking stops at the
+  // first one that already is.
+  void UpdateWorld() const;
+  void MarkPoseDirty();
 
   World* world_;
   uint64_t creationIndex_ = 0;
@@ -233,6 +253,12 @@ class GameObject : public Entity {
   Vec3 localPos_;
   float localRot_ = 0;
   uint32_t poseVersion_ = 0;
+  mutable bool worldDirty_ = true;
+  uint64_t worldStamp_ = 0;  // bumped as the kept pose goes stale
+  mutable bool trigKnown_ = false;
+  mutable Vec3 worldPos_;
+  mutable float worldRot_ = 0;
+  mutable SinCosPair worldTrig_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

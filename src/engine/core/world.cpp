@@ -450,12 +450,12 @@ void World::CallGui() {
 void World::Frame(float realDeltaSeconds) {
   Scope scope(this);
   // Careful: a module made during a module call (the first sound started in a
-  // collision callback) would reallocate the list being walked; walk a copy.
-  auto modules = [this] {
-    std::vector<Module*> list;
-    list.reserve(modules_.size());
-    for (auto& m : modules_) list.push_back(m.get());
-    return list;
+  // collision callback) would reallocate the list being walked; walk a copy,
+  // kept in one reused buffer (each phase refills it before walking it).
+  auto modules = [this]() -> const std::vector<Module*>& {
+    moduleWalk_.clear();
+    for (auto& m : modules_) moduleWalk_.push_back(m.get());
+    return moduleWalk_;
   };
   DrainPosted();
   for (Module* m : modules()) m->BeginFrame();  // 1. input

@@ -71,6 +71,11 @@ class World {
   void KeepOnLoad(GameObject* object);              // the object's root survives scene loads
   GameObject* Find(const std::string& name) const;  // active object, whole name
   std::vector<GameObject*> Objects() const;         // every live object, creation order
+  // The same objects in the same order, without a copy: fn must not make objects.
+  template <class Fn>
+  void ForEachObject(Fn&& fn) const {
+    for (const auto& o : objects_) fn(o.get());
+  }
   size_t ObjectCount() const { return objects_.size(); }
   size_t ComponentCount() const { return order_.size(); }
   // Changes whenever an object is made, destroyed, moved in the hierarchy or
@@ -182,7 +187,9 @@ class World {
   double physicsAccumulator_ = 0;
   bool quitRequested_ = false;
   std::vector<std::unique_ptr<Module>> modules_;
-  std::vector<Module*> moduleSlots_;  // by ModuleSlot<T>(); null where this world has none
+  std::vector<Module*> moduleSlots_;
+  std::vector<Module*>
+      moduleWalk_;  // Frame's copy of modules_ for one phase  // by ModuleSlot<T>(); null where this world has none
   std::mutex postMutex_;
   std::vector<std::function<void()>> posted_;
 };

@@ -19,17 +19,8 @@ inline b2BodyType ToB2(BodyType t) {
   return b2_staticBody;
 }
 
-// What position() and rotation() give, computed the same way (so the floats are
-// equal to the bit) but with the parent's pose read once: this runs for every
-// body twice a step.
-inline PhysicsPose WorldPose(const GameObject* o) {
-  const GameObject* parent = o->parent();
-  if (!parent) return {o->localPosition().xy(), o->localRotation()};
-  const Vec3 pp = parent->position();
-  const float pr = parent->rotation();
-  const Vec2 r = Rotate(o->localPosition().xy(), pr);
-  return {{pp.x + r.x, pp.y + r.y}, pr + o->localRotation()};
-}
+// The object's world pose (the object keeps it cached until a pose above it changes).
+inline PhysicsPose WorldPose(const GameObject* o) { return {o->position().xy(), o->rotation()}; }
 inline PhysicsPose LocalPose(const GameObject* o) { return {o->localPosition().xy(), o->localRotation()}; }
 inline PhysicsPose BodyPose(const b2Body* b) { return {ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg}; }
 

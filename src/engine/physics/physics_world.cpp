@@ -265,14 +265,6 @@ uint32_t Bits(float f) {
   return u;
 }
 
-// Rises whenever the pose of the object or of one of its ancestors is set (every
-// setter bumps its object's version); with the tree unchanged, an equal stamp
-// means the object's world pose is what it was.
-uint64_t PoseStamp(const GameObject* o) {
-  uint64_t stamp = 0;
-  for (; o; o = o->parent()) stamp += o->poseVersion();
-  return stamp;
-}
 }  // namespace
 
 const std::vector<Rigidbody2D*>& PhysicsWorld::SyncBodies() {
@@ -286,7 +278,7 @@ const std::vector<Rigidbody2D*>& PhysicsWorld::SyncBodies() {
     if (!rb->body_) continue;
     if (rb->body_->IsEnabled() != rb->enabled) rb->body_->SetEnabled(rb->enabled);
     // Moved by game code since the last step: the body jumps there.
-    const uint64_t stamp = PoseStamp(o);
+    const uint64_t stamp = o->worldPoseStamp();
     if (!rb->syncedKnown_ || rb->syncedStamp_ != stamp || rb->syncedTree_ != tree) {
       PhysicsPose pose = WorldPose(o);
       if (!(pose == rb->synced_)) {
@@ -460,7 +452,7 @@ PhysicsPose PlaceAtBody(GameObject* o, Vec2 p, float deg) {
   const Vec3 pp = parent->position();
   const float pr = parent->rotation();
   const float worldZ = pp.z + o->localPosition().z;
-  const Vec2 l = Rotate(p - pp.xy(), -pr);
+  const Vec2 l = RotateBy(p - pp.xy(), SinCosNegated(parent->worldSinCos(), pr));
   o->SetLocalPosition({l.x, l.y, worldZ - pp.z});
   o->SetLocalRotation(deg - pr);
   return WorldPose(o);
@@ -490,13 +482,13 @@ void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
       // moved: the object is already where writing would put it, bit for bit.
       const std::array<uint32_t, 3> at{Bits(b->GetPosition().x), Bits(b->GetPosition().y), Bits(b->GetAngle())};
       if (rb->writtenKnown_ && SameBits(rb->writtenAt_, at) && rb->writtenTree_ == tree &&
-          rb->writtenStamp_ == PoseStamp(o))
+          rb->writtenStamp_ == o->worldPoseStamp())
         continue;
       rb->synced_ = PlaceAtBody(o, ToVec(b->GetPosition()), b->GetAngle() * kRad2Deg);
       rb->writtenAt_ = at;
     }
     // synced_ is the object's pose as it stands now.
-    rb->syncedStamp_ = PoseStamp(o);
+    rb->syncedStamp_ = o->worldPoseStamp();
     rb->syncedTree_ = tree;
     rb->syncedKnown_ = true;
     if (!rb->follower_) {

@@ -36,10 +36,11 @@ void SpritesUnder(eng::GameObject* o, std::vector<eng::Ref<eng::SpriteRenderer>>
 
 BotStats* BotHud::FindCurrent(eng::World& world) {
   BotStats* found = nullptr;
-  for (eng::GameObject* o : world.Objects()) {
-    if (o->parent() || o->name != Names::kBot || !o->activeInHierarchy() || o->destroyPending()) continue;
+  // Every frame, twice: no copy of the object list.
+  world.ForEachObject([&](eng::GameObject* o) {
+    if (o->parent() || o->name != Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
     if (auto* s = o->GetComponent<BotStats>(); s && !s->deadBool && !s->palsyBool) found = s;
-  }
+  });
   return found;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
+#include "engine/core/bits.h"
 #include "engine/core/random.h"
 #include "engine/core/world.h"
 #include "recorder.h"
@@ -337,6 +339,128 @@ TEST(Transform, WorldPoseComposesThroughParents) {
   c->SetRotation(-80);
   EXPECT_NEAR(c->eulerZ(), 280, 1e-3);
   EXPECT_NEAR(c->localRotation(), -170, 1e-3);
+}
+
+namespace {
+// The world pose walked up the parents each time: what the kept pose must equal.
+Vec3 WalkedPosition(const GameObject* o);
+float WalkedRotation(const GameObject* o) {
+  return o->parent() ? WalkedRotation(o->parent()) + o->localRotation() : o->localRotation();
+}
+Vec3 WalkedPosition(const GameObject* o) {
+  if (!o->parent()) return o->localPosition();
+  const Vec3 pp = WalkedPosition(o->parent());
+  const Vec2 r = Rotate(o->localPosition().xy(), WalkedRotation(o->parent()));
+  return {pp.x + r.x, pp.y + r.y, pp.z + o->localPosition().z};
+}
+}  // namespace
+
+// Each object keeps its world pose until something above it changes: after every
+// change in the table (a pose set anywhere in the chain, a new parent with and
+// without keeping the pose, an object made under another), read in an order that
+// leaves stale values behind if a change does not reach the objects below it,
+// every pose equals the one walked up the chain, to the bit.
+TEST(Transform, AKeptWorldPoseFollowsEveryChangeAboveIt) {
+  World w;
+  GameObject* a = w.CreateObject("a");
+  GameObject* b = w.CreateObject("b", a);
+  GameObject* c = w.CreateObject("c", b);
+  GameObject* d = w.CreateObject("d", c);
+  GameObject* other = w.CreateObject("other");
+  a->SetLocalPosition({1, 2, 3});
+  b->SetLocalPosition({0.5f, -1, 1});
+  b->SetLocalRotation(33);
+  c->SetLocalPosition({2, 0.25f, 0});
+  c->SetLocalRotation(-71);
+  d->SetLocalPosition({-0.3f, 1.7f, 2});
+  other->SetLocalPosition({-4, 5, 0});
+  other->SetLocalRotation(120);
+  GameObject* late = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"root moved",
+       [&] {
+         a->SetLocalPosition({3, -1, 0});
+       }},
+      {"root turned", [&] { a->SetLocalRotation(47); }},
+      {"middle turned", [&] { b->SetLocalRotation(-12.5f); }},
+      {"middle placed in the world",
+       [&] {
+         b->SetPosition(Vec3{7, 8, 1});
+       }},
+      {"middle turned in the world", [&] { b->SetRotation(200); }},
+      {"leaf placed in the world",
+       [&] {
+         d->SetPosition(Vec2{-2, 9});
+       }},
+      {"middle under another, pose kept", [&] { c->SetParent(other); }},
+      {"its new parent moved",
+       [&] {
+         other->SetLocalPosition({6, 6, 1});
+       }},
+      {"middle back, pose not kept", [&] { c->SetParent(b, false); }},
+      {"made under the leaf",
+       [&] {
+         late = w.CreateObject("late", d);
+         late->SetLocalPosition({1, 1, 1});
+       }},
+      {"root turned again", [&] { a->SetLocalRotation(-300); }},
+      {"middle made a root", [&] { c->SetParent(nullptr); }},
+      {"old root moved",
+       [&] {
+         a->SetLocalPosition({0, 0, 0});
+       }},
+      {"new root turned", [&] { c->SetLocalRotation(5); }},
+  };
+  std::vector<GameObject*> all{a, b, c, d, other};
+  auto expectWalked = [&](const char* what) {
+    for (GameObject* o : all) {
+      const Vec3 p = o->position(), want = WalkedPosition(o);
+      EXPECT_EQ(BitCast<uint32_t>(p.x), BitCast<uint32_t>(want.x)) << what << ": " << o->name;
+      EXPECT_EQ(BitCast<uint32_t>(p.y), BitCast<uint32_t>(want.y)) << what << ": " << o->name;
+      EXPECT_EQ(BitCast<uint32_t>(p.z), BitCast<uint32_t>(want.z)) << what << ": " << o->name;
+      EXPECT_EQ(BitCast<uint32_t>(o->rotation()), BitCast<uint32_t>(WalkedRotation(o))) << what << ": " << o->name;
+      const Vec2 right = Rotate({1, 0}, WalkedRotation(o));
+      EXPECT_EQ(BitCast<uint32_t>(o->right().x), BitCast<uint32_t>(right.x)) << what << ": " << o->name;
+      const Vec2 local{0.4f, -2.5f}, there = o->TransformPoint(local);
+      const Vec2 wantThere = WalkedPosition(o).xy() + Rotate(local, WalkedRotation(o));
+      EXPECT_EQ(BitCast<uint32_t>(there.y), BitCast<uint32_t>(wantThere.y)) << what << ": " << o->name;
+      const Vec2 back = o->InverseTransformPoint({3, 4});
+      const Vec2 wantBack = Rotate(Vec2{3, 4} - WalkedPosition(o).xy(), -WalkedRotation(o));
+      EXPECT_EQ(BitCast<uint32_t>(back.x), BitCast<uint32_t>(wantBack.x)) << what << ": " << o->name;
+    }
+  };
+  // The stamp moves with every change that moves the pose, and only then.
+  struct Seen {
+    uint64_t stamp;
+    Vec3 p;
+    float rot;
+  };
+  auto seen = [&] {
+    std::vector<Seen> out;
+    for (GameObject* o : all) out.push_back({o->worldPoseStamp(), WalkedPosition(o), WalkedRotation(o)});
+    return out;
+  };
+  auto same = [](const Seen& a, const Seen& b) {
+    return BitCast<uint32_t>(a.p.x) == BitCast<uint32_t>(b.p.x) &&
+           BitCast<uint32_t>(a.p.y) == BitCast<uint32_t>(b.p.y) &&
+           BitCast<uint32_t>(a.p.z) == BitCast<uint32_t>(b.p.z) && BitCast<uint32_t>(a.rot) == BitCast<uint32_t>(b.rot);
+  };
+  expectWalked("start");
+  for (const Step& s : steps) {
+    const std::vector<Seen> before = seen();
+    EXPECT_EQ(seen()[0].stamp, before[0].stamp) << "read twice before " << s.what;
+    s.run();
+    const std::vector<Seen> after = seen();
+    for (size_t i = 0; i < before.size(); ++i)
+      if (!same(before[i], after[i]))
+        EXPECT_NE(before[i].stamp, after[i].stamp) << s.what << ": " << all[i]->name << " moved, same stamp";
+    if (late && all.size() == 5) all.push_back(late);
+    expectWalked(s.what);
+  }
 }
 
 TEST(Transform, LocalQuaternionZIsSineOfHalfTheAngle) {
