@@ -4,6 +4,7 @@
 #   bash scripts/web.sh            install what is missing, build, serve
 #   bash scripts/web.sh --no-serve only build
 #   bash scripts/web.sh --test     build, then run the browser test and the wasm engine tests
+#   ... --games-service URL        write that games service into the site (site.js)
 #
 # The libraries (SDL2, SDL2_ttf, SDL2_mixer, SDL2_image, FreeType, Box2D, GoogleTest)
 # are built once from Debian's source packages into build/web-sysroot/, each stamped
@@ -14,15 +15,30 @@ ROOT=$PWD
 
 serve=1
 test=0
+games_service=
+serve_args=()
 port=${TALLOW_WEB_PORT:-8080}
+want_service=0
 for arg in "$@"; do
+  if [ $want_service = 1 ]; then games_service=$arg; want_service=0; continue; fi
   case "$arg" in
     --no-serve) serve=0 ;;
     --test) test=1; serve=0 ;;
+    --games-service) want_service=1 ;;
+    --games-service=*) games_service=${arg#--games-service=} ;;
     -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "web.sh: unknown option '$arg' (try --no-serve, --test or --help)" >&2; exit 2 ;;
+    *) echo "web.sh: unknown option '$arg' (try --no-serve, --test, --games-service URL or --help)" >&2; exit 2 ;;
   esac
 done
+
+[ $want_service = 1 ] && { echo "web.sh: --games-service needs a URL" >&2; exit 2; }
+# Written into the site's site.js: only an address the game itself takes (no
+# quotes, spaces or newlines can reach the file).
+service_re='^https?://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?(/[A-Za-z0-9/_.-]*)?$'
+if [ -n "$games_service" ] && ! [[ $games_service =~ $service_re ]]; then
+  printf 'web.sh: --games-service expects an http:// or https:// address of a plain host, got %q\n' "$games_service" >&2
+  exit 2
+fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
@@ -61,7 +77,7 @@ if use_ccache; then
 fi
 cmake -S . -B build/web-cmake -DCMAKE_BUILD_TYPE=Release -DTALLOW_TESTS=$([ $test = 1 ] && echo ON || echo OFF) \
   -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake "${web_launcher[@]}" \
-  -DTALLOW_WEB_SYSROOT="$SYSROOT" -DTALLOW_WEB_OUT="$ROOT/build/web" \
+  -DTALLOW_WEB_SYSROOT="$SYSROOT" -DTALLOW_WEB_OUT="$ROOT/build/web" -DTALLOW_GAMES_SERVICE="$games_service" \
   -DTALLOW_ICON_TOOL="$ROOT/build/release/web/tallow_icons" > /dev/null
 cmake --build build/web-cmake -j"$jobs" --target tallowmoor_web
 took+=", game $((SECONDS - t0)) s"

@@ -1,17 +1,35 @@
 // Puts the finished site together: the linked game files, the page, the manifest,
 // icons painted by the game's art, and a service worker whose cache name is a hash
 // of everything it caches (a new build, a new cache; the old one is dropped).
-//   node web/make_site.js --from LINK_DIR --out build/web --page web --icons TALLOW_ICONS
+//   node web/make_site.js --from LINK_DIR --out build/web --page web --icons TALLOW_ICONS [--games-service URL]
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const crypto = require('crypto');
 const { execFileSync } = require('child_process');
 
+// The games service the page hands the game (`--games-service`), written into
+// site.js; only an address the game itself would take, so nothing in it can
+// break out of the string it is written into.
+const SERVICE = /^https?:\/\/[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?(:[0-9]{1,5})?(\/[A-Za-z0-9\/_.-]*)?$/;
+// What the site tells the page before it starts the game (web/serve.js writes the same at serve time).
+function siteScript(gamesService) {
+  return '// Written by web/make_site.js (scripts/web.sh --games-service URL).\n' +
+    'window.tallowSite = ' + JSON.stringify({ gamesService: gamesService }) + ';\n';
+}
+module.exports = { SERVICE, siteScript };
+if (require.main !== module) return;
+
 const args = {};
 for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 for (const need of ['from', 'out', 'page']) {
   if (!args[need]) { console.error(`make_site: --${need} is missing`); process.exit(2); }
+}
+
+const service = args['games-service'] || '';
+if (service && !SERVICE.test(service)) {
+  console.error(`make_site: --games-service expects an http:// or https:// address of a plain host, got ${JSON.stringify(service)}`);
+  process.exit(2);
 }
 
 const out = args.out;
@@ -25,6 +43,8 @@ for (const f of ['index.html', 'manifest.webmanifest']) fs.copyFileSync(path.joi
 const sizes = { wasm: fs.statSync(path.join(out, 'tallowmoor.wasm')).size, data: fs.statSync(path.join(out, 'tallowmoor.data')).size };
 fs.writeFileSync(path.join(out, 'page.js'),
   fs.readFileSync(path.join(args.page, 'page.js'), 'utf8').replace('__SIZES__', JSON.stringify(sizes)));
+
+fs.writeFileSync(path.join(out, 'site.js'), siteScript(service));
 
 if (args.icons) {
   execFileSync(args.icons, [path.join(out, 'icons')], { stdio: 'inherit' });
@@ -40,7 +60,7 @@ if (args.icons) {
 const icons = fs.readdirSync(path.join(out, 'icons')).sort().map((f) => 'icons/' + f);
 const html = fs.readFileSync(path.join(out, 'index.html'), 'utf8');
 const pageIcons = icons.filter((f) => html.includes(f));
-const files = ['./', 'page.js', 'manifest.webmanifest', ...game, ...pageIcons];
+const files = ['./', 'site.js', 'page.js', 'manifest.webmanifest', ...game, ...pageIcons];
 const later = icons.filter((f) => !pageIcons.includes(f));
 const hash = crypto.createHash('sha256');
 hash.update('index.html').update(html);

@@ -54,8 +54,10 @@
   var frames = 0;
   var Module = window.Module = {
     canvas: $('canvas'),
-    // The command line is empty on the web; the browser test sets it before a load.
-    arguments: window.tallowArguments || [],
+    // The command line: the site's games service (site.js, written by scripts/web.sh
+    // --games-service or web/serve.js), then what the browser test sets before a load.
+    arguments: (window.tallowSite && window.tallowSite.gamesService ? ['--games-service', window.tallowSite.gamesService] : [])
+      .concat(window.tallowArguments || []),
     print: function (text) { console.log(text); },
     // The game's log lines (one per event worth a note) are not errors of the page.
     printErr: function (text) { console.warn(text); },
@@ -115,6 +117,47 @@
       button.title = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
     });
   }
+
+  // The name entry: the game puts the page's own input over its card's field, so
+  // a phone brings up its keyboard. Enter (or the game's own save button, which
+  // asks through tallowSubmitTextEntry) hands the text to the game; Escape
+  // cancels. Either way the input goes away; the game shows it again, with the
+  // reason on its card, when it refuses a name.
+  var entry = $('nameEntry');
+  function answer(saved) {
+    if (entry.classList.contains('hidden')) return;
+    entry.classList.add('hidden');
+    entry.blur();
+    if (Module.calledRun) Module.ccall('tallow_text_entry', null, ['number', 'string'], [saved ? 1 : 0, saved ? entry.value : '']);
+    if (Module.canvas) Module.canvas.focus();
+  }
+  Module.tallowShowTextEntry = function (text, x, y, w, h, maxChars) {
+    var r = Module.canvas.getBoundingClientRect();
+    entry.style.left = (r.left + x * r.width) + 'px';
+    entry.style.top = (r.top + y * r.height) + 'px';
+    entry.style.width = (w * r.width) + 'px';
+    entry.style.height = (h * r.height) + 'px';
+    // maxlength counts UTF-16 units: room for any characters; the game counts them.
+    entry.maxLength = 2 * maxChars;
+    var fresh = entry.classList.contains('hidden');
+    if (fresh) entry.value = text;
+    entry.classList.remove('hidden');
+    if (fresh || document.activeElement !== entry) { entry.focus(); entry.select(); }
+  };
+  Module.tallowHideTextEntry = function () { entry.classList.add('hidden'); entry.blur(); };
+  Module.tallowSubmitTextEntry = function () { answer(true); };
+  // The game's keys are not the input's: nothing typed here reaches the canvas.
+  ['keydown', 'keyup', 'keypress'].forEach(function (type) {
+    entry.addEventListener(type, function (e) {
+      e.stopPropagation();
+      if (type !== 'keydown') return;
+      if (e.key === 'Enter') { e.preventDefault(); answer(true); }
+      if (e.key === 'Escape') { e.preventDefault(); answer(false); }
+    });
+  });
+  ['pointerdown', 'touchstart', 'mousedown'].forEach(function (type) {
+    entry.addEventListener(type, function (e) { e.stopPropagation(); });
+  });
 
   // Long presses and double taps must never turn into menus or zooms over the game.
   document.addEventListener('contextmenu', function (e) { e.preventDefault(); });

@@ -2,7 +2,9 @@
 // needs (threads need a cross-origin isolated page), gzip when the browser takes
 // it, and every answer revalidated (no-cache with a validator: the service worker is
 // the cache, and its install gets a 304 for what the page has just downloaded).
-//   node web/serve.js DIR [PORT]
+//   node web/serve.js DIR [PORT] [--games-service URL]
+// --games-service answers /site.js with that games service for the page to hand
+// the game, in place of the one the build wrote (scripts/web.sh --games-service).
 // With TALLOW_SERVE_LOG=1 it prints a line per answer: status, body bytes, path.
 'use strict';
 const http = require('http');
@@ -10,8 +12,22 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const root = path.resolve(process.argv[2] || 'build/web');
-const port = Number(process.argv[3] || 8080);
+const { SERVICE, siteScript } = require('./make_site.js');
+
+const positional = [];
+let service = null;
+for (let i = 2; i < process.argv.length; ++i) {
+  if (process.argv[i] === '--games-service') service = process.argv[++i] || '';
+  else positional.push(process.argv[i]);
+}
+if (service !== null && service !== '' && !SERVICE.test(service)) {
+  console.error(`serve: --games-service expects an http:// or https:// address of a plain host, got ${JSON.stringify(service)}`);
+  process.exit(2);
+}
+const root = path.resolve(positional[0] || 'build/web');
+const port = Number(positional[1] || 8080);
+const site = service === null ? null : Buffer.from(siteScript(service));
+const siteTag = site && `"site-${require('crypto').createHash('sha256').update(site).digest('hex').slice(0, 16)}"`;
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
@@ -46,6 +62,19 @@ const server = http.createServer((req, res) => {
     return;
   }
   if (name.endsWith('/')) name += 'index.html';
+  if (site && name === '/site.js') {  // this server's games service, not the build's
+    const h = headers(types['.js']);
+    h['ETag'] = siteTag;
+    if ((req.headers['if-none-match'] || '').split(',').map((t) => t.trim()).includes(siteTag)) {
+      res.writeHead(304, h).end();
+      logged(304, 0, name);
+      return;
+    }
+    h['Content-Length'] = site.length;
+    res.writeHead(200, h).end(req.method === 'HEAD' ? undefined : site);
+    logged(200, req.method === 'HEAD' ? 0 : site.length, name);
+    return;
+  }
   const file = path.resolve(root, '.' + path.posix.normalize(name));
   // Nothing outside the site folder, whatever the path says.
   if (file !== root && !file.startsWith(root + path.sep)) {

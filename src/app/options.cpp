@@ -2,6 +2,7 @@
 
 #include "common/daily.h"
 #include "engine/platform/platform.h"
+#include "engine/services/games_http.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -68,6 +69,18 @@ std::vector<Flag> MakeFlags() {
          o.safeArea[2] = in.right;
          o.safeArea[3] = in.bottom;
          return o.safeAreaGiven = true;
+       }},
+      {"--games-service", "URL",
+       "the online games service (http:// or https:// and a plain host, as games_service_url in config.ini, "
+       "which wins when it names one); the web page passes its site's",
+       [](Options& o, const auto& a, std::string* e) {
+         if (!eng::GamesServiceApi(a[0]).valid()) {
+           *e = "expects an http:// or https:// address of a plain host (like https://games.example.org), got '" +
+                a[0] + "'";
+           return false;
+         }
+         o.gamesService = a[0];
+         return true;
        }},
       {"--data-dir", "DIR", "folder of settings.ini and config.ini (default: the per-user folder)",
        [](Options& o, const auto& a, std::string* e) { return NotEmpty(o.dataDir = a[0], "a folder", e); }},

@@ -12,8 +12,9 @@ struct Options {
   bool headless = false;  // no window, no sound, fixed 1/60 s frames
   int64_t frames = -1;    // frames to run; -1: until the window is closed
   uint64_t seed = 0;
-  bool seedGiven = false;  // else a fresh seed each run (reported in the summary)
-  std::string dataDir;     // settings and config folder; "" = SDL's per-user folder
+  bool seedGiven = false;    // else a fresh seed each run (reported in the summary)
+  std::string dataDir;       // settings and config folder; "" = SDL's per-user folder
+  std::string gamesService;  // --games-service: the games_service_url unless config.ini names one
   std::string scene = "MainScreen";
   bool sceneGiven = false;
   std::string inputFile;             // injected input script

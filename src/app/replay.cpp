@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/replay_header.h"
+#include "engine/core/name_rules.h"
 #include "engine/input/input_module.h"
 #include "engine/storage/safe_file.h"
 #include "engine/storage/settings_text.h"
@@ -361,6 +362,19 @@ void ReplayRecorder::BeginFrame() {
     }
     events_.push_back(e);
   }
+  // Typed text rides in key events, one character each as its negated code
+  // point (key codes are never negative): the block's format stays as it was.
+  const std::string& typed = input_->typed();
+  for (size_t i = 0; i < typed.size();) {
+    const size_t len = eng::names::ValidUtf8Length(std::string_view(typed).substr(i));
+    if (len == 0) break;  // cannot happen: the input module keeps whole characters only
+    ReplayEvent e;
+    e.kind = ReplayEvent::Kind::Key;
+    e.frame = frame;
+    e.value = -static_cast<int>(eng::names::DecodeUtf8(std::string_view(typed).substr(i), len));
+    events_.push_back(e);
+    i += len;
+  }
   for (int code : input_->keys()) {
     ReplayEvent e;
     e.kind = ReplayEvent::Kind::Key;
@@ -396,7 +410,12 @@ void ReplayPlayer::BeginFrame() {
       case ReplayEvent::Kind::Down: input_->PointerDown(e.point, e.value); break;
       case ReplayEvent::Kind::Move: input_->PointerMove(e.point); break;
       case ReplayEvent::Kind::Up: input_->PointerUp(e.value); break;
-      case ReplayEvent::Kind::Key: input_->KeyDown(e.value); break;
+      case ReplayEvent::Kind::Key:
+        if (e.value >= 0)
+          input_->KeyDown(e.value);
+        else if (e.value != INT32_MIN)
+          input_->TextTyped(eng::names::EncodeUtf8(static_cast<uint32_t>(-e.value)));
+        break;
       case ReplayEvent::Kind::FocusLost: input_->FocusLost(); break;
       case ReplayEvent::Kind::FrameTime: break;  // the runner's
     }

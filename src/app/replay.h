@@ -12,6 +12,8 @@
 //   fingerprint 9f0c...                 the recorded run's state fingerprint
 //   setting coin=12                     the settings the run started from, one per line
 //   config app_id=com.tallowmoor.game   config.ini values it started from, one per line
+//   config safe_area=141,0,141,63       the screen's safe-area insets (pixels L,T,R,B) as it
+//                                       started, when not all 0; none: played without insets
 //   events 41234 crc 1a2b3c4d           byte count and CRC-32 of the block that follows
 //   <block>
 // Each event of the block: a varint (frames since the previous event << 3 | kind),
@@ -35,12 +37,16 @@ class InputModule;
 
 namespace app {
 
+// The config line of the recorded safe-area insets.
+constexpr const char* kSafeAreaKey = "safe_area";
+
 struct ReplayEvent {
   enum class Kind : uint8_t { Down, Move, Up, Key, FrameTime, FocusLost };
   Kind kind = Kind::Move;
   uint64_t frame = 0;
   eng::Vec2 point;  // Down, Move: screen pixels
-  int value = 0;    // Down, Up: button; Key: key code; FrameTime: tenths of a millisecond
+  int value = 0;    // Down, Up: button; Key: key code, or a typed character as its negated code point;
+                    // FrameTime: tenths of a millisecond
   bool operator==(const ReplayEvent&) const = default;
 };
 

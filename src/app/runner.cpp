@@ -150,8 +150,18 @@ bool Runner::BuildWorld() {
   if (options_.safeAreaGiven)
     eng::platform::SetSafeAreaOverride(
         {options_.safeArea[0], options_.safeArea[1], options_.safeArea[2], options_.safeArea[3]});
-  // Replays carry no insets: one plays back on a screen without any, whatever this machine sets.
-  if (replaying_) eng::platform::SetSafeAreaOverride({});
+  // A replay plays on the insets it recorded (none in a replay older than the
+  // line), whatever this machine sets: the HUD's buttons sit where they sat.
+  if (replaying_) {
+    eng::Screen::Insets recorded;
+    if (auto it = replay_.config.find(kSafeAreaKey);
+        it != replay_.config.end() && !eng::platform::ParseInsets(it->second, &recorded)) {
+      Say("the replay's safe_area line \"" + eng::Printable(it->second, 40) +
+          "\" is not L,T,R,B; played without insets");
+      recorded = {};
+    }
+    eng::platform::SetSafeAreaOverride(recorded);
+  }
   eng::RenderOptions ro;
   ro.headless = options_.headless;
   ro.width = options_.width;
@@ -240,6 +250,10 @@ bool Runner::Start() {
   settingsOpen_ = true;
   if (!options_.noSave) eng::Config::Load(options_.dataDir);  // --no-save: the disk is not even read
   if (replaying_) eng::Config::UseFileValues(replay_.config);
+  // The service the program was given (the web page's site names one), unless
+  // the player's own config.ini names its own. A replay plays offline.
+  if (!replaying_ && !options_.gamesService.empty() && !eng::Config::FileValues().count("games_service_url"))
+    eng::Config::Set("games_service_url", options_.gamesService);
   if (std::string id = eng::Config::Get("app_id"); !id.empty()) eng::App::SetIdentifier(id);
   // The day is the program's, never a config file's: a replay alone brings its
   // own (its recording's config), so it plays the daily duel it recorded.
@@ -293,6 +307,18 @@ void Runner::BeginRecording(const std::string& scene) {
   // the day (so the seed and the board it may go to) from this line.
   recording_.config.erase(game::Daily::kConfigKey);
   if (inDaily_) recording_.config[game::Daily::kConfigKey] = today_;
+  // The screen's safe-area insets as the run starts: they move the HUD's buttons,
+  // so a tap replays onto the same one. Only this program writes the line.
+  recording_.config.erase(kSafeAreaKey);
+  const eng::Screen::Insets in =
+      options_.safeAreaGiven
+          ? eng::Screen::Insets{options_.safeArea[0], options_.safeArea[1], options_.safeArea[2], options_.safeArea[3]}
+          : eng::platform::SafeAreaInsets();
+  if (in.left > 0 || in.top > 0 || in.right > 0 || in.bottom > 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%g,%g,%g,%g", in.left, in.top, in.right, in.bottom);
+    recording_.config[kSafeAreaKey] = line;
+  }
 }
 
 // The menu's daily button and the daily duel's way back. A replay or a lab's

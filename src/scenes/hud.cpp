@@ -196,16 +196,23 @@ void BuildMenu(eng::World& w, Hud& h, game::Manager* manager) {
 
 // The on-screen pause, top left: the one corner with nothing of the HUD, far from
 // the draw zone. 100 reference pixels are 9.4 mm on a 6.5" 20:9 phone.
-void BuildPauseButton(Hud& h, game::Manager* manager) {
+// It rides on its own inset layer above the overlay: the pause panel dims the
+// screen but leaves the button tappable, so a second tap resumes, as the back key does.
+void BuildPauseButton(eng::World& w, Hud& h, game::Manager* manager) {
+  GameObject* layer = w.CreateObject("PauseLayer");
+  auto* safe = layer->AddComponent<eng::UIRect>();
+  safe->stretch = true;
+  safe->safeArea = true;
+  safe->sortingOrder = 20;  // above the overlay (10) and so above the pause panel
   const eng::Sprite button = Art().button;
-  MakeButton(h.canvas, "pauseButton",
+  MakeButton(layer, "pauseButton",
              {.at = {.anchor = {0, 1},
                      .pos = {kPauseButtonInset, -kPauseButtonInset},
                      .size = {kPauseButtonSize, kPauseButtonSize},
                      .order = 6},
               .sprite = button},
              manager, &game::Manager::Pause);
-  GameObject* b = h.canvas->FindChild("pauseButton");
+  GameObject* b = layer->FindChild("pauseButton");
   for (float x : {-13.f, 13.f})
     Fill(Element(b, "pauseBar", {.pos = {x, 0}, .size = {14, 44}, .order = 2}), kPale, nullptr, false);
   h.pauseButton = h.canvas->AddComponent<game::PauseButton>();
@@ -268,7 +275,7 @@ Hud BuildHud(eng::World& w, game::Manager* manager) {
   h.resultCard = BuildResultCard(h, manager);
   BuildPrompts(h);
   BuildMenu(w, h, manager);
-  BuildPauseButton(h, manager);
+  BuildPauseButton(w, h, manager);
   BuildPausePanel(h, manager);
   w.CreateObject("fps")->AddComponent<game::FPSDisplay>();
   return h;

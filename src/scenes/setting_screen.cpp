@@ -44,6 +44,33 @@ eng::Image* Plate(GameObject* o, Color fill) {
   return Fill(o, fill, eng::Art::RoundedBox(static_cast<int>(size.x), static_cast<int>(size.y), 12), true);
 }
 
+// The shop's parts, each a 1280x720 frame pinned to one side or corner of the
+// screen's safe area (at most 1280x720 of it, centred), so the layout stays as
+// drawn on a plain 16:9 screen and moves in from the edges by what the insets
+// take: the columns close up on a narrow safe area, the top row drops under a
+// notch, the back button rises over a home bar.
+struct ShopFrames {
+  GameObject *top, *topLeft, *topRight, *left, *right, *bottomRight;
+};
+
+ShopFrames MakeFrames(GameObject* canvas) {
+  GameObject* area = canvas->world().CreateObject("shopArea", canvas);
+  auto* safe = area->AddComponent<eng::UIRect>();
+  safe->stretch = true;
+  safe->safeArea = true;
+  safe->maxSize = {eng::kReferenceWidth, eng::kReferenceHeight};  // a wide screen keeps the 16:9 layout, centred
+  auto frame = [&](const char* name, Vec2 corner) {
+    GameObject* f = canvas->world().CreateObject(name, area);
+    auto* r = f->AddComponent<eng::UIRect>();
+    r->anchor = corner;
+    r->pivot = corner;
+    r->size = {eng::kReferenceWidth, eng::kReferenceHeight};
+    return f;
+  };
+  return {frame("shopTop", {0.5f, 1}),  frame("shopTopLeft", {0, 1}),  frame("shopTopRight", {1, 1}),
+          frame("shopLeft", {0, 0.5f}), frame("shopRight", {1, 0.5f}), frame("shopBottomRight", {1, 0})};
+}
+
 // Element and caption in one: the shop's labels sit on their own small objects.
 eng::Label* Caption(GameObject* parent, const std::string& name, const std::string& text, const Place& at,
                     const TextStyle& style) {
@@ -132,6 +159,7 @@ constexpr ArrowLine kArrowLines[] = {
 };
 
 void BuildArrowChoices(GameObject* canvas, game::Shop* shop, game::ShopLook* look) {
+  // `canvas`: the right-hand frame.
   Caption(canvas, "arrowsHeading", "Arrows", {.pos = {400, 240}, .size = {340, 40}}, {.fontSize = 28, .color = kDim});
   for (int k = 0; k < 4; ++k) {
     const ArrowLine& line = kArrowLines[k];
@@ -175,12 +203,14 @@ void BuildSettingScreen(eng::World& world) {
 
   GameObject* canvas = world.CreateObject("Canvas");
   canvas->AddComponent<eng::UIRect>()->stretch = true;  // corners are the real screen's corners
+  const ShopFrames frames = MakeFrames(canvas);
 
-  Caption(canvas, "title", "Shop", {.pos = {0, 305}, .size = {400, 70}}, {.fontSize = 56, .color = kGold});
-  eng::Label* coins = Caption(canvas, "coinText", "coins 0", {.pos = {-440, 305}, .size = {360, 50}},
+  Caption(frames.top, "title", "Shop", {.pos = {0, 305}, .size = {400, 70}}, {.fontSize = 56, .color = kGold});
+  eng::Label* coins = Caption(frames.topLeft, "coinText", "coins 0", {.pos = {-440, 305}, .size = {360, 50}},
                               {.fontSize = 32, .color = kGold, .align = TextAlign::MiddleLeft});
-  manager->scoreUIText = Caption(canvas, "bestScoreText", "best score 0", {.pos = {440, 305}, .size = {360, 50}},
-                                 {.fontSize = 32, .align = TextAlign::MiddleRight});
+  manager->scoreUIText =
+      Caption(frames.topRight, "bestScoreText", "best score 0", {.pos = {440, 305}, .size = {360, 50}},
+              {.fontSize = 32, .align = TextAlign::MiddleRight});
   auto* coinUI = total->AddComponent<game::CoinUI>();
   coinUI->Manager = manager;
   coinUI->coinUIText = coins;
@@ -196,10 +226,10 @@ void BuildSettingScreen(eng::World& world) {
   auto* look = shop->gameObject()->AddComponent<game::ShopLook>();
   look->Manager = manager;
   look->Shop = shop;
-  BuildUpgrades(canvas, shop, look);
-  BuildArrowChoices(canvas, shop, look);
+  BuildUpgrades(frames.left, shop, look);
+  BuildArrowChoices(frames.right, shop, look);
 
-  MakeButton(canvas, "backButt",
+  MakeButton(frames.bottomRight, "backButt",
              {.caption = "Back to the duel",
               .at = {.pos = {400, -250}, .size = {340, 66}, .order = 2},
               .fill = kBackFill,

@@ -34,44 +34,7 @@ bool IsReportId(const std::string& id) {
   return true;
 }
 
-bool IsDisplayName(const std::string& name) {
-  size_t chars = 0;
-  int marks = 0;         // combining marks in a row
-  bool visible = false;  // a character that is drawn as something
-  for (size_t i = 0; i < name.size();) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    uint32_t cp;
-    size_t len;
-    if (c < 0x80)
-      cp = c, len = 1;
-    else if ((c & 0xE0) == 0xC0)
-      cp = c & 0x1F, len = 2;
-    else if ((c & 0xF0) == 0xE0)
-      cp = c & 0x0F, len = 3;
-    else if ((c & 0xF8) == 0xF0)
-      cp = c & 0x07, len = 4;
-    else
-      return false;
-    if (i + len > name.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const unsigned char cc = static_cast<unsigned char>(name[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) return false;
-    // Nothing that reorders the board's other names, and no stacks of marks.
-    if (eng::names::IsReordering(cp)) return false;
-    marks = eng::names::IsCombiningMark(cp) ? marks + 1 : 0;
-    if (marks > eng::names::kMaxMarksInARow) return false;
-    if (!eng::names::IsSpace(cp) && !eng::names::IsInvisible(cp) && !eng::names::IsCombiningMark(cp)) visible = true;
-    i += len;
-    ++chars;
-  }
-  return chars >= 1 && chars <= 24 && visible;
-}
+bool IsDisplayName(const std::string& name) { return eng::names::CheckName(name) == eng::names::NameFault::kNone; }
 
 std::string NormalizeCorsOrigin(const std::string& origin) {
   if (origin == "*") return origin;

@@ -54,6 +54,8 @@ TEST(Options, EveryFlagSetsItsOption) {
                      "2400x1080",
                      "--safe-area",
                      "132,0,132.5,63",
+                     "--games-service",
+                     "https://games.example.org:8443/tm",
                      "--fps"});
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 120);
@@ -68,6 +70,7 @@ TEST(Options, EveryFlagSetsItsOption) {
   EXPECT_EQ(o.summary, "-");
   EXPECT_TRUE(o.autoplay);
   EXPECT_TRUE(o.noSave);
+  EXPECT_EQ(o.gamesService, "https://games.example.org:8443/tm");
   EXPECT_EQ(o.soakEvery, 600);
   EXPECT_EQ(o.soakReport, "soak.csv");
   EXPECT_EQ(o.width, 2400);
@@ -133,7 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--safe-area", "0,0,0,-4"}, "--safe-area expects four pixel"},
         Bad{{"--safe-area", "0,0,0,4,5"}, "--safe-area expects four pixel"},
         Bad{{"--safe-area", "0,0,0,99999"}, "--safe-area expects four pixel"},
-        Bad{{"--safe-area", "a,b,c,d"}, "--safe-area expects four pixel"}));
+        Bad{{"--safe-area", "a,b,c,d"}, "--safe-area expects four pixel"},
+        Bad{{"--games-service", "ftp://games.example.org"}, "--games-service expects an http"},
+        Bad{{"--games-service", "https://games.example.org/\"x"}, "--games-service expects an http"},
+        Bad{{"--games-service", "https://a b"}, "--games-service expects an http"},
+        Bad{{"--games-service", "https://"}, "--games-service expects an http"}));
 
 TEST(Options, HelpListsEveryFlagWithItsArguments) {
   const std::string help = HelpText();

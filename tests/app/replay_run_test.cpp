@@ -83,6 +83,57 @@ TEST(ReplayRun, TheHitStopLeavesTheFixedSeedRunAndItsReplayAsTheyWere) {
   EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
 }
 
+// Typed text rides in the recording: a run that renames the player in the
+// entry (the game waits behind it) plays back to the same run.
+TEST(ReplayRun, ANameTypedIntoTheEntryReplaysToTheSameRun) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  WriteFile(dir / "rename.txt",
+            "20 tap leaderboardButton\n40 tap leaderboardRename\n60 text Robim\n62 key backspace\n64 text n\n"
+            "70 key enter\n");
+  std::filesystem::create_directories(dir / "data");
+  launch::Result rec = launch::Run(tm, "--headless --frames 600 --seed 2 --data-dir " + (dir / "data") + " --input " +
+                                           (dir / "rename.txt") + " --record " + (dir / "rename.rep") + " --summary -");
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_NE(ReadFile(dir / "data/player.ini").find("\nname=Robin\n"), std::string::npos) << rec.err;
+  launch::Result play = launch::Run(tm, "--replay " + (dir / "rename.rep") + " --headless --summary -");
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(Field(play.out, "replay_match"), "1") << play.out;
+  EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
+}
+
+// The insets move the pause button: a run recorded on a phone's insets that taps
+// it plays back on the same insets, so the tap lands on the button again.
+TEST(ReplayRun, ARunWithInsetsAndAPauseTapReplaysToTheSameFingerprint) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  WriteFile(dir / "pause.txt", "600 tap pauseButton\n720 tap resumeButton\n");
+  const std::string run =
+      "--headless --autoplay --frames 1500 --seed 1 --safe-area 200,150,0,0 --summary - --input " + (dir / "pause.txt");
+  launch::Result rec = launch::Run(tm, run + " --record " + (dir / "inset.rep"));
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  launch::Result untapped =
+      launch::Run(tm, "--headless --autoplay --frames 1500 --seed 1 --safe-area 200,150,0,0 --summary -");
+  ASSERT_NE(Field(untapped.out, "fingerprint"), Field(rec.out, "fingerprint")) << "the taps paused the duel";
+  EXPECT_NE(ReadFile(dir / "inset.rep").find("\nconfig safe_area=200,150,0,0\n"), std::string::npos);
+  launch::Result play = launch::Run(tm, "--replay " + (dir / "inset.rep") + " --headless --summary -");
+  ASSERT_EQ(play.status, 0) << play.err;
+  EXPECT_EQ(Field(play.out, "replay_match"), "1") << play.out;
+  EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint"));
+
+  // No insets, no line; a line that is not four numbers is said and played without.
+  ASSERT_EQ(launch::Run(tm, "--headless --autoplay --frames 60 --seed 1 --record " + (dir / "plain.rep")).status, 0);
+  EXPECT_EQ(ReadFile(dir / "plain.rep").find("safe_area"), std::string::npos);
+  std::string bad = ReadFile(dir / "inset.rep");
+  bad.replace(bad.find("safe_area=200,150,0,0"), 21, "safe_area=200,150,0,x");
+  WriteFile(dir / "bad.rep", bad);
+  launch::Result odd = launch::Run(tm, "--replay " + (dir / "bad.rep") + " --headless --summary -");
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_NE(odd.err.find("played without insets"), std::string::npos) << odd.err;
+}
+
 TEST(ReplayRun, DamagedFilesAreOneLineAndStatusTwo) {
   NEED_PROGRAM("tallowmoor");
   testsupport::ScratchDir dir;

@@ -85,7 +85,9 @@ TEST_F(Framing, BothArchersAndTheirStandsShowWholeAndTheFiguresFillWideScreens) 
         const float top = s.h * 0.1f;  // the bars' band, with slack
         std::vector<eng::Rect> hud;    // the player's vitals bottom left, the pause button top left
         for (const char* name : {"hpCaption", "hpBar", "staminaText", "pauseButton"}) {
-          GameObject* o = world.Find("Canvas")->FindChild(name);  // the pause button hides until the first draw
+          // The pause button hides until the first draw, on its own layer above the pause panel.
+          GameObject* o = world.Find("Canvas")->FindChild(name);
+          if (!o) o = world.Find("PauseLayer")->FindChild(name);
           ASSERT_NE(o, nullptr) << name;
           hud.push_back(o->GetComponent<eng::UIRect>()->ScreenRect());
         }

@@ -292,6 +292,12 @@ TEST_F(Hud, PauseButtonShowsDuringTheMatchAndPausesLikeTheBackKey) {
   Tap("resumeButton");
   EXPECT_EQ(world.time().timeScale, 1.f);
   EXPECT_FALSE(panel->activeSelf());
+  // The panel dims the screen, not the button: a second tap on it resumes.
+  Tap("pauseButton");
+  EXPECT_EQ(world.time().timeScale, 0.f);
+  Tap("pauseButton");
+  EXPECT_EQ(world.time().timeScale, 1.f) << "a second tap on the pause button resumes";
+  EXPECT_FALSE(panel->activeSelf());
   EXPECT_EQ(player()->BowScript->missedTouches, 0) << "a press on the button is no miss of the ring";
 
   player()->hp = 0;

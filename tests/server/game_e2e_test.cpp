@@ -283,5 +283,95 @@ TEST_F(GameAgainstServer, ReportPendingWhenTheGameIsKilledArrivesAfterRestart) {
   EXPECT_EQ(Reports(Outbox()), 0);
 }
 
+TEST_F(GameAgainstServer, ANameTypedInTheGameReachesTheBoardAndSurvivesARestart) {
+  ASSERT_TRUE(server_->Start(port_));
+  json first = Play(4800);  // a best on the board under the generated name
+  ASSERT_GE(first["player_deaths"].get<int>(), 1);
+  ASSERT_EQ(Board()["entries"].size(), 1u);
+  const std::string generated = Board()["entries"][0]["name"];
+  ASSERT_EQ(generated.rfind("Archer ", 0), 0u) << generated;
+  // The player opens the board from the menu, taps "change name", types, and
+  // presses Enter; a run without the autoplayer, as a person would.
+  testsupport::WriteFile(scratch_ / "rename.txt",
+                         "20 tap leaderboardButton\n40 tap leaderboardRename\n60 text Robin Hood\n70 key enter\n");
+  const std::string log = scratch_ / "rename.log";
+  ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--frames", "200", "--data-dir", data_, "--input",
+                        scratch_ / "rename.txt"},
+                       log),
+            0)
+      << testsupport::ReadFile(log);
+  json board = Board();
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  EXPECT_EQ(board["entries"][0]["name"], "Robin Hood") << testsupport::ReadFile(log);
+  EXPECT_NE(testsupport::ReadFile(data_ + "/player.ini").find("\nname=Robin Hood\n"), std::string::npos);
+  // The service's keys were kept in the rewritten profile: a restart signs in
+  // as the same player (one registration) and keeps the name.
+  json again = Play(4800);
+  ASSERT_GE(again["player_deaths"].get<int>(), 1);
+  board = Board();
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  EXPECT_EQ(board["entries"][0]["name"], "Robin Hood");
+  const std::string serverLog = testsupport::ReadFile(server_->err);
+  size_t registrations = 0;
+  for (size_t at = 0; (at = serverLog.find("\"path\":\"/v1/players\"", at)) != std::string::npos; ++at) ++registrations;
+  EXPECT_EQ(registrations, 1u);
+}
+
+TEST_F(GameAgainstServer, ANameTypedWhileTheServiceIsDownGoesAtTheNextSignIn) {
+  testsupport::WriteFile(scratch_ / "rename.txt",
+                         "20 tap leaderboardButton\n40 tap leaderboardRename\n60 text Marian\n70 key enter\n");
+  ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--frames", "200", "--data-dir", data_, "--input",
+                        scratch_ / "rename.txt"},
+                       scratch_ / "down.log"),
+            0);
+  EXPECT_NE(testsupport::ReadFile(data_ + "/player.ini").find("\nname=Marian\n"), std::string::npos)
+      << "saved on the device while nobody answers";
+  ASSERT_TRUE(server_->Start(port_));
+  json played = Play(4800);
+  ASSERT_GE(played["player_deaths"].get<int>(), 1);
+  json board = Board();
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  EXPECT_EQ(board["entries"][0]["name"], "Marian");
+}
+
+TEST_F(GameAgainstServer, ANameTypedInTheRunThatRegisteredKeepsTheNewIdentity) {
+  ASSERT_TRUE(server_->Start(port_));
+  // The first run ever: it registers at start, then the profile is rewritten
+  // with the name; the secret the service gave must be in that rewrite.
+  testsupport::WriteFile(scratch_ / "rename.txt",
+                         "20 tap leaderboardButton\n40 tap leaderboardRename\n60 text Will Scarlet\n70 key enter\n");
+  ASSERT_EQ(RunProgram({BinaryDir() + "/tallowmoor", "--headless", "--frames", "200", "--data-dir", data_, "--input",
+                        scratch_ / "rename.txt"},
+                       scratch_ / "first.log"),
+            0);
+  const std::string profile = testsupport::ReadFile(data_ + "/player.ini");
+  EXPECT_NE(profile.find("\nname=Will Scarlet\n"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("secret="), std::string::npos) << profile;
+  json played = Play(4800);
+  ASSERT_GE(played["player_deaths"].get<int>(), 1);
+  json board = Board();
+  ASSERT_EQ(board["entries"].size(), 1u) << board.dump();
+  EXPECT_EQ(board["entries"][0]["name"], "Will Scarlet");
+  const std::string serverLog = testsupport::ReadFile(server_->err);
+  size_t registrations = 0;
+  for (size_t at = 0; (at = serverLog.find("\"path\":\"/v1/players\"", at)) != std::string::npos; ++at) ++registrations;
+  EXPECT_EQ(registrations, 1u);
+}
+
+TEST_F(GameAgainstServer, TheServiceGivenOnTheCommandLineIsUsedUnlessConfigNamesOne) {
+  ASSERT_TRUE(server_->Start(port_));
+  const std::string here = "--games-service=http://127.0.0.1:" + std::to_string(port_);
+  // config.ini names the service: a flag pointing elsewhere does not win over it.
+  json first = Play(4800, "--games-service=http://127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+  ASSERT_GE(first["player_deaths"].get<int>(), 1);
+  ASSERT_EQ(Board()["entries"].size(), 1u) << "config.ini's service got the report";
+  // Without config.ini (as on a fresh web page), the flag's service is the one.
+  fs::remove(data_ + "/config.ini");
+  fs::remove(data_ + "/player.ini");  // a new player, so a second entry shows the flag's service took it
+  json second = Play(4800, here);
+  ASSERT_GE(second["player_deaths"].get<int>(), 1);
+  EXPECT_EQ(Board()["entries"].size(), 2u) << Board().dump();
+}
+
 }  // namespace
 }  // namespace servertest

@@ -3,8 +3,9 @@
 // a touch drag draws the bow and the release looses an arrow (read back from the
 // game through tallow_report), menu buttons answer taps, coins survive a reload,
 // portrait shows the hint, and with the network gone a reload still starts the game
-// from the service worker. A screenshot per step lands in build/web-test/.
-//   node tests/web/browser_test.js        (through tests/web/run.sh)
+// from the service worker; then a whole match on a 20:9 phone against a real games
+// service (phoneMatchAgainstService). A screenshot per step lands in build/web-test/.
+//   node tests/web/browser_test.js [--only phone-match]   (through tests/web/run.sh)
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -17,6 +18,11 @@ const OUT = path.join(ROOT, 'build/web-test');
 const DATA = '/libsdl/Tallowmoor/Tallowmoor';  // SDL's per-user folder on the web
 const LANDSCAPE = { width: 851, height: 393, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
 const PORTRAIT = { ...LANDSCAPE, width: 393, height: 851, isLandscape: false };
+// `--only phone-match` runs only the phone match against the service (a quicker check).
+const ONLY = (() => {
+  const i = process.argv.indexOf('--only');
+  return i > 0 ? process.argv[i + 1] : '';
+})();
 
 const results = {};
 let failures = 0;
@@ -218,6 +224,324 @@ async function dailyAgainstService(browser) {
   }
 }
 
+// --- a match on a 20:9 phone against a real games service ---------------------------
+// A 6.5" phone held sideways: 915x412 CSS pixels at 2.625 device pixels each.
+const PHONE = { width: 915, height: 412, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true, isLandscape: true };
+
+// A named thing's box in CSS pixels of the page (a figure's: its bodies' reach), or null.
+async function rect(page, name) {
+  return page.evaluate((n) => {
+    const at = Module.ccall('tallow_rect', 'string', ['string'], [n]);
+    if (!at) return null;
+    const [l, t, r, b] = at.split(',').map(Number);
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    return { left: box.left + l * box.width, top: box.top + t * box.height,
+      right: box.left + r * box.width, bottom: box.top + b * box.height };
+  }, name);
+}
+async function text(page, name) {
+  return page.evaluate((n) => Module.ccall('tallow_text', 'string', ['string'], [n]), name);
+}
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const box = (r) => r ? `${Math.round(r.left)},${Math.round(r.top)}..${Math.round(r.right)},${Math.round(r.bottom)}` : 'none';
+
+// Waits on a condition checked at every animation frame of the page: for states that
+// last only a frame or two at a slow machine's rate (a pulse, the card before the reload).
+async function waitFrame(page, fn, arg, timeout, what) {
+  return waitFor(page, fn, arg, timeout, what, 'raf');
+}
+
+// Runs `probe` (page code: the source of a function) after every frame the game draws,
+// from the page's own after-frame hook, until it returns something: that is kept in
+// window[key] with a PNG of the frame it saw (read in the same task as the frame was
+// drawn, before the browser composites it). Catches what lasts a frame or two at a slow
+// machine's rate: a pulse, the card before the reload.
+async function catchFrame(page, key, probe, arg) {
+  await page.evaluate((k, src, a) => {
+    const probe = eval('(' + src + ')');
+    window[k] = null;
+    const previous = Module.postMainLoop;
+    Module.postMainLoop = function () {
+      previous.apply(this, arguments);
+      if (window[k]) return;
+      const seen = probe(a);
+      if (!seen) return;
+      window[k] = { seen, png: document.getElementById('canvas').toDataURL('image/png') };
+      Module.postMainLoop = previous;
+    };
+  }, key, probe.toString(), arg);
+}
+async function caught(page, key, name, timeout, what) {
+  const ok = await waitFor(page, (k) => !!window[k], key, timeout, what);
+  if (!ok) return null;
+  const got = await page.evaluate((k) => window[k], key);
+  fs.writeFileSync(path.join(OUT, name), Buffer.from(got.png.split(',')[1], 'base64'));
+  return got.seen;
+}
+
+// One shot by a real drag: press at the string, pull `len` CSS pixels back at `deg`
+// degrees below the horizontal (the bow aims up as far), let go.
+async function dragShot(cdp, from, deg, len) {
+  await touchSeen(cdp, 'touchStart', [from]);
+  const steps = 6;
+  for (let i = 1; i <= steps; i++) {
+    const d = (len * i) / steps, a = (deg * Math.PI) / 180;
+    await touchSeen(cdp, 'touchMove', [{ x: from.x - d * Math.cos(a), y: from.y + d * Math.sin(a) }]);
+  }
+  await touchSeen(cdp, 'touchEnd', []);
+}
+
+async function serviceBoard(api, board) {
+  try {
+    const r = await fetch(`${api}/v1/leaderboards/${board}`);
+    return r.ok ? await r.json() : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// The flow a new phone player goes through, with real touches through DevTools: a miss
+// beside the start ring is answered by its pulse and a drag from inside it shoots; the
+// on-screen pause button stops the match clock while frames go on, and resumes; the
+// safe-area insets move the HUD; the match is played to its end, whose card names the
+// cause and covers neither figure; the leaderboard screen shows the player's best of
+// this match, by name, from a real tallowmoor-server this test starts.
+async function phoneMatchAgainstService(browser) {
+  const bin = path.join(ROOT, 'build/release');
+  if (!check(fs.existsSync(path.join(bin, 'tallowmoor-server')), 'the games service is built (build/release) for the phone match')) return;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tallowmoor-phone-'));
+  const portFile = path.join(dir, 'port');
+  const serverLog = fs.openSync(path.join(OUT, 'phone-server.log'), 'w');
+  const service = spawn(path.join(bin, 'tallowmoor-server'), ['--port', '0', '--port-file', portFile,
+    '--db', path.join(dir, 'board.sqlite'), '--rate-ip', '0'], { stdio: ['ignore', serverLog, serverLog] });
+  const site = await startServer();
+  const context = await browser.createBrowserContext();
+  const errors = [];
+  try {
+    const port = await until(() => {
+      try { return Number(fs.readFileSync(portFile, 'utf8').trim()) || 0; } catch (e) { return 0; }
+    }, 30000);
+    if (!check(port > 0, 'the games service starts for the phone match')) return;
+    const api = `http://127.0.0.1:${port}`;
+    const page = await context.newPage();
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push('page error: ' + e.message));
+    await page.emulate({ viewport: PHONE, userAgent: await browser.userAgent() });
+    const cdp = await session(page);
+    await page.goto(site.url, { waitUntil: 'load' });
+    if (!(await gameUp(page, 'the game starts on the 20:9 phone'))) return;
+    const synced = await page.evaluate((d, url) => {
+      Module.FS.writeFile(d + '/config.ini', 'games_service_url=' + url + '\n');
+      const before = Module.tallowSyncs;
+      Module.tallowSyncNow();
+      return before;
+    }, DATA, api);
+    await waitFor(page, (n) => Module.tallowSyncs > n, synced, TIMEOUT, 'config.ini is saved in IndexedDB');
+    await page.reload({ waitUntil: 'load' });
+    if (!(await gameUp(page, 'the game starts against the service'))) return;
+    await frames(page, 3);
+    await shot(page, 'phone-1-start.png');
+
+    // 1. A touch beside the ring is answered by its pulse; a drag from inside it shoots.
+    const zone = await locate(page, 'drawStartZone');
+    if (!check(!!zone, 'the draw start zone is on the 20:9 phone')) return;
+    const before = await report(page);
+    check(before.ring_shown === true, 'the start ring shows before the first shot');
+    // Millimetres on this phone: its short side is 67.7 mm.
+    const mm = PHONE.height / 67.7;
+    // 11 mm above the string: outside the 14-mm zone, clear of every button.
+    const miss = { x: zone.x, y: zone.y - 11 * mm };
+    await catchFrame(page, 'tallowPulse', (n) => {
+      const r = JSON.parse(Module.UTF8ToString(Module._tallow_report()));
+      return r.ring_misses_answered > n ? r : null;
+    }, before.ring_misses_answered);
+    await touch(cdp, 'touchStart', [miss]);
+    const pulse = await caught(page, 'tallowPulse', 'phone-2-miss-pulse.png', TIMEOUT, 'the ring answers a touch 11 mm from the string');
+    check(!!pulse && pulse.ring_shown && pulse.ring_pulse > 0 && pulse.missed_touches > (before.missed_touches || 0),
+      `a touch that misses the start zone is answered by the ring's pulse (pulse ${pulse ? pulse.ring_pulse : '-'})`);
+    check(!!pulse && !pulse.player_drawing, 'and it does not draw');
+    await touchSeen(cdp, 'touchEnd', []);
+
+    // 4 mm below the string: inside the zone, where the old 7.8-mm circle ended.
+    const inside = { x: zone.x, y: zone.y + 4 * mm };
+    await touchSeen(cdp, 'touchStart', [inside]);
+    for (let i = 1; i <= 8; i++) await touchSeen(cdp, 'touchMove', [{ x: inside.x - i * 10, y: inside.y + i * 3 }]);
+    const drawing = await report(page);
+    await shot(page, 'phone-3-drawn.png');
+    check(drawing.player_drawing === true, 'a drag that starts inside the start zone draws the bow');
+    await touchSeen(cdp, 'touchEnd', []);
+    const loosed = await until(async () => {
+      const r = await report(page);
+      return r.player_arrows > (before.player_arrows || 0) && r.player_arrow_speed > 10 ? r : null;
+    });
+    check(!!loosed, `and letting go shoots: an arrow flies (${loosed ? loosed.player_arrow_speed.toFixed(1) : 0} units/s)`);
+    await frames(page, 2);
+    await shot(page, 'phone-4-arrow.png');
+
+    // 2. The pause button: frames go on, the match clock stands; a second tap resumes.
+    const pause = await until(() => locate(page, 'pauseButton'));
+    if (check(!!pause, 'the pause button is on screen in the match')) {
+      await tap(cdp, pause);
+      const paused = await waitFor(page, () => JSON.parse(Module.UTF8ToString(Module._tallow_report())).time_scale === 0,
+        null, TIMEOUT, 'a tap on the pause button pauses');
+      if (paused) {
+        const a = await report(page);
+        const f = await page.evaluate(() => Module.tallowFrames);
+        await frames(page, 10);
+        const b = await report(page);
+        const g = await page.evaluate(() => Module.tallowFrames);
+        await shot(page, 'phone-5-paused.png');
+        check(g >= f + 10 && b.world_seconds === a.world_seconds,
+          `paused: ${g - f} frames drawn, the match clock stands (${a.world_seconds} -> ${b.world_seconds} s)`);
+        check(!!(await locate(page, 'panelPause')), 'the pause panel shows');
+        const again = await locate(page, 'pauseButton');
+        if (check(!!again, 'the pause button stays on screen while paused')) {
+          await tap(cdp, again);
+          await waitFor(page, () => JSON.parse(Module.UTF8ToString(Module._tallow_report())).time_scale === 1,
+            null, TIMEOUT, 'a second tap on the pause button resumes');
+          const c = await report(page);
+          await frames(page, 5);
+          const d = await report(page);
+          check(d.world_seconds > c.world_seconds && !(await locate(page, 'panelPause')),
+            `resumed: the match clock runs again (${c.world_seconds} -> ${d.world_seconds} s), the panel is gone`);
+        }
+      }
+    }
+    await safeAreaMovesTheHud(page, cdp);
+
+    // 3. The match to its end: the player shoots by drags (aiming a little higher each
+    // time) until the bot wins. The card shows for about a second before the reload,
+    // so it is read at the first frame it is up.
+    await catchFrame(page, 'tallowCard', () => {
+      const r = (n) => Module.ccall('tallow_rect', 'string', ['string'], [n]);
+      const t = (n) => Module.ccall('tallow_text', 'string', ['string'], [n]);
+      const card = r('resultCard');
+      return card ? { card, player: r('player'), bot: r('bot'), title: t('resultTitle'), score: t('resultScore'),
+        best: t('resultBest'), report: JSON.parse(Module.UTF8ToString(Module._tallow_report())) } : null;
+    });
+    const end = Date.now() + 600000;
+    let shots = 0, deg = 0;
+    while (Date.now() < end && !(await page.evaluate(() => !!window.tallowCard))) {
+      const at = await locate(page, 'drawStartZone');
+      if (!at) { await frames(page, 5); continue; }
+      await dragShot(cdp, at, deg, 15 * mm);  // a full draw
+      shots++;
+      deg = (deg + 4) % 48;  // the bow turns 45.8 degrees either way
+      await frames(page, 10);
+    }
+    const seen = await caught(page, 'tallowCard', 'phone-6-card.png', 10000, 'the result card is seen');
+    if (check(!!seen, `the match ends with the result card (${shots} shots by drag)`)) {
+      const toCss = async (s) => s && page.evaluate((t) => {
+        const [l, tp, r, b] = t.split(',').map(Number);
+        const bx = document.getElementById('canvas').getBoundingClientRect();
+        return { left: bx.left + l * bx.width, top: bx.top + tp * bx.height, right: bx.left + r * bx.width, bottom: bx.top + b * bx.height };
+      }, s);
+      const card = await toCss(seen.card), player = await toCss(seen.player), bot = await toCss(seen.bot);
+      const hp = seen.report.player_hp;
+      const causes = hp > 0 ? ['you fell'] : ['you were shot', 'head shot'];
+      check(causes.includes(seen.title), `the card names the cause: "${seen.title}" (hp ${hp.toFixed(1)} at the end: ${causes.join(' or ')})`);
+      const view = { left: 0, top: 0, right: PHONE.width, bottom: PHONE.height };
+      check(!!player && !!bot && overlaps(player, view) && overlaps(bot, view),
+        `both figures are on screen at the card (player ${box(player)}, bot ${box(bot)})`);
+      check(player && !overlaps(card, player), `the card ${box(card)} does not cover the player ${box(player)}`);
+      check(bot && !overlaps(card, bot), `the card ${box(card)} does not cover the bot ${box(bot)}`);
+      results.phoneMatch = { title: seen.title, score: seen.score, best: seen.best, kills: seen.report.kills || 0, shots };
+    }
+
+    // 5. The leaderboard screen against the service: the best of this match, by name.
+    const kills = seen ? seen.report.kills || 0 : 0;
+    // A best of 0 would be posted by a game that forgot this match too.
+    check(kills > 0, `the player's drags scored in the match (${kills} kills)`);
+    const profile = await page.evaluate((d) => {
+      try { return Module.FS.readFile(d + '/player.ini', { encoding: 'utf8' }); } catch (e) { return ''; }
+    }, DATA);
+    const name = (/^name=(.*)$/m.exec(profile) || [])[1] || '';
+    check(name !== '', `the player has a name in the saved profile ("${name}")`);
+    const board = 'CgkIlocal000EAIQAQ';  // the game's leaderboard id
+    const posted = await until(async () => {
+      const b = await serviceBoard(api, board);
+      return b && b.entries && b.entries.find((e) => e.name === name && e.score >= kills) ? b : null;
+    }, 60000);
+    check(!!posted, `the service's board has ${name} with this match's best (${kills})` +
+      (posted ? '' : `: ${JSON.stringify(await serviceBoard(api, board))}`));
+    // The scene reloads a second after the card; the menu is the new scene's.
+    const loads = seen ? seen.report.scene_loads : 0;
+    await waitFor(page, (n) => JSON.parse(Module.UTF8ToString(Module._tallow_report())).scene_loads > n, loads, TIMEOUT,
+      'the duel reloads after the card');
+    await frames(page, 3);
+    const corner = await text(page, 'bestScoreText');
+    check(corner === `best score ${kills}`, `after the reload the corner says "${corner}", the best the board was sent (${kills})`);
+    // The menu slides in after a load: the button is tapped where it has come to rest.
+    const button = await until(async () => {
+      const a = await locate(page, 'leaderboardButton');
+      if (!a) return null;
+      await frames(page, 3);
+      const b = await locate(page, 'leaderboardButton');
+      return b && Math.abs(a.x - b.x) < 1 && Math.abs(a.y - b.y) < 1 ? b : null;
+    });
+    if (check(!!button, 'the leaderboard button is on screen after the match')) {
+      await tap(cdp, button);
+      const rows = await until(async () => {
+        const status = await text(page, 'leaderboardStatus');
+        if (/Loading/.test(status)) return null;
+        const out = [];
+        for (let i = 1; i <= 10; i++) out.push([await text(page, 'leaderboardName' + i), await text(page, 'leaderboardScore' + i)]);
+        return out.some(([n]) => n) ? out : null;
+      });
+      await shot(page, 'phone-7-leaderboard.png');
+      const mine = rows && rows.find(([n]) => n.startsWith(name));
+      check(!!mine && Number(mine[1]) === kills,
+        `the leaderboard screen shows ${name} with best ${kills}` + (rows ? ` (rows: ${rows.filter(([n]) => n).map((r) => r.join(' ')).join('; ')})` : ''));
+    }
+    check(errors.length === 0, 'no console error in the phone match' + (errors.length ? ': ' + errors.join(' | ') : ''));
+  } catch (e) {
+    check(false, 'the phone match against the service ran to its end: ' + e.message);
+  } finally {
+    await context.close().catch(() => {});
+    service.kill();
+    site.child.kill();
+    fs.closeSync(serverLog);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Emulated safe-area insets (a notch at the left, a home bar at the bottom) move the
+// HUD inside them: the page's env() probe reads them and the HUD is laid out anew.
+async function safeAreaMovesTheHud(page, cdp) {
+  const names = ['pauseButton', 'staminaText', 'hpCaption', 'bestScoreText'];
+  const before = {};
+  for (const n of names) before[n] = await rect(page, n);
+  const insets = { left: 40, top: 0, right: 30, bottom: 24 };  // CSS pixels
+  try {
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+  } catch (e) {
+    check(false, 'this Chromium emulates safe-area insets (Emulation.setSafeAreaInsetsOverride): ' + e.message);
+    return;
+  }
+  const probed = await waitFor(page, (l) => {
+    const p = Module.tallowSafeProbe;
+    return p && parseFloat(getComputedStyle(p).paddingLeft) === l;
+  }, insets.left, TIMEOUT, 'the page\'s safe-area probe reads the emulated insets');
+  // The game asks the probe every 30 frames.
+  const moved = probed && await until(async () => {
+    const r = await rect(page, 'pauseButton');
+    return r && r.left >= insets.left ? r : null;
+  });
+  await frames(page, 2);
+  await shot(page, 'phone-4b-safe-area.png');
+  const after = {};
+  for (const n of names) after[n] = await rect(page, n);
+  const { width, height } = PHONE;
+  for (const n of names) {
+    const r = after[n];
+    check(!!r && r.left >= insets.left - 0.5 && r.top >= insets.top - 0.5 && r.right <= width - insets.right + 0.5 &&
+      r.bottom <= height - insets.bottom + 0.5, `with insets ${JSON.stringify(insets)} ${n} lies inside them (${box(before[n])} -> ${box(r)})`);
+  }
+  check(!!moved && before.pauseButton && after.pauseButton.left > before.pauseButton.left &&
+    before.staminaText && after.staminaText.bottom < before.staminaText.bottom, 'the pause button and the vitals moved in');
+  await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: {} }).catch(() => {});
+}
+
 async function main() {
   fs.rmSync(OUT, { recursive: true, force: true });
   fs.mkdirSync(OUT, { recursive: true });
@@ -242,7 +566,11 @@ async function main() {
   page.on('pageerror', (e) => errors.push('page error: ' + e.message));
   const cdp = await session(page);
 
-  try {
+  try { flow: {
+    if (ONLY === 'phone-match') {
+      await phoneMatchAgainstService(browser);
+      break flow;
+    }
     // --- first visit --------------------------------------------------------------
     // A slow phone line for the first visit, so the loading screen can be seen.
     // Slow enough that the bar is seen part way on any machine: the page is about 1.3 MB.
@@ -546,7 +874,8 @@ async function main() {
     }
     check(errors.length === 0, 'no console error at all' + (errors.length ? ': ' + errors.join(' | ') : ''));
     await dailyAgainstService(browser);
-  } catch (e) {
+    await phoneMatchAgainstService(browser);
+  } } catch (e) {
     check(false, 'the test ran to its end: ' + e.message);
   } finally {
     fs.writeFileSync(path.join(OUT, 'console.log'), log.join('\n') + '\n');

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/name_rules.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
 #include "engine/render/render_module.h"
@@ -60,6 +61,7 @@ void InputModule::BeginFrame() {
   std::fill(std::begin(down_), std::end(down_), false);
   std::fill(std::begin(up_), std::end(up_), false);
   keys_.clear();
+  typed_.clear();
   focusLost_ = false;
   events_.clear();
   spectator_ = {};
@@ -67,6 +69,19 @@ void InputModule::BeginFrame() {
     if (!sdlHintsSet_) SetSdlHints();
     sdlHintsSet_ = true;
     PollSdl();
+  }
+  // The page's own text input answered (web): as if the text had been typed
+  // into an emptied entry and Enter pressed, or the back key.
+  bool saved = false;
+  std::string text;
+  if (liveInput_ && platform::TakeTextEntryAnswer(&saved, &text)) {
+    if (saved) {
+      KeyDown(kKeyClearText);
+      TextTyped(text);
+      KeyDown(kKeyEnter);
+    } else {
+      KeyDown(kKeyBack);
+    }
   }
   if (World* w = World::CurrentOrNull()) PlayScript(w->time().frameCount);
 }
@@ -97,6 +112,21 @@ void InputModule::PointerUp(int button) {
 }
 
 void InputModule::KeyDown(int keyCode) { keys_.push_back(keyCode); }
+
+void InputModule::TextTyped(const std::string& utf8) {
+  // Only whole, printable characters: what the game sees is what a recording
+  // can hold. A frame's text is bounded: a stuck input method cannot grow it.
+  for (size_t i = 0; i < utf8.size() && typed_.size() < 4096;) {
+    const size_t len = names::ValidUtf8Length(std::string_view(utf8).substr(i));
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    const uint32_t cp = names::DecodeUtf8(std::string_view(utf8).substr(i), len);
+    if (cp >= 0x20 && !(cp >= 0x7F && cp < 0xA0)) typed_.append(utf8, i, len);
+    i += len;
+  }
+}
 
 bool InputModule::KeyWentDown(int keyCode) const {
   return std::find(keys_.begin(), keys_.end(), keyCode) != keys_.end();
@@ -174,14 +204,19 @@ void InputModule::Handle(const SDL_Event& e) {
     case SDL_APP_WILLENTERBACKGROUND:  // a phone's home key or a call
       FocusLost();
       break;
+    case SDL_TEXTINPUT: TextTyped(e.text.text); break;
+    case SDL_TEXTEDITING: composition_ = e.edit.text; break;
     case SDL_KEYDOWN:
-      if (e.key.repeat) break;
+      // Held, backspace goes on deleting; every other key counts once.
+      if (e.key.repeat && e.key.keysym.sym != SDLK_BACKSPACE) break;
       if (e.key.keysym.sym == SDLK_F11) {  // the window's business, not the game's
         platform::ToggleFullscreen(SDL_GetWindowFromID(e.key.windowID));
         break;
       }
       if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)
         KeyDown(kKeyBack);
+      else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+        KeyDown(kKeyEnter);
       else
         KeyDown(static_cast<int>(e.key.keysym.sym));
       break;
@@ -231,6 +266,8 @@ void InputModule::PlayScript(uint64_t frame) {
       case ScriptEvent::Kind::Move: PointerMove(ScriptPoint(e.point)); break;
       case ScriptEvent::Kind::Up: PointerUp(0); break;
       case ScriptEvent::Kind::Back: KeyDown(kKeyBack); break;
+      case ScriptEvent::Kind::Key: KeyDown(e.key); break;
+      case ScriptEvent::Kind::Text: TextTyped(e.target); break;
       case ScriptEvent::Kind::FocusLost: FocusLost(); break;
       case ScriptEvent::Kind::Tap: {
         Vec2 centre;
@@ -278,6 +315,23 @@ bool ConsumeKeyDown(int keyCode) {
 bool FocusLost() {
   InputModule* m = Current();
   return m && m->focusLost();
+}
+const std::string& TypedText() {
+  static const std::string none;
+  InputModule* m = Current();
+  return m ? m->typed() : none;
+}
+const std::string& Composition() {
+  static const std::string none;
+  InputModule* m = Current();
+  return m ? m->composition() : none;
+}
+void StartTextInput() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StartTextInput();
+}
+void StopTextInput() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_StopTextInput();
+  if (InputModule* m = Current()) m->ClearComposition();
 }
 }  // namespace Input
 

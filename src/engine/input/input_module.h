@@ -38,7 +38,8 @@ class InputModule : public Module {
   void PointerMove(Vec2 screen);
   void PointerUp(int button = 0);  // where the pointer is
   void KeyDown(int keyCode);
-  void FocusLost();  // lets go of every button: a release elsewhere never reaches us
+  void TextTyped(const std::string& utf8);  // SDL_TEXTINPUT, a script's `text`, a replay
+  void FocusLost();                         // lets go of every button: a release elsewhere never reaches us
 
   // --- state of this frame ---------------------------------------------------
   bool ButtonDown(int b) const { return Valid(b) && down_[b]; }
@@ -49,6 +50,9 @@ class InputModule : public Module {
   const std::vector<int>& keys() const { return keys_; }  // went down this frame, in order
   bool ConsumeKey(int keyCode);                           // true if it went down this frame; then it is gone
   bool focusLost() const { return focusLost_; }
+  const std::string& typed() const { return typed_; }              // this frame
+  const std::string& composition() const { return composition_; }  // kept until the input method changes it
+  void ClearComposition() { composition_.clear(); }
   // Pointer events of this frame in the order they came (the UI finds clicks here).
   const std::vector<PointerEvent>& events() const { return events_; }
 
@@ -89,6 +93,8 @@ class InputModule : public Module {
   Vec2 position_;
   std::vector<int> keys_;   // went down this frame
   bool focusLost_ = false;  // this frame
+  std::string typed_;       // this frame
+  std::string composition_;
   std::vector<PointerEvent> events_;
   int64_t finger_ = -1;  // the touch that acts as button 0, or -1
   bool fingerActive_ = false;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/core/printable.h"
+#include "engine/input/input.h"
 #include "engine/storage/safe_file.h"
 
 namespace eng {
@@ -105,7 +106,7 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
     ScriptEvent e;
     e.line = lineNo;
     if (w.empty() || !ParseFrame(w[0].text, &e.frame)) return fail("expected a frame number (0, 1, 2...) first");
-    if (w.size() < 2) return fail("expected down, move, up, key, tap or focus after the frame number");
+    if (w.size() < 2) return fail("expected down, move, up, key, text, tap or focus after the frame number");
     const std::string& verb = w[1].text;
     if (verb == "down" || verb == "move") {
       e.kind = verb == "down" ? ScriptEvent::Kind::Down : ScriptEvent::Kind::Move;
@@ -116,7 +117,18 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
       if (w.size() != 2) return fail("'up' takes nothing after it");
     } else if (verb == "key") {
       e.kind = ScriptEvent::Kind::Back;
-      if (w.size() != 3 || w[2].text != "back") return fail("the only key is 'back', as in \"30 key back\"");
+      const std::string key = w.size() == 3 ? w[2].text : "";
+      if (key == "enter" || key == "backspace") {
+        e.kind = ScriptEvent::Kind::Key;
+        e.key = key == "enter" ? kKeyEnter : kKeyBackspace;
+      } else if (key != "back") {
+        return fail("a key is 'back', 'enter' or 'backspace', as in \"30 key back\"");
+      }
+    } else if (verb == "text") {
+      e.kind = ScriptEvent::Kind::Text;
+      // Typed as written, inner spaces and all; only the line's ends are trimmed.
+      e.target = std::string(Trim(line.substr(w[1].end)));
+      if (e.target.empty()) return fail("'text' needs the text to type, as in \"40 text Robin\"");
     } else if (verb == "focus") {
       e.kind = ScriptEvent::Kind::FocusLost;
       if (w.size() != 3 || w[2].text != "lost") return fail("'focus' is followed by 'lost', as in \"90 focus lost\"");
@@ -126,7 +138,7 @@ bool InputScript::Parse(const std::string& text, const std::string& sourceName, 
       e.target = std::string(Trim(line.substr(w[1].end)));
       if (e.target.empty()) return fail("'tap' needs the name of a UI object");
     } else {
-      return fail("unknown event '" + Printable(verb, 40) + "': use down, move, up, key back, tap or focus lost");
+      return fail("unknown event '" + Printable(verb, 40) + "': use down, move, up, key, text, tap or focus lost");
     }
     events_.push_back(std::move(e));
   }

@@ -3,7 +3,8 @@
 //   <frame> down <x> <y>     press button 0 at a point
 //   <frame> move <x> <y>     move the pointer
 //   <frame> up               release button 0 where the pointer is
-//   <frame> key back         the back key (code 27)
+//   <frame> key back         the back key (code 27); also `key enter`, `key backspace`
+//   <frame> text <words>     typed text: the rest of the line, as a keyboard types it
 //   <frame> tap <objectName> press on the centre of that UI element, release a frame later
 //   <frame> focus lost       the window loses focus (the app goes to the background)
 // Frames count from 0 (the first frame run). x, y are in the 1280x720 reference
@@ -17,11 +18,12 @@
 namespace eng {
 
 struct ScriptEvent {
-  enum class Kind { Down, Move, Up, Back, Tap, FocusLost };
+  enum class Kind { Down, Move, Up, Back, Tap, FocusLost, Key, Text };
   Kind kind = Kind::Down;
   uint64_t frame = 0;
   Vec2 point;          // Down, Move: reference space
-  std::string target;  // Tap: object name
+  std::string target;  // Tap: object name; Text: the text
+  int key = 0;         // Key: the key code (kKeyEnter, kKeyBackspace)
   int line = 0;        // in the source, for messages
 };
 

@@ -27,6 +27,11 @@ bool DataHeldElsewhere() { return false; }
 void SyncDataNow() {}
 void SetPageReport(std::function<std::string()>) {}
 void SetLocator(std::function<bool(const std::string&, float*, float*)>) {}
+bool ShowTextEntry(const std::string&, float, float, float, float, int) { return false; }
+void HideTextEntry() {}
+void SubmitTextEntry() {}
+bool TakeTextEntryAnswer(bool*, std::string*) { return false; }
+void SetInspector(std::function<std::string(const std::string&, const std::string&)>) {}
 
 HttpReply SendHttp(const HttpRequest& request) {
   HttpReply out;

@@ -90,5 +90,22 @@ void SetPageReport(std::function<std::string()> report);
 // Where a named thing is on screen, as fractions of the view (0..1 from the top
 // left); false when it is not there. The web build's tests aim their taps with it.
 void SetLocator(std::function<bool(const std::string& name, float* x, float* y)> locate);
+// What the page may ask of a named thing beyond where it is: `what` is "rect" (its
+// screen box as "left,top,right,bottom" fractions of the view) or "text" (a label's
+// text); "" when there is no such thing. The web build's tests read the game with it.
+void SetInspector(std::function<std::string(const std::string& what, const std::string& name)> inspect);
+
+// The page's own text input (web): shown over the given part of the view
+// (fractions, 0..1 from the top left) holding `text`, at most `maxChars`
+// characters, so a phone brings up its keyboard. False on the desktop, where
+// the game reads SDL's text input and draws the text itself.
+bool ShowTextEntry(const std::string& text, float x, float y, float w, float h, int maxChars);
+void HideTextEntry();
+// Asks the page to hand over what its input holds now (the game's own save
+// button): the answer comes as a TakeTextEntryAnswer.
+void SubmitTextEntry();
+// What the page's input answered since the last call: saved with its text, or
+// cancelled (saved false). False when nothing came.
+bool TakeTextEntryAnswer(bool* saved, std::string* text);
 
 }  // namespace eng::platform

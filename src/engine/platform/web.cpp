@@ -49,6 +49,28 @@ std::function<bool(const std::string&, float*, float*)>& Locator() {
   return locate;
 }
 
+// The page's answer to its text input, kept until the input module takes it.
+struct EntryAnswer {
+  bool pending = false, saved = false;
+  std::string text;
+};
+EntryAnswer& Answer() {
+  static EntryAnswer answer;
+  return answer;
+}
+
+std::function<std::string(const std::string&, const std::string&)>& Inspector() {
+  static std::function<std::string(const std::string&, const std::string&)> inspect;
+  return inspect;
+}
+
+const char* Inspect(const char* what, const char* name) {
+  static std::string line;
+  auto& inspect = Inspector();
+  line = name && inspect ? inspect(what, name) : std::string();
+  return line.c_str();
+}
+
 }  // namespace
 
 void RunFrames(std::function<bool()> frame, std::function<void()> done, bool unpaced) {
@@ -142,6 +164,41 @@ void ToggleFullscreen(SDL_Window*) {
 
 void SetPageReport(std::function<std::string()> report) { Report() = std::move(report); }
 void SetLocator(std::function<bool(const std::string&, float*, float*)> locate) { Locator() = std::move(locate); }
+void SetInspector(std::function<std::string(const std::string&, const std::string&)> inspect) {
+  Inspector() = std::move(inspect);
+}
+
+bool ShowTextEntry(const std::string& text, float x, float y, float w, float h, int maxChars) {
+  return MAIN_THREAD_EM_ASM_INT(
+             {
+               if (!Module.tallowShowTextEntry) return 0;
+               Module.tallowShowTextEntry(UTF8ToString($0), $1, $2, $3, $4, $5);
+               return 1;
+             },
+             text.c_str(), x, y, w, h, maxChars) != 0;
+}
+
+void HideTextEntry() {
+  MAIN_THREAD_EM_ASM({
+    if (Module.tallowHideTextEntry) Module.tallowHideTextEntry();
+  });
+}
+
+void SubmitTextEntry() {
+  MAIN_THREAD_EM_ASM({
+    if (Module.tallowSubmitTextEntry) Module.tallowSubmitTextEntry();
+  });
+}
+
+bool TakeTextEntryAnswer(bool* saved, std::string* text) {
+  EntryAnswer& a = Answer();
+  if (!a.pending) return false;
+  a.pending = false;
+  *saved = a.saved;
+  *text = std::move(a.text);
+  a.text.clear();
+  return true;
+}
 
 }  // namespace eng::platform
 
@@ -170,6 +227,15 @@ EMSCRIPTEN_KEEPALIVE const char* tallow_report() {
   return line.c_str();
 }
 
+// The page's text input: saved (1) with its text, or cancelled (0).
+EMSCRIPTEN_KEEPALIVE void tallow_text_entry(int saved, const char* text) {
+  auto& a = eng::platform::Answer();
+  a.pending = true;
+  a.saved = saved != 0;
+  // Bounded as any outside input: a name is short; the game checks the rest.
+  a.text = text ? std::string(text).substr(0, 1024) : std::string();
+}
+
 // "x,y" as fractions of the view, or "" when `name` is not on screen.
 EMSCRIPTEN_KEEPALIVE const char* tallow_locate(const char* name) {
   static std::string line;
@@ -179,5 +245,13 @@ EMSCRIPTEN_KEEPALIVE const char* tallow_locate(const char* name) {
   if (name && locate && locate(name, &x, &y)) line = std::to_string(x) + "," + std::to_string(y);
   return line.c_str();
 }
+
+// "left,top,right,bottom" as fractions of the view (a figure's box is its body
+// parts' reach; of several objects of one name, the newest), or "" when nothing
+// has that name.
+EMSCRIPTEN_KEEPALIVE const char* tallow_rect(const char* name) { return eng::platform::Inspect("rect", name); }
+
+// A label's text, or "" when there is no label of that name.
+EMSCRIPTEN_KEEPALIVE const char* tallow_text(const char* name) { return eng::platform::Inspect("text", name); }
 
 }  // extern "C"

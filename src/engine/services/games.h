@@ -56,6 +56,14 @@ using WatchHandler = std::function<void(const std::string& replay, const std::st
 void SetWatchHandler(WatchHandler handler);
 // Hands a downloaded run to the handler; false when there is none.
 bool Watch(const std::string& replay, const std::string& name, int64_t score);
+// The player's display name as the profile holds it ("" until sign-in).
+std::string PlayerName();
+// A new display name, which must pass names::CheckName: kept in the profile
+// (player.ini, written whole and atomically) and sent to the service when there
+// is one (now if signed in, else at the next sign-in). `done` runs on the
+// world's thread: saved or not, with a line for the player ("" when all went).
+using RenameDone = std::function<void(bool saved, const std::string& message)>;
+void Rename(const std::string& name, RenameDone done);
 }  // namespace Games
 
 // The engine's generic social operations; they go to the activated client and

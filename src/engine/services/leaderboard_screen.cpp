@@ -52,7 +52,19 @@ LeaderboardScreen::LeaderboardScreen()
           watch_.push_back(watch);
         }
         own_ = Fitted(AddUILabel(*card, "leaderboardOwn", "", {0, -240}, {700, 34}, 24, kGold));
-        hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {0, -285}, {700, 36}, 22, kGold);
+        hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {-110, -285}, {460, 36}, 22, kGold);
+        // Where the names are, the player's own is changed.
+        GameObject* rename = AddUIChild(*card, "leaderboardRename", {250, -283}, {220, 48});
+        auto* face = rename->AddComponent<Image>();
+        face->sprite = Art::RoundedBox(220, 48, 10, Color{}, kGold, 2);
+        face->color = Color{0.2f, 0.24f, 0.34f, 1};
+        Fitted(AddUILabel(*rename, "leaderboardRenameLabel", "change name", {0, 0}, {204, 42}, 26, kGold));
+        auto* tap = rename->AddComponent<LeaderboardWatchTap>();
+        tap->onTap = [this](int) {
+          if (onRename) onRename();
+        };
+        rename->AddComponent<Button>()->Bind(tap, &LeaderboardWatchTap::Tapped);
+        rename_ = rename;
       }) {}
 
 void LeaderboardScreen::Fill(const std::string& status, const std::vector<LeaderboardRow>& rows,
@@ -83,6 +95,7 @@ void LeaderboardScreen::Fill(const std::string& status, const std::vector<Leader
 void LeaderboardScreen::Show(float autoCloseSeconds) {
   overlay_.Root();
   if (Label* h = hint_.get()) h->text = autoCloseSeconds > 0 ? "Closes by itself" : "Tap to close";
+  if (GameObject* r = rename_.get()) r->SetActive(static_cast<bool>(onRename));
   overlay_.Show(autoCloseSeconds);
 }
 

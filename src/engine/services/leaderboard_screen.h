@@ -47,11 +47,14 @@ class LeaderboardScreen {
   void EndFrame() { overlay_.EndFrame(); }
   // A row's watch button was tapped (the screen closes, as at any tap).
   std::function<void(const LeaderboardRow& row)> onWatch;
+  // The "change name" button was tapped (the screen closes, as at any tap).
+  std::function<void()> onRename;
   const std::vector<LeaderboardRow>& rows() const { return rows_; }
 
  private:
   ScreenOverlay overlay_;
   Ref<Label> title_, status_, own_, hint_;
+  Ref<GameObject> rename_;
   std::vector<Ref<Label>> rank_, name_, score_;
   std::vector<Ref<GameObject>> watch_;
   std::vector<LeaderboardRow> rows_;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/core/log.h"
+#include "engine/services/name_entry.h"
 #include "engine/storage/safe_file.h"
 #include "engine/storage/settings.h"
 #include "engine/storage/settings_text.h"
@@ -154,7 +155,9 @@ std::string FormatProfile(const PlayerProfile& profile) {
 
 LocalGamesClient& LocalGames() { return World::Current().GetOrCreateModule<LocalGamesClient>(); }
 
-LocalGamesClient::LocalGamesClient() = default;
+LocalGamesClient::LocalGamesClient() {
+  screen_.onRename = [] { OpenNameEntry(); };
+}
 
 LocalGamesClient::~LocalGamesClient() {
   worker_.Drain();  // a score already reported is saved before the program goes
@@ -215,6 +218,25 @@ void LocalGamesClient::ReportScore(int64_t score, const std::string& leaderboard
   EnsureTable();
   if (!table_.Submit(leaderboardId, profile_.id, profile_.name, score)) return Finish(std::move(done), true);
   Save(std::move(done));
+}
+
+void LocalGamesClient::Rename(const std::string& name, bool write, Games::RenameDone done) {
+  World* world = &World::Current();
+  auto finish = [world, done = std::move(done)](bool ok, std::string message) {
+    if (done) world->Post([done, ok, message] { done(ok, message); });
+  };
+  if (auth_ != Auth::kSignedIn) return finish(false, "Not signed in yet: try again in a moment.");
+  profile_.name = name;
+  const std::string dir = Settings::DataDir();
+  if (!write || dir.empty()) return finish(true, "");
+  const std::string path = JoinPath(dir, kProfileFile), text = FormatProfile(profile_);
+  worker_.Submit([dir, path, text, finish](const std::function<bool(float)>&) {
+    FileResult r = MakeFolders(dir);
+    if (r.Ok()) r = WriteFileAtomically(dir, path, text);
+    if (!r.Ok()) Log("Games: cannot save the player profile '" + path + "' (" + r.Describe() + ").");
+    finish(r.Ok(), r.Ok() ? "" : "The name could not be saved on this device.");
+  });
+  SettleIfHeadless();
 }
 
 void LocalGamesClient::Save(Done done) {

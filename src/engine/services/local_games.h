@@ -49,6 +49,9 @@ class LocalGamesClient : public Module, public GamesClient {
   void Authenticate(Done done) override;
   void ReportScore(int64_t score, const std::string& leaderboardId, Done done) override;
   void ShowLeaderboardUI(const std::string& leaderboardId) override;
+  // The profile's new name (checked by the caller): in memory at once, and with
+  // `write` into player.ini on the worker. Refused before sign-in.
+  void Rename(const std::string& name, bool write, Games::RenameDone done);
 
   bool initialized() const { return initialized_; }
   bool signedIn() const { return auth_ == Auth::kSignedIn; }

@@ -1,5 +1,7 @@
 #include "engine/services/online_games.h"
 
+#include "engine/core/name_rules.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "common/base64.h"
 #include "common/daily.h"
 #include "engine/core/log.h"
+#include "engine/core/name_rules.h"
 #include "engine/storage/config.h"
 #include "engine/storage/safe_file.h"
 #include "engine/storage/settings.h"
@@ -203,6 +206,73 @@ void OnlineGamesClient::Authenticate(Done done) {
       });
     });
   });
+}
+
+void OnlineGamesClient::Rename(const std::string& name, Games::RenameDone done) {
+  LocalGamesClient& local = LocalGames();
+  if (!local.signedIn()) {
+    if (done) world_->Post([done] { done(false, "Not signed in yet: try again in a moment."); });
+    return;
+  }
+  local.Rename(name, false, nullptr);  // the local board shows it; the file is written below
+  const PlayerProfile fallback = local.profile();
+  auto session = session_;
+  {
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (session->haveProfile) session->profile.name = name;
+    if (session->dir.empty()) session->dir = Settings::DataDir();
+  }
+  net_.Submit([this, session, name, fallback, done](const std::function<bool(float)>&) {
+    PlayerProfile profile;
+    std::string dir;
+    {
+      std::lock_guard<std::mutex> lock(session->mutex);
+      profile = session->haveProfile ? session->profile : fallback;
+      dir = session->dir;
+    }
+    bool saved = true;
+    if (!dir.empty()) {
+      const std::string path = JoinPath(dir, LocalGamesClient::kProfileFile);
+      FileResult w = MakeFolders(dir);
+      if (w.Ok()) w = WriteFileAtomically(dir, path, FormatProfile(profile));
+      saved = w.Ok();
+      if (!saved) Log("Games: cannot save the player profile '" + path + "' (" + w.Describe() + ").");
+    }
+    // Sent now when the service can be reached; a fresh sign-in sends it by itself.
+    std::string why, message;
+    bool sent = false;
+    for (int attempt = 0; attempt < 2 && !sent; ++attempt) {
+      const std::string token = Token(api_, *session, why);
+      if (token.empty()) break;
+      {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        sent = session->lastName == name;
+      }
+      if (sent) break;
+      HttpAnswer a = api_.Put("/v1/players/me", {{"name", name}}, token);
+      if (a.Ok()) {
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->lastName = name;
+        sent = true;
+      } else if (a.status == 401) {  // the session ran out: sign in again once
+        std::lock_guard<std::mutex> lock(session->mutex);
+        session->token.clear();
+      } else {
+        why = a.status ? "HTTP " + std::to_string(a.status) : a.error;
+        if (a.status == 400) message = "The games service refused that name.";
+        break;
+      }
+    }
+    if (!sent) {
+      Log("Games: the new name is not on the games service yet (" + why + "); it goes at the next sign-in.");
+      if (message.empty()) message = "Saved here; the online board gets it once the service answers.";
+    }
+    if (!saved) message = "The name could not be saved on this device.";
+    world_->Post([done, saved, message] {
+      if (done) done(saved, message);
+    });
+  });
+  if (IsHeadless()) net_.Drain();  // as for the board: a headless run is over in a blink
 }
 
 void OnlineGamesClient::NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay) {
@@ -568,6 +638,21 @@ bool Games::Watch(const std::string& replay, const std::string& name, int64_t sc
   if (!hook || !hook->handler) return false;
   hook->handler(replay, name, score);
   return true;
+}
+
+std::string Games::PlayerName() {
+  LocalGamesClient& local = LocalGames();
+  return local.signedIn() ? local.profile().name : std::string();
+}
+
+void Games::Rename(const std::string& name, RenameDone done) {
+  if (names::CheckName(name) != names::NameFault::kNone) {
+    const std::string why = names::Describe(names::CheckName(name));
+    if (done) World::Current().Post([done, why] { done(false, why); });
+    return;
+  }
+  if (&Client() != static_cast<GamesClient*>(&LocalGames())) return OnlineGames().Rename(name, std::move(done));
+  LocalGames().Rename(name, true, std::move(done));
 }
 
 void Games::NoteMatchFor(const std::string& board, int64_t score, const std::map<std::string, int64_t>& evidence) {

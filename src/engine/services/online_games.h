@@ -72,6 +72,11 @@ class OnlineGamesClient : public Module, public GamesClient {
   void ReportScore(int64_t score, const std::string& leaderboardId, Done done) override;
   void ShowLeaderboardUI(const std::string& leaderboardId) override;
   void NoteMatch(int64_t score, const MatchEvidence& evidence, std::string replay = "");
+  // A new display name: into the local profile at once, into player.ini (with
+  // the service's keys, on the thread that signs in, so neither write loses the
+  // other's) and to the service (PUT /v1/players/me) when it can be reached;
+  // else the next sign-in sends it.
+  void Rename(const std::string& name, Games::RenameDone done);
   // Downloads the kept run of a board row (off the world's thread, within
   // kWatchBytes and the request deadline) and hands it to Games::Watch; a failure
   // is one line in the log and no run.

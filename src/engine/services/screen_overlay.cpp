@@ -119,7 +119,7 @@ void ScreenOverlay::EndFrame() {
   }
   shownFor_ += t.unscaledDeltaTime;
   if (Input::GetMouseButtonDown(0)) pressSeen_ = true;
-  const bool tapped = (tap && tap->tapped) || (pressSeen_ && Input::GetMouseButtonUp(0));
+  const bool tapped = closeOnTap && ((tap && tap->tapped) || (pressSeen_ && Input::GetMouseButtonUp(0)));
   const bool timedOut = autoClose_ > 0 && shownFor_ >= autoClose_;
   if (tapped || backTaken_ || timedOut || !root_) Close();
 }

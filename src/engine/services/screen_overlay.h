@@ -40,6 +40,8 @@ class ScreenOverlay {
   // Call once per frame after the behaviours ran (Module::EndFrame).
   void EndFrame();
   std::function<void()> onClosed;
+  // Off: a tap closes nothing (a screen with its own buttons); the back key still does.
+  bool closeOnTap = true;
 
  private:
   std::string name_;

@@ -36,13 +36,19 @@ Rect UIRect::ReferenceRect() const {
       break;
     }
   }
-  if (stretch && safeArea) {
-    const Screen::Insets in = Screen::insets();
-    const float s = CanvasScale();
-    const float l = in.left / s, r = in.right / s, t = in.top / s, b = in.bottom / s;
-    return {parent.x + l, parent.y + b, std::max(parent.w - l - r, 1.f), std::max(parent.h - t - b, 1.f)};
+  if (stretch) {
+    Rect r = parent;
+    if (safeArea) {
+      const Screen::Insets in = Screen::insets();
+      const float s = CanvasScale();
+      const float left = in.left / s, right = in.right / s, top = in.top / s, bottom = in.bottom / s;
+      r = {parent.x + left, parent.y + bottom, std::max(parent.w - left - right, 1.f),
+           std::max(parent.h - top - bottom, 1.f)};
+    }
+    if (maxSize.x > 0 && r.w > maxSize.x) r.x += (r.w - maxSize.x) / 2, r.w = maxSize.x;
+    if (maxSize.y > 0 && r.h > maxSize.y) r.y += (r.h - maxSize.y) / 2, r.h = maxSize.y;
+    return r;
   }
-  if (stretch) return parent;
   Vec2 at{parent.x + anchor.x * parent.w + anchoredPosition.x, parent.y + anchor.y * parent.h + anchoredPosition.y};
   return {at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};
 }

@@ -38,6 +38,7 @@ class UIRect : public Behaviour<UIRect> {
   float alpha = 1;             // multiplies the drawn alpha of this element and its subtree
   bool stretch = false;        // takes the parent's whole rectangle (a canvas root: the real screen edges)
   bool safeArea = false;       // with stretch: less the screen's safe-area insets (Screen::insets)
+  Vec2 maxSize;                // with stretch: at most this big (0: no limit), centred in what it would take
   Rect ReferenceRect() const;  // in reference pixels, origin bottom left
   Rect ScreenRect() const;     // in screen pixels, origin top left, y down
   Vec2 ScreenCenter() const;

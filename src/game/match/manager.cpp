@@ -66,6 +66,10 @@ std::string Manager::BestLine() const {
 }
 
 void Manager::ScorePlus() {
+  // An arrow still in flight at the player's death may fell the bot before the
+  // reload: the match is over, its score is on the card and posted, and a kill
+  // now would raise the stored best past what the board was sent.
+  if (matchOver) return;
   score = SaturatingAdd(score, 1);
   // A record moves the best-score label as it happens.
   if (auto* l = scoreUIText.get()) l->text = BestLine();

@@ -14,6 +14,7 @@ class Manager : public eng::Behaviour<Manager> {
   int coin = 0;                          // coin balance; every change is stored at once
   int numberEnemy = 0;                   // bots alive (kept by the spawner and bot vitals)
   bool isGameStart = false;              // set by the player's first draw, never cleared
+  bool matchOver = false;                // set by the player's game over: no kill counts after it
   eng::Ref<eng::Label> scoreUIText;      // best-score label
   eng::Ref<eng::Label> _scoreUIText;     // score label of the match
   eng::Ref<eng::Animator> logoAmin;      // title logo, flag "isLogo"

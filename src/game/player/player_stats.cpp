@@ -77,7 +77,10 @@ void PlayerStats::GameOver() {
   // The best counting this match goes out in the next frame: the run notes the
   // match that earned it at the end of this one, and the service checks a score
   // against the match behind it.
-  if (auto* m = Manager.get()) bestToPost = m->BestSoFar();
+  if (auto* m = Manager.get()) {
+    bestToPost = m->BestSoFar();
+    m->matchOver = true;
+  }
   Dead();
   // Rings on over the reload: a one-shot outlives its source.
   if (auto* src = audioSource.get(); src && gameOverClip) src->PlayOneShot(gameOverClip);

@@ -79,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"1.5 up\n", 1, "frame number"}, BadLine{"7\n", 1, "expected down, move"},
                       BadLine{"1 down 640\n", 1, "needs x and y"}, BadLine{"1 move 640 abc\n", 1, "needs x and y"},
                       BadLine{"1 down 1 2 3\n", 1, "needs x and y"}, BadLine{"1 down nan 3\n", 1, "needs x and y"},
-                      BadLine{"2 up now\n", 1, "takes nothing"}, BadLine{"2 key escape\n", 1, "only key is 'back'"},
-                      BadLine{"3 tap\n", 1, "name of a UI object"}, BadLine{"3 focus\n", 1, "followed by 'lost'"},
+                      BadLine{"2 up now\n", 1, "takes nothing"}, BadLine{"2 key escape\n", 1, "a key is 'back'"},
+                      BadLine{"3 tap\n", 1, "name of a UI object"}, BadLine{"3 text  \n", 1, "needs the text"},
+                      BadLine{"3 focus\n", 1, "followed by 'lost'"},
                       BadLine{"3 focus gained\n", 1, "followed by 'lost'"},
                       BadLine{"1 up\n\n4 jump 3 3\n", 3, "unknown event 'jump'"}));
 

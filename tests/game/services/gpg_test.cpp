@@ -45,6 +45,22 @@ TEST_F(GPGTest, GameOverPostsTheBestIncludingTheMatchJustLost) {
   }
 }
 
+TEST_F(GPGTest, AKillAfterTheGameOverCountsForNothingTheBoardAndTheStoredBestAgree) {
+  Load(0);
+  scene.manager->isGameStart = true;
+  for (int i = 0; i < 3; ++i) scene.manager->ScorePlus();
+  const int coins = scene.manager->coin;
+  GameOver();
+  Settle();
+  // The player's last arrow, still in flight at the death, fells the bot before the reload.
+  scene.manager->ScorePlus();
+  Settle();
+  EXPECT_EQ(scene.manager->score, 3) << "the card's score stands";
+  EXPECT_EQ(PostedBest(), 3);
+  EXPECT_EQ(Settings::GetInt(game::Keys::kScoreBest), 3) << "the stored best stays what the board was sent";
+  EXPECT_EQ(scene.manager->coin, coins) << "no coins for a kill after the match";
+}
+
 TEST_F(GPGTest, ALaterLoadsGPGDoesNotReplaceTheSurvivorButSignsInAgain) {
   LogCapture log;
   Load(0);
