@@ -127,7 +127,15 @@ std::string Inspect(eng::World& world, const std::string& what, const std::strin
   if (auto* ui = o->GetComponent<eng::UIRect>()) {
     r = ui->ScreenRect();
   } else if (eng::Camera* camera = eng::Camera::main()) {
-    AddBodies(o, *camera, r);
+    auto* circle = o->GetComponent<eng::CircleCollider2D>();
+    if (circle && !o->GetComponent<eng::Rigidbody2D>()) {
+      // A zone (no body of its own): its circle as drawn on screen.
+      const eng::Vec2 at = o->position().xy() + circle->offset();
+      const eng::Vec2 c = camera->WorldToScreen(at);
+      Grow(r, c, std::fabs(camera->WorldToScreen(at + eng::Vec2{circle->radius(), 0}).x - c.x));
+    } else {
+      AddBodies(o, *camera, r);
+    }
     if (r.w < 0) AddPoint(o, *camera, r);  // no body: the spot it stands on
   }
   if (r.w < 0) return "";

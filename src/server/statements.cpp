@@ -265,6 +265,34 @@ std::string RowOf(const char* which, int d) {
          ".verified AS verified, " + std::to_string(d) + " AS d";
 }
 
+// SQLite's trigger body for one row (`which`: OLD or NEW) adding d to each of
+// its counts: one plain upsert per ranked column, its rows one constant SELECT
+// per depth. (The summing upsert above sorts in temporary B-trees, each with a
+// fresh page cache: a large allocation and its release on every best raised.)
+// With onlyChanged (an update) a column that kept its value is left alone: its
+// -1 and +1 would fall on the same counts and cancel.
+std::string AddRowToCounts(const char* which, int d, bool onlyChanged) {
+  const std::string w = which;
+  std::string out;
+  for (int col = 0; col < 2; ++col) {
+    const std::string value = w + (col ? ".verified" : ".score");
+    std::string when = value + " IS NOT NULL";
+    if (onlyChanged) {
+      const char* c = col ? "verified" : "score";
+      when += std::string(" AND (OLD.board IS NOT NEW.board OR OLD.player_id IS NOT NEW.player_id OR OLD.") + c +
+              " IS NOT NEW." + c + ")";
+    }
+    out += "INSERT INTO rank_counts(board, col, depth, score, prefix, n) ";
+    for (int depth = 0; depth <= kRankDepths; ++depth) {
+      if (depth) out += " UNION ALL ";
+      out += "SELECT " + w + ".board, " + std::to_string(col) + ", " + std::to_string(depth) + ", " + value +
+             ", substr(" + w + ".player_id, 1, " + std::to_string(depth) + "), " + std::to_string(d) + " WHERE " + when;
+    }
+    out += " ON CONFLICT(board, col, depth, score, prefix) DO UPDATE SET n = rank_counts.n + excluded.n;\n";
+  }
+  return out;
+}
+
 const char* kScoreMoved =
     "OLD.board IS DISTINCT FROM NEW.board OR OLD.player_id IS DISTINCT FROM NEW.player_id OR "
     "OLD.score IS DISTINCT FROM NEW.score OR OLD.verified IS DISTINCT FROM NEW.verified";
@@ -279,6 +307,12 @@ std::string RankSchema(Dialect dialect) {
   out += "CREATE TABLE IF NOT EXISTS rank_counts(board TEXT NOT NULL, col " + i + " NOT NULL, depth " + i +
          " NOT NULL, score " + i + " NOT NULL, prefix TEXT NOT NULL, n " + i +
          " NOT NULL, PRIMARY KEY(board, col, depth, score, prefix));\n";
+  // On SQLite the counts table has rowids: a rank adds up a few hundred counts
+  // found through the key's index, and would read each from the table. This index
+  // holds the counts too, so a rank reads it alone (own entry and rank at
+  // 1,000,000 players: 70-160 to 35-55 us; built once, when a database from
+  // before first starts).
+  if (!pg) out += "CREATE INDEX IF NOT EXISTS rank_counts_n ON rank_counts(board, col, depth, score, prefix, n);\n";
   if (pg) {
     out += "LOCK TABLE scores IN SHARE ROW EXCLUSIVE MODE;\n";
     // Inserts are counted once per statement (a bulk load adds up its rows in
@@ -297,13 +331,19 @@ std::string RankSchema(Dialect dialect) {
         "CREATE OR REPLACE TRIGGER scores_counted_update AFTER UPDATE ON scores FOR EACH ROW WHEN (" +
         std::string(kScoreMoved) + ") EXECUTE FUNCTION rank_counts_follow();\n";
   } else {
-    out += "CREATE TRIGGER IF NOT EXISTS scores_counted_insert AFTER INSERT ON scores BEGIN " +
-           AddToCounts(RowOf("NEW", 1)) + "; END;\n";
-    out += "CREATE TRIGGER IF NOT EXISTS scores_counted_delete AFTER DELETE ON scores BEGIN " +
-           AddToCounts(RowOf("OLD", -1)) + "; END;\n";
-    out += "CREATE TRIGGER IF NOT EXISTS scores_counted_update AFTER UPDATE ON scores WHEN " +
-           ReplaceAll(kScoreMoved, "IS DISTINCT FROM", "IS NOT") + " BEGIN " +
-           AddToCounts(RowOf("OLD", -1) + " UNION ALL " + RowOf("NEW", 1)) + "; END;\n";
+    // Replaced at every start (in this transaction), so a database counted by an
+    // earlier definition gets the current one; the names stay, so an older
+    // server on this file finds them and adds none of its own.
+    out +=
+        "DROP TRIGGER IF EXISTS scores_counted_insert;\nDROP TRIGGER IF EXISTS scores_counted_delete;\n"
+        "DROP TRIGGER IF EXISTS scores_counted_update;\n";
+    out += "CREATE TRIGGER scores_counted_insert AFTER INSERT ON scores BEGIN\n" + AddRowToCounts("NEW", 1, false) +
+           "END;\n";
+    out += "CREATE TRIGGER scores_counted_delete AFTER DELETE ON scores BEGIN\n" + AddRowToCounts("OLD", -1, false) +
+           "END;\n";
+    out += "CREATE TRIGGER scores_counted_update AFTER UPDATE ON scores WHEN " +
+           ReplaceAll(kScoreMoved, "IS DISTINCT FROM", "IS NOT") + " BEGIN\n" + AddRowToCounts("OLD", -1, true) +
+           AddRowToCounts("NEW", 1, true) + "END;\n";
   }
   // Counts exist for every stored best once the triggers do, so none at all
   // next to some rows means a database from before them.

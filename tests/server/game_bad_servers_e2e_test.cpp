@@ -189,7 +189,11 @@ TEST_F(GameAgainstBadServers, ReportsMadeMeanwhileReachAGoodServerExactlyOnce) {
         "[ figures  ] to the end, server %-22s longest frame %.1f ms, exit %.3f s, reports made %d, "
         "on disk %d\n",
         bad.name, f.longestFrame * 1000, f.exit, f.made, onDisk);
-    EXPECT_LT(f.longestFrame, 0.1);
+    // A frame that waited on this server would take a second or more (a byte a
+    // second, a 2 s connect, a 5 s read); a whole program on a loaded machine can
+    // be descheduled for a few hundred ms, which is not what this looks for. The
+    // in-process frame bound is the hostile-service test's.
+    EXPECT_LT(f.longestFrame, 0.5);
     EXPECT_LT(f.exit, 2.0);
     EXPECT_GE(f.made, 1);
     EXPECT_EQ(onDisk, f.made) << Outbox();

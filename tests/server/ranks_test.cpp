@@ -8,6 +8,7 @@
 #include <random>
 #include <thread>
 
+#include "server/statements.h"
 #include "server/store.h"
 #include "server_fixture.h"
 
@@ -256,6 +257,35 @@ TEST_P(ConcurrentRanks, CountsStayExactUnderWritersInSeveralProcesses) {
   auto factory = server::MakeStoreFactory(db_, false);
   auto store = factory->Open();
   EXPECT_EQ(RankMismatches(*store, raw, "CgkIlocal000EAIQAQ"), "");
+}
+
+// SQLite's plans for a board read: no statement sorts in a temporary B-tree (each
+// one costs a fresh page cache, allocated and released on every read), and the
+// rank's counts come from an index holding them (not a lookup in the table for
+// each of a few hundred counts).
+TEST(SqliteBoardPlans, BoardReadsSortNothingAndRanksReadTheCountsFromAnIndexAlone) {
+  testsupport::ScratchDir scratch("tallow-plans");
+  const std::string db = scratch / "plans.sqlite";
+  server::MakeStoreFactory(db, false);  // the schema, as a server makes it
+  RawDb raw(db);
+  for (server::Sql plain : {server::Sql::kTop, server::Sql::kOwn, server::Sql::kAboveTie, server::Sql::kAboveNext,
+                            server::Sql::kBelowTie, server::Sql::kBelowNext})
+    for (bool verified : {false, true}) {
+      const server::Sql id = server::Board(plain, verified);
+      std::string plan;
+      for (const auto& row : raw.Query("EXPLAIN QUERY PLAN " + server::SqlText(id, server::Dialect::kSqlite)))
+        plan += row.back() + "\n";
+      SCOPED_TRACE(std::string(server::SqlName(id)) + ":\n" + plan);
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos);
+      if (plain != server::Sql::kOwn) continue;
+      size_t counts = 0, covered = 0;
+      for (size_t at = plan.find("SEARCH c "); at != std::string::npos; at = plan.find("SEARCH c ", at + 1)) {
+        ++counts;
+        if (plan.compare(at, 41, "SEARCH c USING COVERING INDEX rank_counts") == 0) ++covered;
+      }
+      EXPECT_EQ(counts, 5u);
+      EXPECT_EQ(covered, 5u);
+    }
 }
 
 }  // namespace

@@ -48,9 +48,10 @@ async function waitFor(page, fn, arg, timeout, what, polling = 100) {
 // A copy of the site, so the test can publish a "next build" of it.
 const SITE = path.join(OUT, 'site');
 
-function startServer() {
+// `extra`: more of serve.js's arguments (e.g. --games-service URL).
+function startServer(extra = []) {
   return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, [path.join(ROOT, 'web/serve.js'), SITE, '0'],
+    const child = spawn(process.execPath, [path.join(ROOT, 'web/serve.js'), SITE, '0', ...extra],
       { stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, TALLOW_SERVE_LOG: '1' } });
     // Every answer the server gives: [status, body bytes, path].
     const answers = [];
@@ -314,7 +315,7 @@ async function phoneMatchAgainstService(browser) {
   const serverLog = fs.openSync(path.join(OUT, 'phone-server.log'), 'w');
   const service = spawn(path.join(bin, 'tallowmoor-server'), ['--port', '0', '--port-file', portFile,
     '--db', path.join(dir, 'board.sqlite'), '--rate-ip', '0'], { stdio: ['ignore', serverLog, serverLog] });
-  const site = await startServer();
+  let site = null;
   const context = await browser.createBrowserContext();
   const errors = [];
   try {
@@ -323,22 +324,15 @@ async function phoneMatchAgainstService(browser) {
     }, 30000);
     if (!check(port > 0, 'the games service starts for the phone match')) return;
     const api = `http://127.0.0.1:${port}`;
+    // The site names its games service at serve time, as a host would (serve.js --games-service).
+    site = await startServer(['--games-service', api]);
     const page = await context.newPage();
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push('page error: ' + e.message));
     await page.emulate({ viewport: PHONE, userAgent: await browser.userAgent() });
     const cdp = await session(page);
     await page.goto(site.url, { waitUntil: 'load' });
-    if (!(await gameUp(page, 'the game starts on the 20:9 phone'))) return;
-    const synced = await page.evaluate((d, url) => {
-      Module.FS.writeFile(d + '/config.ini', 'games_service_url=' + url + '\n');
-      const before = Module.tallowSyncs;
-      Module.tallowSyncNow();
-      return before;
-    }, DATA, api);
-    await waitFor(page, (n) => Module.tallowSyncs > n, synced, TIMEOUT, 'config.ini is saved in IndexedDB');
-    await page.reload({ waitUntil: 'load' });
-    if (!(await gameUp(page, 'the game starts against the service'))) return;
+    if (!(await gameUp(page, 'the game starts on the 20:9 phone against the service'))) return;
     await frames(page, 3);
     await shot(page, 'phone-1-start.png');
 
@@ -349,21 +343,27 @@ async function phoneMatchAgainstService(browser) {
     check(before.ring_shown === true, 'the start ring shows before the first shot');
     // Millimetres on this phone: its short side is 67.7 mm.
     const mm = PHONE.height / 67.7;
-    // 11 mm above the string: outside the 14-mm zone, clear of every button.
-    const miss = { x: zone.x, y: zone.y - 11 * mm };
+    const circle = await rect(page, 'drawStartZone');
+    const across = circle ? (circle.right - circle.left) / mm : 0;
+    results.startZoneMm = Math.round(across * 10) / 10;
+    check(across >= 12, `the start zone is ${across.toFixed(1)} mm across on the phone's screen (at least 12)`);
+    const radius = Math.max(across / 2, 6);  // mm
+    // Half again the zone's radius above the string: a miss, clear of every button.
+    const miss = { x: zone.x, y: zone.y - 1.5 * radius * mm };
     await catchFrame(page, 'tallowPulse', (n) => {
       const r = JSON.parse(Module.UTF8ToString(Module._tallow_report()));
       return r.ring_misses_answered > n ? r : null;
     }, before.ring_misses_answered);
     await touch(cdp, 'touchStart', [miss]);
-    const pulse = await caught(page, 'tallowPulse', 'phone-2-miss-pulse.png', TIMEOUT, 'the ring answers a touch 11 mm from the string');
+    const pulse = await caught(page, 'tallowPulse', 'phone-2-miss-pulse.png', TIMEOUT,
+      `the ring answers a touch ${(1.5 * radius).toFixed(1)} mm from the string`);
     check(!!pulse && pulse.ring_shown && pulse.ring_pulse > 0 && pulse.missed_touches > (before.missed_touches || 0),
       `a touch that misses the start zone is answered by the ring's pulse (pulse ${pulse ? pulse.ring_pulse : '-'})`);
     check(!!pulse && !pulse.player_drawing, 'and it does not draw');
     await touchSeen(cdp, 'touchEnd', []);
 
-    // 4 mm below the string: inside the zone, where the old 7.8-mm circle ended.
-    const inside = { x: zone.x, y: zone.y + 4 * mm };
+    // 5 mm below the string: inside the zone (the old 7.8-mm circle ended at 3.9).
+    const inside = { x: zone.x, y: zone.y + 5 * mm };
     await touchSeen(cdp, 'touchStart', [inside]);
     for (let i = 1; i <= 8; i++) await touchSeen(cdp, 'touchMove', [{ x: inside.x - i * 10, y: inside.y + i * 3 }]);
     const drawing = await report(page);
@@ -492,6 +492,23 @@ async function phoneMatchAgainstService(browser) {
       const mine = rows && rows.find(([n]) => n.startsWith(name));
       check(!!mine && Number(mine[1]) === kills,
         `the leaderboard screen shows ${name} with best ${kills}` + (rows ? ` (rows: ${rows.filter(([n]) => n).map((r) => r.join(' ')).join('; ')})` : ''));
+
+      // 4. The name entry, from the leaderboard screen; then the screen again shows the new name.
+      const renamed = await renameOnThePhone(page, cdp, api, board, kills);
+      if (renamed) {
+        if (await locate(page, 'leaderboardCard')) await tap(cdp, await locate(page, 'leaderboardCard'));  // closes it
+        await until(async () => !(await locate(page, 'leaderboardCard')));
+        const again = await until(() => locate(page, 'leaderboardButton'));
+        if (again) await tap(cdp, again);
+        const shown = await until(async () => {
+          for (let i = 1; i <= 10; i++) {
+            if ((await text(page, 'leaderboardName' + i)).startsWith(renamed) && Number(await text(page, 'leaderboardScore' + i)) === kills) return true;
+          }
+          return false;
+        });
+        await shot(page, 'phone-10-leaderboard-renamed.png');
+        check(shown, `the leaderboard screen shows the new name "${renamed}" with best ${kills}`);
+      }
     }
     check(errors.length === 0, 'no console error in the phone match' + (errors.length ? ': ' + errors.join(' | ') : ''));
   } catch (e) {
@@ -499,10 +516,59 @@ async function phoneMatchAgainstService(browser) {
   } finally {
     await context.close().catch(() => {});
     service.kill();
-    site.child.kill();
+    if (site) site.child.kill();
     fs.closeSync(serverLog);
     fs.rmSync(dir, { recursive: true, force: true });
   }
+}
+
+// The name entry on the phone: the leaderboard screen's "change name" opens it by a real
+// tap, the page's own input comes up over the card (a phone's keyboard types into it),
+// the new name is typed through DevTools' text input and saved with the keyboard's
+// Enter; the saved profile and the service's board then carry it.
+async function renameOnThePhone(page, cdp, api, board, score) {
+  const rename = await until(() => locate(page, 'leaderboardRename'));
+  if (!check(!!rename, 'the leaderboard screen offers "change name"')) return null;
+  await tap(cdp, rename);
+  const up = await waitFor(page, () => {
+    const e = document.getElementById('nameEntry');
+    return e && !e.classList.contains('hidden') && document.activeElement === e;
+  }, null, TIMEOUT, 'a tap on "change name" brings up the page\'s name input, focused');
+  await shot(page, 'phone-8-name-entry.png');
+  if (!up) return null;
+  const entry = await page.evaluate(() => {
+    const r = document.getElementById('nameEntry').getBoundingClientRect();
+    return { value: document.getElementById('nameEntry').value, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+  });
+  const field = await rect(page, 'nameEntryField');
+  check(!!field && Math.abs(entry.left - field.left) < 2 && Math.abs(entry.top - field.top) < 2 &&
+    Math.abs(entry.right - field.right) < 2 && Math.abs(entry.bottom - field.bottom) < 2,
+    `the input ${box(entry)} lies over the card's field ${box(field)}`);
+  const name = 'Moor Walker';
+  // The current name is selected: typing replaces it, as on a phone's keyboard.
+  await cdp.send('Input.insertText', { text: name });
+  check(await page.evaluate(() => document.getElementById('nameEntry').value) === name,
+    `the typed name replaces the old one in the input (was "${entry.value}")`);
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13 });
+  await waitFor(page, () => document.getElementById('nameEntry').classList.contains('hidden'), null, TIMEOUT,
+    'Enter saves and the input goes away');
+  const saved = await until(async () => {
+    const text = await page.evaluate((d) => {
+      try { return Module.FS.readFile(d + '/player.ini', { encoding: 'utf8' }); } catch (e) { return ''; }
+    }, DATA);
+    return /^name=(.*)$/m.exec(text) && /^name=(.*)$/m.exec(text)[1] === name ? text : null;
+  });
+  check(!!saved, `the new name "${name}" is in the saved profile (player.ini)`);
+  const posted = await until(async () => {
+    const b = await serviceBoard(api, board);
+    return b && b.entries && b.entries.find((e) => e.name === name) ? b : null;
+  });
+  check(!!posted && posted.entries.find((e) => e.name === name).score === score,
+    `the service's board shows "${name}" with best ${score}` + (posted ? '' : `: ${JSON.stringify(await serviceBoard(api, board))}`));
+  await frames(page, 3);
+  await shot(page, 'phone-9-renamed.png');
+  return name;
 }
 
 // Emulated safe-area insets (a notch at the left, a home bar at the bottom) move the

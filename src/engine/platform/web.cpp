@@ -247,8 +247,8 @@ EMSCRIPTEN_KEEPALIVE const char* tallow_locate(const char* name) {
 }
 
 // "left,top,right,bottom" as fractions of the view (a figure's box is its body
-// parts' reach; of several objects of one name, the newest), or "" when nothing
-// has that name.
+// parts' reach, a zone's its circle; of several objects of one name, the newest),
+// or "" when nothing has that name.
 EMSCRIPTEN_KEEPALIVE const char* tallow_rect(const char* name) { return eng::platform::Inspect("rect", name); }
 
 // A label's text, or "" when there is no label of that name.
