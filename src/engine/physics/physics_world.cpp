@@ -109,30 +109,47 @@ Collider2D* PhysicsWorld::ColliderOf(b2Fixture* f) const {
 template <class T>
 std::vector<T*>& PhysicsWorld::Live(std::vector<Handle>& list, std::vector<T*>& out) {
   out.clear();
-  std::erase_if(list, [&](Handle h) {
-    T* t = Resolve<T>(h);
-    if (t) out.push_back(t);
-    return t == nullptr;
-  });
+  if (std::erase_if(list, [&](Handle h) {
+        T* t = Resolve<T>(h);
+        if (t) out.push_back(t);
+        return t == nullptr;
+      }))
+    ++edits_;
+  return out;
+}
+
+// A component leaves the registry only after its OnDestroyed took it off these
+// lists, and an object's activity changes only with a structure change: so with
+// neither the structure nor the lists changed, the kept list is what Live() gives.
+template <class T>
+std::vector<T*>& PhysicsWorld::KeptLive(std::vector<Handle>& list, std::vector<T*>& out, LiveKey& key,
+                                        bool activeOnly) {
+  const uint64_t tree = owner_->structureVersion();
+  if (key.known && key.tree == tree && key.edits == edits_) return out;
+  Live(list, out);
+  if (activeOnly) std::erase_if(out, [](T* t) { return !t->gameObject()->activeInHierarchy(); });
+  key = {tree, edits_, true};
   return out;
 }
 
 // --- bookkeeping ------------------------------------------------------------------
 
 namespace {
-void AddOnce(std::vector<Handle>& list, Handle h) {
-  if (std::find(list.begin(), list.end(), h) == list.end()) list.push_back(h);
+bool AddOnce(std::vector<Handle>& list, Handle h) {
+  if (std::find(list.begin(), list.end(), h) != list.end()) return false;
+  list.push_back(h);
+  return true;
 }
 }  // namespace
 
-void PhysicsWorld::Add(Rigidbody2D* rb) { AddOnce(bodies_, rb->handle()); }
-void PhysicsWorld::Add(Collider2D* c) { AddOnce(colliders_, c->handle()); }
-void PhysicsWorld::Add(Joint2D* j) { AddOnce(joints_, j->handle()); }
-void PhysicsWorld::Remove(Rigidbody2D* rb) { std::erase(bodies_, rb->handle()); }
-void PhysicsWorld::Remove(Joint2D* j) { std::erase(joints_, j->handle()); }
+void PhysicsWorld::Add(Rigidbody2D* rb) { edits_ += AddOnce(bodies_, rb->handle()); }
+void PhysicsWorld::Add(Collider2D* c) { edits_ += AddOnce(colliders_, c->handle()); }
+void PhysicsWorld::Add(Joint2D* j) { edits_ += AddOnce(joints_, j->handle()); }
+void PhysicsWorld::Remove(Rigidbody2D* rb) { edits_ += std::erase(bodies_, rb->handle()) > 0; }
+void PhysicsWorld::Remove(Joint2D* j) { edits_ += std::erase(joints_, j->handle()) > 0; }
 
 void PhysicsWorld::Remove(Collider2D* c) {
-  std::erase(colliders_, c->handle());
+  edits_ += std::erase(colliders_, c->handle()) > 0;
   uint64_t k = PackHandle(c->handle());
   std::erase_if(ignored_, [k](const auto& p) { return p.first == k || p.second == k; });
 }
@@ -271,7 +288,7 @@ const std::vector<Rigidbody2D*>& PhysicsWorld::SyncBodies() {
   byDepth_.clear();
   int maxDepth = 0;
   const uint64_t tree = owner_->structureVersion();
-  for (Rigidbody2D* rb : Live(bodies_, liveBodies_)) {
+  for (Rigidbody2D* rb : KeptLive(bodies_, liveBodies_, liveBodiesKey_, true)) {
     GameObject* o = rb->gameObject();
     if (!o->activeInHierarchy()) continue;
     if (rb->needsSync_) rb->ApplySettings();
@@ -304,7 +321,7 @@ const std::vector<Rigidbody2D*>& PhysicsWorld::SyncBodies() {
 }
 
 void PhysicsWorld::SyncColliders() {
-  for (Collider2D* c : Live(colliders_, liveColliders_)) {
+  for (Collider2D* c : KeptLive(colliders_, liveColliders_, liveCollidersKey_, true)) {
     GameObject* o = c->gameObject();
     // Destroyed this frame: kept as it is until the end of the frame.
     if (!o->activeInHierarchy() || c->gone_ || c->destroyPending()) continue;
@@ -335,7 +352,7 @@ void PhysicsWorld::SyncColliders() {
 }
 
 void PhysicsWorld::SyncJoints() {
-  for (Joint2D* j : Live(joints_, liveJoints_)) {
+  for (Joint2D* j : KeptLive(joints_, liveJoints_, liveJointsKey_, false)) {
     if (j->destroyPending()) {  // removed this frame: out of the simulation now
       j->DropJoint();
       continue;
@@ -500,7 +517,7 @@ void PhysicsWorld::WritePoses(const std::vector<Rigidbody2D*>& bodies) {
 }
 
 void PhysicsWorld::BreakJoints() {
-  for (Joint2D* j : Live(joints_, liveJoints_)) {
+  for (Joint2D* j : KeptLive(joints_, liveJoints_, liveJointsKey_, false)) {
     b2Joint* bj = j->joint_;
     if (!bj || j->destroyPending() || !bj->GetBodyA()->IsEnabled() || !bj->GetBodyB()->IsEnabled()) continue;
     float force = bj->GetReactionForce(invDt_).Length();

@@ -83,6 +83,18 @@ class PhysicsWorld : public Module {
   // The live components of `list` into `out` (dead handles leave the list).
   template <class T>
   std::vector<T*>& Live(std::vector<Handle>& list, std::vector<T*>& out);
+  // What a kept list was made from: the world's structure (creation, destruction,
+  // activity, parents) and this world's registrations.
+  struct LiveKey {
+    uint64_t tree = 0, edits = 0;
+    bool known = false;
+  };
+  // Live() kept from the last step while nothing it reads changed: the same
+  // components in the same order, without resolving every handle each step.
+  // `activeOnly` keeps only components under active objects, for walks whose
+  // first step skips the others.
+  template <class T>
+  std::vector<T*>& KeptLive(std::vector<Handle>& list, std::vector<T*>& out, LiveKey& key, bool activeOnly);
 
   World* owner_;
   Physics2D::WorldSettings* settings_;  // the owner's gravity and layer matrix
@@ -99,6 +111,8 @@ class PhysicsWorld : public Module {
   std::vector<std::pair<int, Rigidbody2D*>> byDepth_;
   std::vector<Collider2D*> liveColliders_;
   std::vector<Joint2D*> liveJoints_;
+  LiveKey liveBodiesKey_, liveCollidersKey_, liveJointsKey_;
+  uint64_t edits_ = 0;                // bumped whenever a list above gains or loses a handle
   std::vector<b2Body*> graveBodies_;  // destroyed while the world was locked
   std::vector<b2Fixture*> graveFixtures_;
   std::vector<b2Joint*> graveJoints_;
