@@ -26,9 +26,10 @@ for arg in "$@"; do
       # database tests (they start their own cluster; Debian also enables the
       # packaged one as a service on a systemd machine), nginx for the front the
       # service runs behind (the tests start it from deploy/nginx.conf.in), and
-      # the compiler cache, and sqlite3 (scripts/bench-server.sh fills boards with it).
+      # the compiler cache, lld (links the test programs faster than ld.bfd), and
+      # sqlite3 (scripts/bench-server.sh fills boards with it).
       PACKAGES+=(libgtest-dev libgmock-dev libbenchmark-dev python3-matplotlib xvfb xauth openssl postgresql
-        nginx-light ccache sqlite3) ;;
+        nginx-light ccache lld sqlite3) ;;
     --web)
       # emscripten and dpkg-dev (apt-get source) build the wasm; node runs the tools,
       # the wasm tests and the test server; chromium is the test browser.

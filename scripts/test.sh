@@ -41,8 +41,13 @@ ccache_counts() {
     awk '$1 ~ /^(direct|preprocessed)_cache_hit$/ { h += $2 } $1 == "cache_miss" { m += $2 } END { print h + 0, m + 0 }'
 }
 
+# The sanitizer build carries line tables only (-g1): its reports still name file and
+# line, and it compiles about a fifth faster than with full debug information.
+debug_info=(-DCMAKE_CXX_FLAGS_DEBUG=-g1)
 build() {  # build <type> <dir>
-  cmake -S . -B "$2" -DCMAKE_BUILD_TYPE="$1" -DTALLOW_TESTS=ON "${launcher[@]}" > /dev/null
+  local extra=()
+  [ "$1" != Debug ] || extra=("${debug_info[@]}")
+  cmake -S . -B "$2" -DCMAKE_BUILD_TYPE="$1" -DTALLOW_TESTS=ON "${launcher[@]}" "${extra[@]}" > /dev/null
   cmake --build "$2" -j"$jobs"
 }
 tests() {  # tests <dir>

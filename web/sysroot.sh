@@ -22,8 +22,11 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 exec 9> "$TALLOW_CACHE/web.lock"
 flock 9
 
-# Every object shares one memory with the settings writer and service threads.
-FLAGS="-O2 -pthread"
+# Every object shares one memory with the settings writer and service threads. No -O
+# here: the Release build type's -O3 comes after it and wins for every object anyway,
+# while in CMAKE_C_FLAGS it made each of SDL2's ~330 configure checks run binaryen's
+# optimiser at link (configure 349 -> 284 s, the same SDL_config.h).
+FLAGS="-pthread"
 TOOLCHAIN=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
 
 say() { echo "sysroot: $*" >&2; }
