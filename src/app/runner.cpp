@@ -376,6 +376,12 @@ bool Runner::SwitchWorld() {
     dailyOver_ = true;
     return false;
   }
+  // Its recording, as Finish would save it (fingerprint first, before the exit hooks).
+  if (recorder_ && !options_.recordFile.empty()) {
+    fingerprint_.AtExit(*world_, frame_ - worldFrom_);
+    summary_.fingerprint = fingerprint_.Hex();
+    SaveRecording(false);
+  }
   // What the ending world hands on, read while it is still the current one.
   game::LastMatch last;
   if (auto* l = world_->GetModule<game::LastMatch>()) last = *l;
@@ -501,7 +507,7 @@ int Runner::Finish() {
     }
     eng::Games::SetWatchHandler(nullptr);
     if (recordForService_) eng::Games::SetRunRecording(nullptr);
-    if (recorder_ && !options_.recordFile.empty()) SaveRecording();
+    if (recorder_ && !options_.recordFile.empty()) SaveRecording(!moreRunsFollow_);
     running_ = false;
   }
   // A run that ends in the daily duel (quit, frame limit) keeps its coins too.
@@ -583,15 +589,29 @@ float Runner::NextFrameSeconds(uint64_t n) {
   return dt;
 }
 
-void Runner::SaveRecording() {
+// --record FILE holds the run's last world; a world that gives way to another
+// (the daily duel, the game after it, the game before a watch) goes to FILE-1,
+// FILE-2, ... in order: each is a recording of its own (its seed, its start).
+namespace {
+std::string NumberedRecordPath(const std::string& file, int n) {
+  const fs::path p(file);
+  return (p.parent_path() / (p.stem().string() + "-" + std::to_string(n) + p.extension().string())).string();
+}
+}  // namespace
+
+void Runner::SaveRecording(bool last) {
   recording_.frames = frame_ - worldFrom_;
   recording_.fingerprint = summary_.fingerprint;
   recording_.events = recorder_->events();
   recorder_ = nullptr;
+  const std::string path = last ? options_.recordFile : NumberedRecordPath(options_.recordFile, ++earlierRecordings_);
   std::string why;
-  if (!SaveReplay(recording_, options_.recordFile, &why)) {
+  if (!SaveReplay(recording_, path, &why)) {
     Say(why);
     status_ = 1;
+  } else if (!last) {
+    Say("--record: a world that gave way to another went to " + path + " (" + options_.recordFile +
+        " holds the last one)");
   }
 }
 
@@ -638,14 +658,16 @@ int Main(int argc, char** argv) {
       framesUsed += static_cast<int64_t>(runner->framesRun());
       if (options.frames >= 0 && framesUsed >= options.frames) return false;
       runner->KeepDisplay();
+      runner->MoreRunsFollow();
       runner->Finish();
       eng::RenderModule::Display display = runner->TakeDisplay();
+      const int recorded = runner->earlierRecordings();
       Options next = options;
       if (options.frames >= 0) next.frames = options.frames - framesUsed;
       // The input script plays again from frame 0 in a watched run (its `tap` and
       // `back` reach the banner only); the player's next run starts without it.
       if (!watch) next.inputFile.clear();
-      next.recordFile.clear();
+      if (watch) next.recordFile.clear();  // a watched run is a replay already
       if (watch) {
         next.autoplay = false;
         next.screenshotEvery = 0;
@@ -657,6 +679,7 @@ int Main(int argc, char** argv) {
         runner->AddHooks(GameHooks(next));
       }
       runner->UseDisplay(display);
+      runner->SetEarlierRecordings(recorded);
       return runner->Start();
     }
   };

@@ -69,6 +69,11 @@ class Runner {
   void KeepDisplay() { keepDisplay_ = true; }
   eng::RenderModule::Display TakeDisplay() { return std::exchange(handover_, {}); }
   void UseDisplay(eng::RenderModule::Display display) { handover_ = display; }
+  // --record: this run is not the program's last (Finish saves its world as an
+  // earlier one, FILE-n); how many earlier worlds the program has saved so far.
+  void MoreRunsFollow() { moreRunsFollow_ = true; }
+  int earlierRecordings() const { return earlierRecordings_; }
+  void SetEarlierRecordings(int n) { earlierRecordings_ = n; }
 
   // The whole run; the process exit status: 0 done, 1 failed while running, 2 bad
   // input (command line, input script, scene name, no display). Messages go to
@@ -96,7 +101,7 @@ class Runner {
   void UseReplay();  // replay_ holds a checked replay: play it
   void OnWatch(const std::string& bytes, const std::string& name, int64_t score);
   float NextFrameSeconds(uint64_t n);
-  void SaveRecording();
+  void SaveRecording(bool last);
   bool BuildWorld();
   void BeginRecording(const std::string& scene);
   void ListenForDaily(eng::World& world);
@@ -149,6 +154,8 @@ class Runner {
   uint64_t worldFrom_ = 0;               // frame_ when the current world began
   eng::RenderModule::Display handover_;  // the window, between the world that ends and the next
   bool keepDisplay_ = false;
+  bool moreRunsFollow_ = false;
+  int earlierRecordings_ = 0;
   uint64_t lastCounter_ = 0;
   double wallStart_ = 0;
 };

@@ -68,6 +68,18 @@ TEST(DailyRun, TheMenusDailyButtonStartsTheDaysDuelInARunOfItsOwn) {
       launch::Program(), "--headless --replay " + (dir / "tapped.rep") + " --summary " + (dir / "replayed.json"));
   ASSERT_EQ(replayed.status, 0) << replayed.err;
   EXPECT_EQ(Counter(testsupport::ReadFile(dir / "replayed.json"), "replay_match"), 1);
+  // The world before it (the player's game up to the tap) is a recording of its
+  // own beside it, said in one line, and replays too.
+  const common::ReplayHeader before = Header(dir / "tapped-1.rep");
+  EXPECT_EQ(before.seed, 1u);
+  EXPECT_EQ(before.config.count("daily"), 0u);
+  EXPECT_EQ(before.frames, 10u) << "the tap at frame 8 is released in frame 9 (the tenth); the switch follows it";
+  EXPECT_NE(tapped.err.find("tapped-1.rep"), std::string::npos) << tapped.err;
+  const launch::Result first = launch::Run(
+      launch::Program(), "--headless --replay " + (dir / "tapped-1.rep") + " --summary " + (dir / "first.json"));
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(Counter(testsupport::ReadFile(dir / "first.json"), "replay_match"), 1) << first.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "tapped-2.rep"));
 
   // The player's own progress: what was bought stays, the best is untouched, the coins are added.
   const std::string after = "\n" + testsupport::ReadFile(data + "/settings.ini");
