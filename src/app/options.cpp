@@ -137,6 +137,7 @@ std::vector<Flag> MakeFlags() {
          }
          o.width = static_cast<int>(w);
          o.height = static_cast<int>(h);
+         o.sizeGiven = true;
          return true;
        }},
       {"--fps", "", "show the frame-rate overlay (it is off unless this or the fpsOnOff setting turns it on)",

@@ -29,6 +29,7 @@ struct Options {
   int soakEvery = 0;                 // > 0: a --soak-report line after every K frames ...
   std::string soakReport;            // ... into this CSV file
   int width = 1280, height = 720;    // window (headless: screen) size in pixels
+  bool sizeGiven = false;            // --size: a replay then plays its recorded screen scaled into this size
   bool fps = false;                  // frame-rate overlay on, whatever the setting says
   std::string recordFile;            // write a replay of the run here at exit
   std::string replayFile;            // play this replay: its seed, scene, settings, config and input

@@ -3,19 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "app/game_stats.h"
 #include "app/summary.h"
+#include "app/watch.h"
 #include "engine/core/screen.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/platform.h"
 #include "engine/render/components.h"
+#include "engine/render/render_module.h"
 #include "engine/ui/ui_module.h"
 #include "game/archery/bow_script.h"
 #include "game/archery/draw_start_ring.h"
+#include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/player/player_stats.h"
 
@@ -53,11 +57,20 @@ std::string Report(eng::World& world) {
   std::snprintf(extra, sizeof extra,
                 ",\"player_drawing\":%s,\"player_arrow_speed\":%.3f,\"player_hp\":%.3f,\"missed_touches\":%d,"
                 "\"ring_shown\":%s,\"ring_pulse\":%.3f,\"ring_misses_answered\":%d,\"world_seconds\":%.4f,"
-                "\"time_scale\":%.3f}",
+                "\"time_scale\":%.3f",
                 drawing ? "true" : "false", speed, hp, missed, ring && ring->shown ? "true" : "false", pulse,
                 ring ? ring->missesSeen : 0, t.time, t.timeScale);
   if (!json.empty() && json.back() == '}') json.pop_back();
-  return json + extra;
+  json += extra;
+  // The match under way, and a watched run's banner: what a player reads on screen.
+  eng::GameObject* total = world.Find(game::Names::kTotal);
+  auto* manager = total ? total->GetComponent<game::Manager>() : nullptr;
+  json += ",\"match_score\":" + std::to_string(manager ? manager->score : 0);
+  if (const WatchBanner* banner = world.GetModule<WatchBanner>())
+    json += ",\"watching\":" +
+            nlohmann::json(banner->text()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+            ",\"watch_left\":" + (banner->left() ? "true" : "false");
+  return json + "}";
 }
 
 bool Locate(eng::World& world, const std::string& name, float* x, float* y) {
@@ -71,8 +84,16 @@ bool Locate(eng::World& world, const std::string& name, float* x, float* y) {
     if (!o || !camera) return false;
     at = camera->WorldToScreen(o->position().xy());
   }
-  *x = at.x / w;
-  *y = at.y / h;
+  // A logical screen (a watched run's) is drawn into a box of the canvas.
+  auto* render = world.GetModule<eng::RenderModule>();
+  if (render && render->logical() && render->pixelWidth() > 0 && render->pixelHeight() > 0) {
+    const eng::Rect box = render->PictureBox();
+    *x = (box.x + at.x * box.w / w) / static_cast<float>(render->pixelWidth());
+    *y = (box.y + at.y * box.h / h) / static_cast<float>(render->pixelHeight());
+  } else {
+    *x = at.x / w;
+    *y = at.y / h;
+  }
   return *x >= 0 && *x <= 1 && *y >= 0 && *y <= 1;
 }
 

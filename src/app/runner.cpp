@@ -33,6 +33,7 @@
 #include "engine/storage/settings.h"
 #include "engine/ui/ui_module.h"
 #include "game/match/daily.h"
+#include "game/match/manager.h"
 #include "game/match/names.h"
 #include "game/ui/result_card.h"
 #include "scenes/scenes.h"
@@ -166,9 +167,18 @@ bool Runner::BuildWorld() {
   ro.headless = options_.headless;
   ro.width = options_.width;
   ro.height = options_.height;
-  if (replaying_) {  // the recorded positions are pixels of a screen this size
-    ro.width = replay_.screenWidth;
-    ro.height = replay_.screenHeight;
+  if (replaying_) {
+    // The recorded positions are pixels of a screen this size, which also decides
+    // the framing and where bots stand: the game sees that screen, whatever the
+    // window; the picture is scaled into the window (letterboxed). A --replay
+    // opens a window of that size unless --size says otherwise; a watched run
+    // plays in the player's window.
+    ro.logicalWidth = replay_.screenWidth;
+    ro.logicalHeight = replay_.screenHeight;
+    if (!options_.sizeGiven && !watchGiven_) {
+      ro.width = replay_.screenWidth;
+      ro.height = replay_.screenHeight;
+    }
   }
   const bool draw =
       !(drawNothing_ && options_.headless && options_.screenshot.empty() && options_.screenshotEvery == 0);
@@ -482,9 +492,13 @@ int Runner::Finish() {
             ": this run ended with fingerprint " + summary_.fingerprint + ", the recording with " +
             replay_.fingerprint + ": it went differently");
     }
-    if (watchGiven_)
+    if (watchGiven_) {
+      eng::GameObject* total = world.Find(game::Names::kTotal);
+      auto* manager = total ? total->GetComponent<game::Manager>() : nullptr;
       eng::Log(std::string("Watch: ended") + (frame_ == replay_.frames ? " with the run" : " before the run's end") +
-               " after " + std::to_string(frame_) + " frames.");
+               " after " + std::to_string(frame_) + " frames (match score " +
+               std::to_string(manager ? manager->score : 0) + ").");
+    }
     eng::Games::SetWatchHandler(nullptr);
     if (recordForService_) eng::Games::SetRunRecording(nullptr);
     if (recorder_ && !options_.recordFile.empty()) SaveRecording();
@@ -492,8 +506,11 @@ int Runner::Finish() {
   }
   // A run that ends in the daily duel (quit, frame limit) keeps its coins too.
   const int earned = inDaily_ && world_ ? DailyCoins() : 0;
+  if (keepDisplay_ && render_ && !handover_.renderer) handover_ = render_->Release();
   render_ = nullptr;
   world_.reset();  // the world and its modules go before SDL itself
+  // A window handed to this run that it never took (it stopped before its world was built).
+  if (!keepDisplay_ && handover_.renderer) eng::RenderModule(eng::RenderOptions{}).Adopt(std::exchange(handover_, {}));
   AddCoins(earned);
   eng::App::SetUrlOpener(nullptr);
   // A run stopped by a bad path or input script before it opened the settings
@@ -506,7 +523,7 @@ int Runner::Finish() {
     Say(why);
     if (status_ == 0) status_ = 1;
   }
-  SDL_Quit();
+  if (!handover_.renderer) SDL_Quit();
   return status_;
 }
 
@@ -620,7 +637,9 @@ int Main(int argc, char** argv) {
       if (!watch && !runner->watching()) return false;  // the player's run is over
       framesUsed += static_cast<int64_t>(runner->framesRun());
       if (options.frames >= 0 && framesUsed >= options.frames) return false;
+      runner->KeepDisplay();
       runner->Finish();
+      eng::RenderModule::Display display = runner->TakeDisplay();
       Options next = options;
       if (options.frames >= 0) next.frames = options.frames - framesUsed;
       // The input script plays again from frame 0 in a watched run (its `tap` and
@@ -637,6 +656,7 @@ int Main(int argc, char** argv) {
         runner = std::make_unique<Runner>(next);
         runner->AddHooks(GameHooks(next));
       }
+      runner->UseDisplay(display);
       return runner->Start();
     }
   };

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/fingerprint.h"
@@ -61,6 +62,13 @@ class Runner {
   // ended for it; the program plays it next (true once, with the replay).
   bool TakeWatch(Replay* replay, std::string* banner);
   bool watching() const { return watchGiven_; }
+  // The next runner of the program draws in this one's window: Finish hands the
+  // window over instead of closing it (and SDL stays up); TakeDisplay gives it,
+  // UseDisplay takes it before Start. On the web the canvas is the one window there
+  // is: closing and making it again for each run left it black.
+  void KeepDisplay() { keepDisplay_ = true; }
+  eng::RenderModule::Display TakeDisplay() { return std::exchange(handover_, {}); }
+  void UseDisplay(eng::RenderModule::Display display) { handover_ = display; }
 
   // The whole run; the process exit status: 0 done, 1 failed while running, 2 bad
   // input (command line, input script, scene name, no display). Messages go to
@@ -140,6 +148,7 @@ class Runner {
       false;  // a headless --daily run's duel has ended: so has the run                     // after this frame: 1 start the daily duel, -1 leave it
   uint64_t worldFrom_ = 0;               // frame_ when the current world began
   eng::RenderModule::Display handover_;  // the window, between the world that ends and the next
+  bool keepDisplay_ = false;
   uint64_t lastCounter_ = 0;
   double wallStart_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "server/checks.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/core/name_rules.h"
@@ -67,6 +68,18 @@ std::string NormalizeCorsOrigin(const std::string& origin) {
   // Browsers leave the scheme's own port out of Origin.
   if ((https && n == 443) || (!https && n == 80)) return o.substr(0, hostEnd);
   return o.substr(0, hostEnd + 1) + std::to_string(n);
+}
+
+bool IsDailyBoard(const std::string& board) {
+  common::Day day;
+  return common::ParseDailyBoard(board, &day);
+}
+
+std::string FirstKeptDailyBoard(int64_t now, int keepDays, int64_t graceSeconds) {
+  const int64_t byAge = now - int64_t{keepDays} * 86400;
+  // A day whose window is still open began after now - grace - 1 day.
+  const int64_t stillOpen = now - graceSeconds - 86400;
+  return common::DailyBoard(common::DayOfUnixTime(std::min(byAge, stillOpen)));
 }
 
 DayWindow DailyWindow(const common::Day& day, int64_t now, int64_t graceSeconds, int64_t skewSeconds) {

@@ -28,4 +28,11 @@ std::string NormalizeCorsOrigin(const std::string& origin);
 enum class DayWindow { kOpen, kNotStarted, kOver };
 DayWindow DailyWindow(const common::Day& day, int64_t now, int64_t graceSeconds, int64_t skewSeconds);
 
+// The oldest daily board whose kept replays stay at `now`: that of `keepDays`
+// days before today (UTC), or older while a day's board still takes reports
+// (its grace), so a run verified in its window is never dropped at once.
+// "daily-YYYY-MM-DD" of a real day.
+bool IsDailyBoard(const std::string& board);
+std::string FirstKeptDailyBoard(int64_t now, int keepDays, int64_t graceSeconds);
+
 }  // namespace server

@@ -63,6 +63,7 @@ const char* kHelp =
     "  --verify-worker          run replayers only (no HTTP): take verification jobs from --db\n"
     "  --fixed-start-board ID   verified scores of this board only from the game's fresh start\n"
     "  --daily-grace-hours H    daily boards take reports until H hours after the day's end (default 36)\n"
+    "  --daily-replay-days N    kept replays of a daily board go N days after its day (default 30; 0 = never)\n"
     "  --replay-max-frames N    longest replay accepted (default 108000, 30 minutes at 60 fps)\n"
     "  --version, --help\n\n"
     "SIGTERM or SIGINT stops accepting, finishes requests in flight and exits 0, within\n"
@@ -206,6 +207,9 @@ int main(int argc, char** argv) {
     } else if (a == "--daily-grace-hours") {
       if (!value(v) || !Number(v, 0, 24 * 365, n)) return Usage("--daily-grace-hours needs a number of hours");
       o.dailyGraceSeconds = n * 3600;
+    } else if (a == "--daily-replay-days") {
+      if (!value(v) || !Number(v, 0, 36500, n)) return Usage("--daily-replay-days needs a number of days");
+      o.dailyReplayDays = static_cast<int>(n);
     } else if (a == "--fixed-start-board") {
       if (!value(v) || !server::IsBoardId(v)) return Usage("--fixed-start-board needs a board id");
       o.fixedStartBoards.push_back(v);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "server/checks.h"
 #include "server/statements.h"
 #include "server/store.h"
 
@@ -147,6 +148,21 @@ class PgStore : public Store {
     Run(Sql::kDropJob, {playerId, reportId});
     tx.Commit();
     return changed;
+  }
+
+  int64_t PruneDailyReplays(const std::string& firstKeptBoard) override {
+    std::vector<std::string> boards;
+    {
+      Result r = Run(Sql::kOldDailyBoards, {firstKeptBoard});
+      for (int i = 0; i < PQntuples(r.get()); ++i) boards.emplace_back(PQgetvalue(r.get(), i, 0));
+    }
+    int64_t gone = 0;
+    for (const std::string& board : boards) {
+      if (!IsDailyBoard(board)) continue;
+      Result r = Run(Sql::kDropBoardReplays, {board});
+      gone += PQntuples(r.get());
+    }
+    return gone;
   }
 
   std::optional<std::string> KeptReplay(const std::string& replayId) override {

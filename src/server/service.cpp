@@ -121,7 +121,7 @@ Service::Service(ServiceOptions options)
   Routes();
 }
 
-Service::~Service() = default;
+Service::~Service() { StopPruning(); }
 
 Store& Service::Db() {
   // One connection per thread and service; a thread serves one service in practice.
@@ -272,9 +272,53 @@ bool Service::Run() {
       return false;
     }
   }
+  StartPruning();
   const bool ok = s.listen_after_bind();
+  StopPruning();
   if (verifier_) verifier_->Stop();
   return ok;
+}
+
+void Service::PruneDailyReplays(Store& db) {
+  const std::string first = FirstKeptDailyBoard(Now(), options_.dailyReplayDays, options_.dailyGraceSeconds);
+  const int64_t gone = db.PruneDailyReplays(first);
+  if (gone > 0) LogEvent("info", {{"event", "daily_replays_pruned"}, {"replays", gone}, {"kept_from", first}});
+}
+
+// Once before the first request (what a board answers from then on is settled),
+// then hourly on a thread and connection of its own: a request never waits on it,
+// and a database that is down only delays the next round.
+void Service::StartPruning() {
+  if (options_.dailyReplayDays <= 0) return;
+  std::unique_ptr<Store> db;
+  const auto round = [this](std::unique_ptr<Store>& db) {
+    try {
+      if (!db) db = factory_->Open();
+      PruneDailyReplays(*db);
+    } catch (const std::exception& e) {
+      LogEvent("error", {{"event", "daily_replays_prune_failed"}, {"error", e.what()}});
+      db.reset();
+    }
+  };
+  round(db);
+  pruneStop_ = false;
+  pruner_ = std::thread([this, round, db = std::move(db)]() mutable {
+    std::unique_lock<std::mutex> lock(pruneMutex_);
+    while (!pruneWake_.wait_for(lock, std::chrono::hours(1), [this] { return pruneStop_; })) {
+      lock.unlock();
+      round(db);
+      lock.lock();
+    }
+  });
+}
+
+void Service::StopPruning() {
+  {
+    std::lock_guard<std::mutex> lock(pruneMutex_);
+    pruneStop_ = true;
+  }
+  pruneWake_.notify_all();
+  if (pruner_.joinable()) pruner_.join();
 }
 
 void Service::Stop() { http_->stop(); }

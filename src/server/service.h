@@ -3,10 +3,13 @@
 // reports and leaderboards (see the README's API table). Runs on cpp-httplib's
 // thread pool; each pool thread keeps its own database connection.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/checks.h"
@@ -59,6 +62,10 @@ struct ServiceOptions {
   // day's end, and from this long before its start (clocks ahead).
   int64_t dailyGraceSeconds = 36 * 3600;
   int64_t dailySkewSeconds = 15 * 60;
+  // The kept replays of a daily board go this many days after its day (the
+  // board keeps its scores, without a replay to watch); 0 keeps them forever.
+  // Checked at start and every hour.
+  int dailyReplayDays = 30;
   int64_t killsSlack = 3;
   size_t maxBodyBytes = 4096;
   // Verified scores: the game program that replays a match, the build versions
@@ -128,6 +135,14 @@ class Service {
   bool sharedLimits_ = false;
   std::unique_ptr<Verifier> verifier_;
   std::atomic<int> port_{0};
+  // Pruning old daily boards' replays while Run serves.
+  void PruneDailyReplays(Store& db);
+  void StartPruning();
+  void StopPruning();
+  std::thread pruner_;
+  std::mutex pruneMutex_;
+  std::condition_variable pruneWake_;
+  bool pruneStop_ = false;
 };
 
 }  // namespace server

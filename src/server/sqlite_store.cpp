@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/checks.h"
 #include "server/log.h"
 #include "server/statements.h"
 #include "server/store.h"
@@ -330,6 +331,30 @@ class SqliteStore : public Store {
       db.S(Sql::kDropJob).BindAll({playerId, reportId}).Run();
     });
     return changed;
+  }
+
+  int64_t PruneDailyReplays(const std::string& firstKeptBoard) override {
+    std::vector<std::string> boards;
+    {
+      Stmt& s = S(Sql::kOldDailyBoards);
+      Using u(s);
+      s.BindAll({firstKeptBoard});
+      while (s.Step())
+        if (std::string b = s.Text(0); IsDailyBoard(b)) boards.push_back(b);
+    }
+    int64_t gone = 0;
+    for (const std::string& board : boards) {
+      int64_t n = 0;
+      group_.Run(*this, [&](SqliteStore& db) {
+        n = 0;  // a group retried runs this again
+        Stmt& s = db.S(Sql::kDropBoardReplays);
+        Using u(s);
+        s.BindAll({board});
+        while (s.Step()) ++n;
+      });
+      gone += n;
+    }
+    return gone;
   }
 
   std::optional<std::string> KeptReplay(const std::string& replayId) override {

@@ -126,6 +126,12 @@ constexpr Entry kStatements[] = {
      "ON CONFLICT(board, player_id) DO UPDATE SET score = excluded.score, replay_id = excluded.replay_id, "
      "replay = excluded.replay WHERE best_replays.score < excluded.score"},
     {Sql::kReplayOf, "replay_of", "SELECT replay FROM best_replays WHERE replay_id = ?1"},
+    // Boards with kept replays that may be daily boards of days before ?1
+    // ("daily-YYYY-MM-DD" names sort by their day); the store keeps only the
+    // names of a real day (LIKE cannot tell a digit), then drops their replays.
+    {Sql::kOldDailyBoards, "old_daily_boards",
+     "SELECT DISTINCT board FROM best_replays WHERE board LIKE 'daily-%' AND board < ?1"},
+    {Sql::kDropBoardReplays, "drop_board_replays", "DELETE FROM best_replays WHERE board = ?1 RETURNING replay_id"},
     {Sql::kPing, "ping", "SELECT 1"},
     // Keeps the player's newest ?3 sessions besides the new one ?2 (ties in a
     // second: any of them).

@@ -39,6 +39,8 @@ enum class Sql {
   kClaimJob,
   kKeepReplay,
   kReplayOf,
+  kOldDailyBoards,
+  kDropBoardReplays,
   kPing,
   kCapSessions,
   kProbeWrite,

@@ -83,6 +83,9 @@ class Store {
                        const std::string& replayId) = 0;
   // The kept replay (base64, as it was reported) of a replay id.
   virtual std::optional<std::string> KeptReplay(const std::string& replayId) = 0;
+  // Forgets the kept replays of the daily boards of days before `firstKeptBoard`
+  // (a "daily-YYYY-MM-DD"); their scores stay. How many went.
+  virtual int64_t PruneDailyReplays(const std::string& firstKeptBoard) = 0;
   virtual std::string ReportState(const std::string& playerId, const std::string& reportId) = 0;
   // Wealth (coins and upgrades) this player has earned in verified runs.
   virtual int64_t Earned(const std::string& playerId) = 0;

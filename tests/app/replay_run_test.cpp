@@ -3,10 +3,12 @@
 // and status 2; a file from another build says so and plays.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "launch.h"
 #include "support/scratch_dir.h"
@@ -212,3 +214,33 @@ TEST(ReplayRun, WindowRunReplaysHeadlessWithItsFrameTimes) {
 }
 
 }  // namespace
+
+// A replay's pointer positions, framing and bot spots are of the screen it was
+// recorded on: played in a window or picture of another size, the game still
+// sees that screen (the picture is scaled in, letterboxed) and the run ends the same.
+TEST(ReplayRun, ARunRecordedOnOneScreenSizeReplaysTheSameInAnother) {
+  NEED_PROGRAM("tallowmoor");
+  testsupport::ScratchDir dir;
+  const std::string tm = launch::Program();
+  launch::Result rec = launch::Run(tm, "--headless --autoplay --frames 3000 --seed 3 --size 1600x720 --record " +
+                                           (dir / "wide.rep") + " --summary -");
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  const bool window = std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
+  struct Case {
+    const char* what;
+    std::string prefix, args;
+  };
+  std::vector<Case> cases = {
+      {"headless, a taller picture", "", "--headless --size 900x800 --screenshot " + (dir / "tall.png")},
+      {"headless, a larger picture", "", "--headless --size 2400x1080"},
+  };
+  if (window) cases.push_back({"a window of another size", "xvfb-run -a ", "--size 1000x700"});
+  for (const Case& c : cases) {
+    launch::Result play = launch::Run(c.prefix + tm, "--replay " + (dir / "wide.rep") + " " + c.args + " --summary -");
+    ASSERT_EQ(play.status, 0) << c.what << ": " << play.err;
+    EXPECT_EQ(Field(play.out, "replay_match"), "1") << c.what << ": " << play.out << play.err;
+    EXPECT_EQ(Field(play.out, "fingerprint"), Field(rec.out, "fingerprint")) << c.what;
+    EXPECT_EQ(Field(play.out, "kills"), Field(rec.out, "kills")) << c.what;
+  }
+  if (!window) std::fprintf(stderr, "xvfb-run is not installed: the window case was skipped\n");
+}

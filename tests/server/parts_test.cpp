@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/daily.h"
 #include "server/checks.h"
 #include "server/crypto.h"
 #include "server/rate_limit.h"
@@ -30,6 +31,29 @@ TEST(ServerParts, ADailyBoardTakesReportsFromItsStartTo36HoursAfterItsEnd) {
       {start - 86400, DayWindow::kNotStarted},
   };
   for (const Case& c : cases) EXPECT_EQ(DailyWindow(day, c.now, grace, skew), c.window) << c.now - start;
+}
+
+// Old days' kept replays go after the retention, never while the day's board
+// still takes reports.
+TEST(ServerParts, KeptDailyReplaysStayForTheirDaysAndWhileTheirBoardIsOpen) {
+  const int64_t noon = common::DayStart({2026, 12, 26}) + 12 * 3600, grace = 36 * 3600;
+  struct Case {
+    int64_t now;
+    int days;
+    const char* firstKept;
+  } cases[] = {
+      {noon, 30, "daily-2026-11-26"},
+      {noon, 1, "daily-2026-12-24"},  // 36 h after the 24th's end is still ahead: it stays
+      {noon, 0, "daily-2026-12-24"},
+      {noon, 2, "daily-2026-12-24"},
+      {noon, 3, "daily-2026-12-23"},
+      {common::DayStart({2027, 1, 1}), 30, "daily-2026-12-02"},
+      {common::DayStart({2024, 3, 30}), 30, "daily-2024-02-29"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FirstKeptDailyBoard(c.now, c.days, grace), c.firstKept) << c.days << " days at " << c.now;
+  // A day later the 24th's board is closed (its last report came 36 h after its end): its replays may go.
+  EXPECT_EQ(FirstKeptDailyBoard(common::DayStart({2026, 12, 27}) + 12 * 3600, 1, grace), "daily-2026-12-25");
 }
 
 TEST(ServerParts, TokenBucketRefillsAtItsRateUpToItsBurst) {

@@ -4,6 +4,7 @@
 // that runs too long is killed without holding up the server.
 #include <sqlite3.h>
 
+#include <ctime>
 #include <map>
 #include <sstream>
 
@@ -676,6 +677,85 @@ TEST_P(VerifiedScores, ADatabaseFromBeforeKeptReplaysStillServes) {
   int watchable = 0;
   for (const json& e : board["entries"]) watchable += e.contains("replay_id") && e["name"] == "New";
   EXPECT_EQ(watchable, 1) << board.dump();
+}
+
+// Kept replays of old days' daily boards go after the retention (at start, and
+// hourly): the board keeps its entries, which then carry no replay_id, and the
+// replay's id answers 404. Recent days and other boards keep theirs.
+TEST_P(VerifiedScores, KeptReplaysOfOldDailyBoardsGoAfterTheRetention) {
+  {
+    ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
+    auto c = s.Client();
+    Player p = NewPlayer(*c, "Archer");
+    int status = 0;
+    ReportWith(*c, p, summary_["score_best"], "d1", replay_, &status);
+    ASSERT_EQ(status, 200);
+    ASSERT_EQ(WaitForVerdict(*c, p, "d1"), "verified");
+    server_.reset();
+  }
+  // The same verified best on daily boards of earlier days (the service takes a
+  // day's reports only around that day: the rows are made as it would have made them).
+  const int64_t today = std::time(nullptr);
+  const auto board = [&](int daysAgo) { return common::DailyBoard(common::DayOfUnixTime(today - daysAgo * 86400)); };
+  struct Day {
+    int daysAgo;
+    char id;  // the replay id: 32 times this letter
+  };
+  const std::vector<Day> days = {{40, 'a'}, {10, 'b'}, {2, 'c'}};
+  std::string sql;
+  for (const Day& d : days) {
+    const std::string b = board(d.daysAgo), id(32, d.id);
+    sql += "INSERT INTO scores(board, player_id, score, verified) SELECT '" + b +
+           "', player_id, score, verified FROM scores WHERE board = '" + kBoard + "';";
+    sql += "INSERT INTO best_replays(board, player_id, score, replay_id, replay) SELECT '" + b +
+           "', player_id, score, '" + id + "', replay FROM best_replays WHERE board = '" + kBoard + "';";
+  }
+  // A board of another name that only starts like a daily one is not a day's.
+  sql +=
+      "INSERT INTO best_replays(board, player_id, score, replay_id, replay) SELECT 'daily-2000-01-0x', player_id, "
+      "score, '" +
+      std::string(32, 'd') + "', replay FROM best_replays WHERE board = '" + kBoard + "';";
+  if (GetParam() == "postgresql") {
+    const std::string url = Database();
+    const std::string name = url.substr(std::string("postgresql:///").size(), url.find('?') - 14);
+    ASSERT_EQ(Postgres::Get().Exec(name, sql), "");
+  } else {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+  struct Round {
+    std::vector<std::string> flags;
+    std::string kept;  // the letters of the replay ids still served
+  } rounds[] = {
+      {{"--daily-replay-days", "0"}, "abcd"},  // 0 keeps them forever
+      {{}, "bcd"},                             // 30 days by default
+      {{"--daily-replay-days", "5"}, "cd"},
+      {{"--daily-replay-days", "1"}, "cd"},  // 2 days ago: its board may still take reports
+  };
+  for (const Round& r : rounds) {
+    ServerProcess& s = Start(BinaryDir() + "/tallowmoor", r.flags);
+    auto c = s.Client();
+    const std::string what = "with " + (r.flags.empty() ? std::string("the default") : r.flags[1]);
+    for (const Day& d : days) {
+      const json entries = ReadJson(*c, "/v1/leaderboards/" + board(d.daysAgo))["entries"];
+      ASSERT_EQ(entries.size(), 1u) << what << ": the board keeps its score, " << d.daysAgo << " days ago";
+      const bool kept = r.kept.find(d.id) != std::string::npos;
+      EXPECT_EQ(entries[0].value("replay_id", ""), kept ? std::string(32, d.id) : "")
+          << what << ", " << d.daysAgo << " days ago";
+    }
+    for (char id : std::string("abcd")) {
+      auto got = c->Get(("/v1/replays/" + std::string(32, id)).c_str());
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->status, r.kept.find(id) != std::string::npos ? 200 : 404) << what << ", replay " << id;
+    }
+    const json normal = ReadJson(*c, "/v1/leaderboards/" + kBoard);
+    EXPECT_EQ(normal["entries"][0].value("replay_id", "").size(), 32u) << what << ": another board keeps its replay";
+    server_.reset();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, VerifiedScores, ::testing::Values("sqlite", "postgresql"),

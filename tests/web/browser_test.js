@@ -149,6 +149,142 @@ async function gameUp(page, what) {
   return waitFor(page, () => window.Module && Module.tallowFrames > 5 && Module.calledRun, null, 60000, what);
 }
 
+// The page's data folder, file by file: what the game sees (its memory file system)
+// and what IndexedDB holds for the next visit (written back first).
+async function dataFolder(page) {
+  const before = await page.evaluate(() => { const n = Module.tallowSyncs; Module.tallowSyncNow(); return n; });
+  await waitFor(page, (n) => Module.tallowSyncs > n, before, TIMEOUT, 'the data folder is written to IndexedDB');
+  return page.evaluate(async (dir) => {
+    const files = {};
+    const walk = (d) => {
+      for (const name of Module.FS.readdir(d)) {
+        if (name === '.' || name === '..') continue;
+        const p = d + '/' + name;
+        if (Module.FS.isDir(Module.FS.stat(p).mode)) walk(p);
+        else files[p] = Array.from(Module.FS.readFile(p)).join(',');
+      }
+    };
+    walk(dir);
+    const stored = await new Promise((resolve, reject) => {
+      const open = indexedDB.open('/libsdl');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const out = {};
+        const req = open.result.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+        req.onerror = () => reject(req.error);
+        req.onsuccess = () => {
+          const c = req.result;
+          if (!c) { open.result.close(); resolve(out); return; }
+          if (c.value.contents) out[c.key] = Array.from(c.value.contents).join(',');
+          c.continue();
+        };
+      };
+    });
+    return { files, stored };
+  }, DATA);
+}
+
+function sameFolder(a, b) {
+  const diff = [];
+  for (const part of ['files', 'stored']) {
+    for (const k of new Set([...Object.keys(a[part]), ...Object.keys(b[part])]))
+      if (a[part][k] !== b[part][k]) diff.push(`${part} ${k}`);
+  }
+  return diff;
+}
+
+// Where a button has come to rest: the menu eases in after every start, and this
+// driver's touch arrives some frames after it read the position (a finger that
+// comes down where the button no longer is misses it, as a player's would).
+async function settled(page, name) {
+  return until(async () => {
+    const a = await locate(page, name);
+    if (!a) return null;
+    await frames(page, 3);
+    const b = await locate(page, name);
+    return b && Math.abs(a.x - b.x) < 0.5 && Math.abs(a.y - b.y) < 0.5 ? b : null;
+  });
+}
+
+// Opens the day's board from the game's own UI with taps as a player makes them.
+async function openDayBoard(page, cdp, from) {
+  for (const name of from) {
+    const at = await settled(page, name);
+    if (!check(!!at, `"${name}" is on screen`)) return null;
+    await tap(cdp, at);
+  }
+  return settled(page, 'leaderboardWatch1');
+}
+
+// Watching the day's best from the board, as a player does it: a fresh start of the
+// game, the menu's daily button, its `top` button, the entry's Watch button. The
+// watched run plays the verified recording to the same end (the game says so when
+// the fingerprint differs), and neither watching nor leaving changes the data folder.
+async function watchTheBest(page, entry, day) {
+  const lines = [];
+  page.on('console', (m) => lines.push(m.text()));
+  await page.evaluateOnNewDocument(() => { window.tallowArguments = []; });
+  await page.reload({ waitUntil: 'load' });
+  if (!(await gameUp(page, 'the game starts again to watch the best daily run'))) return;
+  const cdp = await session(page);
+  let watch = await openDayBoard(page, cdp, ['dailyButton', 'leaderboardButton']);
+  await shot(page, 'daily-3-board.png');
+  if (!check(!!watch, `the day's board (opened by taps on daily and top) shows ${entry.name}'s run with a Watch button`))
+    return;
+  const folder = await dataFolder(page);
+  check(Object.keys(folder.files).length > 0 && Object.keys(folder.stored).length > 0,
+    `the data folder has files before watching (${Object.keys(folder.files).length} in memory, ` +
+    `${Object.keys(folder.stored).length} in IndexedDB)`);
+  const banner = `watching ${entry.name}, score ${entry.score}`;
+  await tap(cdp, watch);
+  let seen = null;
+  if (!check(!!(await until(async () => { seen = await report(page); return seen.watching; })),
+    'tapping Watch starts the watched run')) return;
+  await shot(page, 'daily-4-watching.png');
+  check(seen.watching === banner, `the banner says "${seen.watching}" (wanted "${banner}")`);
+  // It runs: its frames and its match go on, until it ends by itself.
+  let last = seen, best = 0, shotTaken = false;
+  const firstFrames = seen.frames;
+  await until(async () => {
+    const r = await report(page);
+    if (!r.watching) return true;
+    last = r;
+    best = Math.max(best, r.match_score);
+    if (!shotTaken && r.match_score > 0) { shotTaken = true; await shot(page, 'daily-5-watched-kill.png'); }
+    return false;
+  }, 300000);
+  check(last.frames > firstFrames + 100, `the watched run advances (frames ${firstFrames} -> ${last.frames})`);
+  const ended = lines.filter((l) => /Watch: ended|went differently/.test(l));
+  // Its last frames pass too quickly to be read from here: the game says how it ended.
+  const final = ended.map((l) => /match score (\d+)/.exec(l)).filter(Boolean).map((m) => Number(m[1]));
+  check(final.length === 1 && final[0] === entry.score && best <= entry.score,
+    `the watched run reaches the verified score (ends with ${final.join(',') || '?'}, seen on the way ${best}, ` +
+    `the board says ${entry.score})`);
+  check(ended.some((l) => /Watch: ended with the run/.test(l)) && !ended.some((l) => /went differently/.test(l)),
+    `the watched run ends as recorded, same fingerprint (${ended.join(' | ') || 'no end line'})`);
+  // Then the player's own game is back, and the board again: watch and leave part way.
+  watch = await openDayBoard(page, cdp, ['dailyButton', 'leaderboardButton']);
+  await shot(page, 'daily-6-board-again.png');
+  if (!check(!!watch, 'after the watch the player\'s game is back and the board opens again')) return;
+  await tap(cdp, watch);
+  if (!check(!!(await until(async () => (await report(page)).watching)), 'a second watch starts')) return;
+  await frames(page, 30);
+  const leave = await settled(page, 'watchLeave');
+  if (check(!!leave, 'the banner has its Leave button')) {
+    await tap(cdp, leave);
+    const back = await until(async () => {
+      const r = await report(page);
+      return !r.watching && (await locate(page, 'dailyButton'));
+    });
+    await shot(page, 'daily-7-left.png');
+    check(!!back, 'Leave ends the watch and the player\'s game is back');
+  }
+  const after = await dataFolder(page);
+  const diff = sameFolder(folder, after);
+  check(diff.length === 0, 'watching (to the end, and left part way) changed nothing in the data folder' +
+    (diff.length ? ': ' + diff.join(', ') : ''));
+}
+
 // The daily duel against a real tallowmoor-server that replays what it ranks: the
 // web build plays today's duel (the built-in archer on the player's side, real
 // frame times), its report carries the browser's recording, and the service's
@@ -175,6 +311,9 @@ async function dailyAgainstService(browser) {
     const day = new Date().toISOString().slice(0, 10);  // the service takes a day's reports around that day
     const board = `daily-${day}`;
     const page = await context.newPage();
+    const pageErrors = [];
+    page.on('pageerror', (e) => pageErrors.push('page error: ' + e.message));
+    page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
     await page.emulate({ viewport: LANDSCAPE, userAgent: await browser.userAgent() });
     // First visit: the service's address goes into the web build's config.ini.
     await page.goto(site.url, { waitUntil: 'load' });
@@ -213,7 +352,12 @@ async function dailyAgainstService(browser) {
       (why ? ` (service: ${why})` : ''))) {
       results.dailyScore = verified.entries[0].score;
       check(verified.entries[0].score > 0, `the verified daily score is ${verified.entries[0].score}`);
+      await watchTheBest(page, verified.entries[0], day);
     }
+    // Worlds and runs give way to each other here (the daily duel, each watch): none
+    // of it may leave the page calling into what has gone (a sound device's handler).
+    check(pageErrors.length === 0, 'no page error in the daily duel and the watching' +
+      (pageErrors.length ? ': ' + [...new Set(pageErrors)].join(' | ') : ''));
   } catch (e) {
     check(false, 'the daily duel against the service ran to its end: ' + e.message);
   } finally {

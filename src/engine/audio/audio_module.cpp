@@ -10,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/platform/platform.h"
 
 #if defined(__unix__)
 #include <fcntl.h>
@@ -120,6 +121,7 @@ void AudioModule::Close() {
   for (auto& [key, c] : chunks_)
     if (c.chunk) Mix_FreeChunk(c.chunk);
   chunks_.clear();
+  if (open_) platform::BeforeAudioCloses();
   if (open_) Mix_CloseAudio();
   open_ = false;
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -42,6 +42,14 @@ Vec2 MousePixels(int x, int y) {
   return r ? r->WindowToPixels(p) : p;  // HiDPI: window points are not pixels
 }
 
+// A touch comes as a fraction of the window; a logical screen (a replay's) may
+// have bars beside the picture.
+Vec2 FingerPixels(float x, float y) {
+  World* w = World::CurrentOrNull();
+  RenderModule* r = w ? w->GetModule<RenderModule>() : nullptr;
+  return r ? r->FingerToPixels({x, y}) : Vec2{x * Screen::width(), y * Screen::height()};
+}
+
 }  // namespace
 
 InputModule::InputModule() = default;
@@ -187,7 +195,7 @@ void InputModule::Handle(const SDL_Event& e) {
         finger_ = e.tfinger.fingerId;
       }
       if (!fingerActive_ || e.tfinger.fingerId != finger_) break;
-      Vec2 p{e.tfinger.x * Screen::width(), e.tfinger.y * Screen::height()};
+      Vec2 p = FingerPixels(e.tfinger.x, e.tfinger.y);
       PointerMove(p);
       if (e.type == SDL_FINGERDOWN) PointerDown(p, 0);
       if (e.type == SDL_FINGERUP) {
@@ -230,9 +238,7 @@ void InputModule::Spectate(const SDL_Event& e) {
       if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
         spectator_.taps.push_back(MousePixels(e.button.x, e.button.y));
       break;
-    case SDL_FINGERUP:
-      spectator_.taps.push_back({e.tfinger.x * Screen::width(), e.tfinger.y * Screen::height()});
-      break;
+    case SDL_FINGERUP: spectator_.taps.push_back(FingerPixels(e.tfinger.x, e.tfinger.y)); break;
     case SDL_KEYDOWN:
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
         spectator_.back = true;

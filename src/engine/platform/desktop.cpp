@@ -23,6 +23,8 @@ void RunFrames(std::function<bool()> frame, std::function<void()> done, bool) {
 void Finished(int) {}
 bool HostPacesFrames() { return false; }
 void DataChanged() {}
+
+void BeforeAudioCloses() {}
 bool DataHeldElsewhere() { return false; }
 void SyncDataNow() {}
 void SetPageReport(std::function<std::string()>) {}

@@ -43,6 +43,10 @@ bool HostPacesFrames();
 // A file in the data folder was replaced (any thread). The web copies the folder
 // into IndexedDB within a second; a desktop file system already holds it.
 void DataChanged();
+// Before the sound device closes (a world gives way to the next): SDL's web audio
+// leaves its output node's handler in place when it closes the device, and a
+// buffer the browser has already asked for then calls into the freed device.
+void BeforeAudioCloses();
 
 // `save` runs on the main thread whenever the program may not get another chance:
 // the window or page is hidden, the app goes to the background or is closing.

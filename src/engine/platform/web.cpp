@@ -95,6 +95,14 @@ void DataChanged() {
   });
 }
 
+void BeforeAudioCloses() {
+  MAIN_THREAD_EM_ASM({
+    var sdl = Module['SDL2'];
+    var node = sdl && sdl.audio && sdl.audio.scriptProcessorNode;
+    if (node) node['onaudioprocess'] = function(){};
+  });
+}
+
 bool DataHeldElsewhere() {
   return MAIN_THREAD_EM_ASM_INT({ return Module.tallowOtherCopy ? 1 : 0; }) != 0;
 }

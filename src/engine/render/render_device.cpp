@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -63,9 +64,44 @@ bool RenderModule::Start(std::string* error) {
   if (!options_.headless) return Open(error);
   pixelW_ = options_.width;
   pixelH_ = options_.height;
-  Screen::Set(pixelW_, pixelH_);
-  Screen::SetInsets(platform::SafeAreaInsets());
+  SetScreen();
   return true;
+}
+
+void RenderModule::SetScreen() {
+  if (logical())
+    Screen::Set(options_.logicalWidth, options_.logicalHeight);
+  else
+    Screen::Set(pixelW_, pixelH_);
+  Screen::SetInsets(platform::SafeAreaInsets());
+}
+
+Rect RenderModule::PictureBox() const {
+  const float pw = static_cast<float>(pixelW_), ph = static_cast<float>(pixelH_);
+  if (!logical() || pw <= 0 || ph <= 0) return {0, 0, pw, ph};
+  const float lw = static_cast<float>(options_.logicalWidth), lh = static_cast<float>(options_.logicalHeight);
+  const float scale = std::min(pw / lw, ph / lh);
+  const float w = std::round(lw * scale), h = std::round(lh * scale);
+  return {std::floor((pw - w) / 2), std::floor((ph - h) / 2), w, h};
+}
+
+SDL_Texture* RenderModule::Stage() {
+  if (!logical() || !renderer_) return nullptr;
+  if (!stage_) {
+    stage_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, options_.logicalWidth,
+                               options_.logicalHeight);
+    if (!stage_) {
+      Log(std::string("Render: no picture of the replay's screen size (") + SDL_GetError() + "); it is drawn unscaled");
+      options_.logicalWidth = options_.logicalHeight = 0;
+      SetScreen();
+    }
+  }
+  return stage_;
+}
+
+void RenderModule::DropStage() {
+  if (stage_) SDL_DestroyTexture(stage_);
+  stage_ = nullptr;
 }
 
 RenderModule::Display RenderModule::Release() {
@@ -74,6 +110,7 @@ RenderModule::Display RenderModule::Release() {
   // What was painted with the renderer goes with this module; the renderer stays.
   text_.Stop();
   atlas_.Clear();
+  DropStage();
   d = {window_, renderer_, surface_, videoStarted_, imageStarted_, backend_};
   window_ = nullptr;
   renderer_ = nullptr;
@@ -195,6 +232,7 @@ bool RenderModule::OpenSurfaceRenderer(std::string* error) {
 void RenderModule::Close() {
   text_.Stop();
   atlas_.Clear();
+  DropStage();
   if (renderer_) SDL_DestroyRenderer(renderer_);
   renderer_ = nullptr;
   if (surface_) SDL_FreeSurface(surface_);
@@ -216,8 +254,7 @@ void RenderModule::RefreshPixelSize() {
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
   pixelW_ = w;
   pixelH_ = h;
-  Screen::Set(w, h);
-  Screen::SetInsets(platform::SafeAreaInsets());
+  SetScreen();
 }
 
 void RenderModule::SetWindowSize(int width, int height) {
@@ -226,8 +263,7 @@ void RenderModule::SetWindowSize(int width, int height) {
   if (!renderer_ && options_.headless) {  // not opened yet: it opens at the new size
     pixelW_ = options_.width;
     pixelH_ = options_.height;
-    Screen::Set(pixelW_, pixelH_);
-    Screen::SetInsets(platform::SafeAreaInsets());
+    SetScreen();
     return;
   }
   if (window_) {
@@ -235,6 +271,7 @@ void RenderModule::SetWindowSize(int width, int height) {
   } else if (surface_) {  // a surface cannot grow: make a new one, and a renderer for it
     text_.Stop();
     atlas_.Clear();
+    DropStage();
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     SDL_FreeSurface(surface_);
@@ -255,7 +292,15 @@ Vec2 RenderModule::WindowToPixels(Vec2 p) const {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
   if (ww <= 0 || wh <= 0 || pixelW_ <= 0) return p;
-  return {p.x * pixelW_ / ww, p.y * pixelH_ / wh};
+  return FingerToPixels({p.x / ww, p.y / wh});
+}
+
+Vec2 RenderModule::FingerToPixels(Vec2 f) const {
+  if (!logical()) return {f.x * Screen::width(), f.y * Screen::height()};
+  const Rect box = PictureBox();
+  if (box.w <= 0 || box.h <= 0) return {f.x * Screen::width(), f.y * Screen::height()};
+  return {(f.x * pixelW_ - box.x) * options_.logicalWidth / box.w,
+          (f.y * pixelH_ - box.y) * options_.logicalHeight / box.h};
 }
 
 }  // namespace eng

@@ -79,6 +79,8 @@ void RenderModule::RenderNow() {
 void RenderModule::DrawFrame() {
   stats_ = {};
   RefreshPixelSize();
+  SDL_Texture* stage = Stage();
+  if (stage) SDL_SetRenderTarget(renderer_, stage);
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // where no camera draws
   SDL_RenderClear(renderer_);
@@ -90,6 +92,15 @@ void RenderModule::DrawFrame() {
     inGui_ = true;
     world->CallGui();
     inGui_ = false;
+  }
+  if (stage) {  // the logical screen's picture, scaled into the window with bars beside it
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const Rect b = PictureBox();
+    const SDL_Rect box{static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.w), static_cast<int>(b.h)};
+    SDL_RenderCopy(renderer_, stage, nullptr, &box);
   }
   text_.EndFrame();
   // Sprites nobody holds any more give their textures back now and then.

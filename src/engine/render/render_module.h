@@ -33,6 +33,11 @@ struct RenderOptions {
   std::string title = "Tallowmoor";
   std::string fontPath = kDefaultFontPath;
   std::string boldFontPath = kDefaultBoldFontPath;
+  // The screen the game sees, in pixels, whatever size the window has (0: the
+  // window's own pixels). A replay plays on the screen it was recorded on: its
+  // pointer positions, framing and spawn spots are of that size. The picture is
+  // drawn at this size and scaled into the window, letterboxed.
+  int logicalWidth = 0, logicalHeight = 0;
 };
 
 // A frame read back from the renderer: RGBA bytes, rows from the top.
@@ -116,6 +121,10 @@ class RenderModule : public Module {
   // --- window --------------------------------------------------------------
   void SetWindowSize(int width, int height);    // points; headless: pixels
   Vec2 WindowToPixels(Vec2 windowPoint) const;  // mouse coordinates to screen pixels
+  Vec2 FingerToPixels(Vec2 fraction) const;     // a touch's place (0-1 of the window) to screen pixels
+  bool logical() const { return options_.logicalWidth > 0 && options_.logicalHeight > 0; }
+  // Where the picture lies in the window's pixels (all of it unless the screen is logical).
+  Rect PictureBox() const;
   int pixelWidth() const { return pixelW_; }
   int pixelHeight() const { return pixelH_; }
 
@@ -157,6 +166,9 @@ class RenderModule : public Module {
   bool OpenSurfaceRenderer(std::string* error);
   void Close();
   void RefreshPixelSize();
+  void SetScreen();  // the game's screen: the logical size, else the pixels
+  SDL_Texture* Stage();
+  void DropStage();
   void DrawFrame();
   void DrawWorld(World& world, Camera& camera);
   void DrawSpriteRenderer(const Camera& camera, const SpriteRenderer& s);
@@ -175,6 +187,7 @@ class RenderModule : public Module {
   bool imageStarted_ = false;
   std::string backend_;
   int pixelW_ = 0, pixelH_ = 0;
+  SDL_Texture* stage_ = nullptr;  // a logical screen's picture, before it is scaled into the window
   TextRenderer text_;
   SpriteAtlas atlas_;
   Sprite particleSprite_;

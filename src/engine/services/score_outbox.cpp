@@ -135,6 +135,7 @@ std::string ScoreOutbox::Load(const std::string& dir) {
     r.replay = ok ? std::move(own) : std::string();
     r.withReplay = ok;
   }
+  SweepOrphansLocked();
   bestScore_ = parsed.bestScore;
   best_ = std::move(parsed.best);
   std::string replay;
@@ -148,6 +149,27 @@ std::string ScoreOutbox::Load(const std::string& dir) {
   SaveLocked();
   return "Games: skipped " + std::to_string(parsed.badLines) + " damaged line(s) of the score outbox '" + path + "'" +
          (kept.empty() ? std::string() : " (kept as '" + kept + "')") + ".";
+}
+
+// Recordings no waiting report carries (the game stopped between writing one and
+// its line, or between dropping a line and its file) and half-written ones:
+// only names this class makes, only in its own folder.
+void ScoreOutbox::SweepOrphansLocked() {
+  RemoveFilesNamed(dir_, [this](std::string_view name) {
+    constexpr std::string_view prefix = "report-", suffix = ".rep";
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    const size_t end = name.rfind(suffix);
+    if (end == std::string_view::npos || end < prefix.size()) return false;
+    const std::string_view id = name.substr(prefix.size(), end - prefix.size());
+    if (!IsValidServiceId(id)) return false;
+    const std::string file = OwnReplayFile(std::string(id));
+    if (IsStaleTempOf(name, file)) return true;
+    if (name != file) return false;
+    // Kept only for a report that carries it (a plain one, or one whose file could
+    // not be read, goes without it from now on).
+    return std::none_of(reports_.begin(), reports_.end(),
+                        [&](const PendingReport& r) { return r.id == id && !r.replay.empty(); });
+  });
 }
 
 FileResult ScoreOutbox::SaveLocked() {

@@ -42,6 +42,8 @@ class ScoreOutbox {
 
   // Reads dir/outbox.ini (an empty dir keeps everything in memory). Returns a
   // log line when the file was damaged or unreadable, else "".
+  // Sweeps report-ID.rep files that no waiting report carries (and half-written
+  // ones); nothing else, and nothing when the file could not be read.
   std::string Load(const std::string& dir);
   // Both write the file before returning; a failed write keeps the change in memory.
   // A report with a recording of its own writes that first; on its board (a daily
@@ -74,6 +76,7 @@ class ScoreOutbox {
  private:
   FileResult SaveLocked();
   void DropLocked(std::vector<PendingReport>::iterator it);
+  void SweepOrphansLocked();
   mutable std::mutex mutex_;
   std::string dir_;
   std::vector<PendingReport> reports_;

@@ -323,7 +323,16 @@ FileResult ProbeWritable(const std::string& path) {
   return {};
 }
 
+bool IsStaleTempOf(std::string_view name, std::string_view fileName) {
+  const std::string prefix = std::string(fileName) + kTempMark;
+  return name.substr(0, prefix.size()) == prefix && IsTempSuffix(name.substr(prefix.size()));
+}
+
 void RemoveStaleTemps(const std::string& dir, const std::string& fileName) {
+  RemoveFilesNamed(dir, [&](std::string_view name) { return IsStaleTempOf(name, fileName); });
+}
+
+void RemoveFilesNamed(const std::string& dir, const std::function<bool(std::string_view)>& ours) {
   const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return;
   DIR* folder = ::fdopendir(dirFd);
@@ -331,11 +340,10 @@ void RemoveStaleTemps(const std::string& dir, const std::string& fileName) {
     ::close(dirFd);
     return;
   }
-  const std::string prefix = fileName + kTempMark;
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(folder)) {
     const std::string_view name = entry->d_name;
-    if (name.substr(0, prefix.size()) != prefix || !IsTempSuffix(name.substr(prefix.size()))) continue;
+    if (name == "." || name == ".." || !ours(name)) continue;
     struct stat st {};
     if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     // A folder or anything else under such a name is not ours to remove.

@@ -74,6 +74,12 @@ FileResult ProbeWritable(const std::string& path);
 // removed itself, never what it points to. Call it only while holding the
 // folder's lock, or another instance's save in progress could be removed.
 void RemoveStaleTemps(const std::string& dir, const std::string& fileName);
+// Whether `name` is one of those temporary names of `fileName`.
+bool IsStaleTempOf(std::string_view name, std::string_view fileName);
+// Removes the entries of `dir` itself (no subfolder) whose names `ours` accepts,
+// by the same rules: regular files and symlinks only, a symlink itself, never
+// what it points to. The names come from the folder, never from outside.
+void RemoveFilesNamed(const std::string& dir, const std::function<bool(std::string_view)>& ours);
 
 // An advisory lock (flock) on DIR/data-folder.lock, held while the object lives or
 // until Release: one process at a time writes a data folder.

@@ -197,6 +197,21 @@ bool UIModule::CenterOf(const std::string& name, Vec2* centre) const {
   return true;
 }
 
+// A finger that comes up where it went down has tapped what it pressed, though
+// the button slid from under it meanwhile (a menu easing in: on a slow phone it
+// moves further than a button's half height during one tap). Only where nothing
+// but the button's own panel is hit now: never through an overlay that has
+// opened over it, never onto another button.
+bool UIModule::StillOnItsTap(const Button& pressed, Vec2 down, Vec2 up) const {
+  const float slop = kTapSlop * static_cast<float>(std::min(Screen::width(), Screen::height()));
+  if ((up - down).Length() > slop) return false;
+  UIRect* hit = HitTest(up);
+  if (!hit) return true;
+  for (const GameObject* o = pressed.gameObject()->parent(); o; o = o->parent())
+    if (o == hit->gameObject()) return true;
+  return false;
+}
+
 void UIModule::BeginFrame() {
   InputModule* in = World::Current().GetModule<InputModule>();
   if (!in) return;
@@ -206,11 +221,16 @@ void UIModule::BeginFrame() {
     if (e.button != 0) continue;
     if (e.kind == PointerEvent::Kind::Down) {
       pressed_ = ButtonAt(e.position);
+      pressedAt_ = e.position;
     } else if (e.kind == PointerEvent::Kind::Up) {
       Button* b = ButtonAt(e.position);
       Button* was = pressed_.get();
       pressed_.Reset();
-      if (b && b == was) b->Click();
+      if (b && b == was)
+        b->Click();
+      else if (!b && was && was->interactable && was->isActiveAndEnabled() &&
+               StillOnItsTap(*was, pressedAt_, e.position))
+        was->Click();
     }
   }
 }

@@ -49,7 +49,12 @@ class UIModule : public Module, public ScreenPass {
   bool OrderStillHolds(World& w) const;
   void WorkOutOrder(World& w) const;
 
+  bool StillOnItsTap(const Button& pressed, Vec2 down, Vec2 up) const;
+
+  // How far a finger may travel in a tap, as a share of the screen's shorter side.
+  static constexpr float kTapSlop = 0.03f;
   Ref<Button> pressed_;  // the button the pointer went down on
+  Vec2 pressedAt_;       // and where
   mutable std::vector<Entry> order_;
   mutable uint64_t orderVersion_ = 0;
   mutable bool orderKnown_ = false;

@@ -159,3 +159,51 @@ TEST(ScoreOutboxOwnReplay, AMissingRecordingLeavesThePlainReport) {
   EXPECT_FALSE(box.Pending()[0].withReplay);
   EXPECT_EQ(box.Pending()[0].score, 4);
 }
+
+// A recording whose line never made it to the outbox (the game stopped between
+// the two writes), or whose line went without it, is swept at the next start:
+// only report-ID.rep names (and their half-written temporaries) that no report
+// names, only regular files or links of the outbox's own folder (a link goes,
+// never what it points to), and nothing when the outbox could not be read.
+TEST(ScoreOutboxOwnReplay, OrphanedRecordingsAreSweptAtStartAndNothingElse) {
+  namespace fs = std::filesystem;
+  ScratchDir dir, outside;
+  const std::string d = dir.path() + "/";
+  WriteFile(d + ScoreOutbox::kFile, "report x1 daily-2026-12-26 4 kills=4 own_replay\nreport b2 " + kBoard + " 9\n");
+  const std::string target = outside.path() + "/keep.rep";
+  WriteFile(target, "not the game's");
+  struct Entry {
+    std::string name;
+    bool swept;
+  } entries[] = {
+      {"report-x1.rep", false},  // its report waits
+      {"report-b2.rep", true},   // its report waits without one: a leftover
+      {"report-gone.rep", true},    {"report-x1.rep.tmp-12-3-0badcafe", true},  // half-written
+      {"report-a b.rep", false},                                                // not an id the game makes
+      {"report-x9.rep.bak", false}, {"best-match.rep", false},
+      {"settings.ini", false},      {"notes.rep", false},
+      {"report-link.rep", true},  // a link: itself, not its target
+  };
+  for (const Entry& e : entries)
+    if (e.name != "report-link.rep") WriteFile(d + e.name, "x");
+  fs::create_symlink(target, d + "report-link.rep");
+  fs::create_directory(d + "report-dir.rep");
+  fs::create_directory(d + "sub");
+  WriteFile(d + "sub/report-deep.rep", "x");
+
+  ScoreOutbox box;
+  EXPECT_EQ(box.Load(dir.path()), "");
+  for (const Entry& e : entries) EXPECT_EQ(!fs::exists(fs::symlink_status(d + e.name)), e.swept) << e.name;
+  EXPECT_EQ(ReadFile(target), "not the game's");
+  EXPECT_TRUE(fs::is_directory(d + "report-dir.rep"));
+  EXPECT_TRUE(fs::exists(d + "sub/report-deep.rep"));
+  ASSERT_EQ(box.Pending().size(), 2u);
+
+  // An outbox that cannot be read may name any of them: nothing goes.
+  ScratchDir unread;
+  fs::create_directory(unread.path() + "/" + ScoreOutbox::kFile);
+  WriteFile(unread.path() + "/report-gone.rep", "x");
+  ScoreOutbox other;
+  EXPECT_NE(other.Load(unread.path()), "");
+  EXPECT_TRUE(fs::exists(unread.path() + "/report-gone.rep"));
+}

@@ -101,6 +101,52 @@ INSTANTIATE_TEST_SUITE_P(
                       PressCase{"press and release on nothing", "0 down 640 100\n1 up\n", 0, 0},
                       PressCase{"two taps", "0 down 940 360\n1 up\n3 down 940 360\n4 up\n", 0, 2}));
 
+// A button that slides while the finger is down (a menu easing in): a finger
+// that comes up where it went down taps it; one that travelled, or comes up on
+// an overlay that opened over it or on another button, does not.
+struct SlideCase {
+  const char* what;
+  float finger;    // how far the finger travels between down and up, screen pixels
+  bool overlay;    // an overlay opens over the button while the finger is down
+  bool neighbour;  // another button slides under the finger meanwhile
+  int shop, help;
+};
+void PrintTo(const SlideCase& c, std::ostream* os) { *os << c.what; }
+
+class Slides : public ::testing::TestWithParam<SlideCase> {};
+
+TEST_P(Slides, AStillFingerTapsTheButtonThatSlidFromUnderIt) {
+  const SlideCase& c = GetParam();
+  UiWorld u;
+  // On a panel that catches taps, as the menu's buttons sit on theirs.
+  GameObject* panel = u.world.CreateObject("panel");
+  UIRect* pr = panel->AddComponent<UIRect>();
+  pr->size = {1280, 400};
+  panel->AddComponent<Image>();
+  Button* shop = u.AddButton("shop", {0, 0}, &Menu::Shop, panel);  // 200x80 at the screen centre (640, 360)
+  Button* help = u.AddButton("help", {0, 300}, &Menu::Help, panel);
+  u.Play("0 down 640 390\n", 1);                                           // near the button's lower edge
+  shop->gameObject()->GetComponent<UIRect>()->anchoredPosition = {0, 60};  // slid up: the finger is below it now
+  if (c.neighbour) help->gameObject()->GetComponent<UIRect>()->anchoredPosition = {0, -20};
+  if (c.overlay) {
+    GameObject* overlay = u.world.CreateObject("overlay");
+    UIRect* r = overlay->AddComponent<UIRect>();
+    r->size = {1280, 720};
+    r->sortingOrder = 10;
+    overlay->AddComponent<Image>();
+  }
+  u.Play("0 move " + std::to_string(640 + c.finger) + " 390\n1 up\n", 3);
+  EXPECT_EQ(u.menu->shop, c.shop) << c.what;
+  EXPECT_EQ(u.menu->help, c.help) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Slides,
+                         ::testing::Values(SlideCase{"a still finger", 0, false, false, 1, 0},
+                                           SlideCase{"a finger that trembles a little", 8, false, false, 1, 0},
+                                           SlideCase{"a finger that travelled", 120, false, false, 0, 0},
+                                           SlideCase{"an overlay opened over it", 0, true, false, 0, 0},
+                                           SlideCase{"another button slid under the finger", 0, false, true, 0, 0}));
+
 TEST(Buttons, ALabelOnAButtonPassesItsTapAndAnOverlayBlocks) {
   UiWorld u;
   Button* b = u.AddButton("shop", {0, 0}, &Menu::Shop);
