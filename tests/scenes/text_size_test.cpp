@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/render/text.h"
+#include "engine/services/leaderboard_screen.h"
 #include "engine/ui/ui.h"
 #include "scene_fixture.h"
 
@@ -83,6 +84,21 @@ TEST_F(TextSize, EveryLabelOfTheDuelAndTheShopHasCapitalsOfAtLeast16Mm) {
     Run(0.2f);
     CheckEveryLabel(scene);
   }
+}
+
+// The board over the duel: a full one, every row watchable, the own line and the hint.
+TEST_F(TextSize, TheLeaderboardOverTheDuelHasCapitalsOfAtLeast16Mm) {
+  Load("MainScreen");
+  Run(0.2f);
+  eng::LeaderboardScreen board;
+  std::vector<eng::LeaderboardRow> rows;
+  for (int i = 0; i < eng::LeaderboardScreen::kRows; ++i)
+    rows.push_back({i + 1, "Archer " + std::to_string(1000 + i), 90 - i, i == 3, i == 7, "r" + std::to_string(i)});
+  board.Fill("Signed in as Archer 1003", rows, "You: 4th of 1,204, best 87");
+  board.Show(0);
+  Run(0.2f);
+  ASSERT_TRUE(board.showing());
+  CheckEveryLabel("leaderboard");
 }
 
 }  // namespace

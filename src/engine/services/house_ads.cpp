@@ -109,7 +109,7 @@ class HouseAdClient::Interstitial : public InterstitialAd, public std::enable_sh
 HouseAdClient::HouseAdClient()
     : overlay_("houseAd", Color{0.06f, 0.07f, 0.1f, 0.97f}, [this](GameObject& root) {
         const Color gold{0.96f, 0.78f, 0.32f, 1}, pale{0.85f, 0.87f, 0.9f, 1};
-        badge_ = AddUILabel(root, "houseAdBadge", "Ad", {-560, 320}, {120, 40}, 22, pale);
+        badge_ = AddUILabel(root, "houseAdBadge", "Ad", {-560, 320}, {120, 40}, 24, pale);
         GameObject* card = AddUIChild(root, "houseAdCard", {0, 20}, {760, 420});
         auto* cardImage = card->AddComponent<Image>();
         cardImage->sprite = Art::RoundedBox(760, 420, 18, Color{}, Color{0.96f, 0.78f, 0.32f, 1}, 3);

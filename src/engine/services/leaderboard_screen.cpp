@@ -21,7 +21,7 @@ LeaderboardScreen::LeaderboardScreen()
         image->sprite = Art::RoundedBox(760, 640, 18, Color{}, Color{0.55f, 0.6f, 0.7f, 1}, 2);
         image->color = Color{0.12f, 0.14f, 0.2f, 1};
         title_ = AddUILabel(*card, "leaderboardTitle", "Leaderboard", {0, 270}, {700, 60}, 44, kGold);
-        status_ = Fitted(AddUILabel(*card, "leaderboardStatus", "", {0, 220}, {700, 36}, 22, kPale));
+        status_ = Fitted(AddUILabel(*card, "leaderboardStatus", "", {0, 220}, {700, 36}, 24, kPale));
         rank_.clear();
         name_.clear();
         score_.clear();
@@ -41,7 +41,7 @@ LeaderboardScreen::LeaderboardScreen()
           auto* face = watch->AddComponent<Image>();
           face->sprite = Art::RoundedBox(90, 32, 8, Color{}, kGold, 2);
           face->color = Color{0.2f, 0.24f, 0.34f, 1};
-          Fitted(AddUILabel(*watch, "leaderboardWatchLabel" + n, "Watch", {0, 0}, {84, 30}, 20, kGold));
+          Fitted(AddUILabel(*watch, "leaderboardWatchLabel" + n, "Watch", {0, 0}, {84, 30}, 24, kGold));
           auto* tap = watch->AddComponent<LeaderboardWatchTap>();
           tap->row = row;
           tap->onTap = [this](int r) {
@@ -52,7 +52,7 @@ LeaderboardScreen::LeaderboardScreen()
           watch_.push_back(watch);
         }
         own_ = Fitted(AddUILabel(*card, "leaderboardOwn", "", {0, -240}, {700, 34}, 24, kGold));
-        hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {-110, -285}, {460, 36}, 22, kGold);
+        hint_ = AddUILabel(*card, "leaderboardHint", "Tap to close", {-110, -285}, {460, 36}, 24, kGold);
         // Where the names are, the player's own is changed.
         GameObject* rename = AddUIChild(*card, "leaderboardRename", {250, -283}, {220, 48});
         auto* face = rename->AddComponent<Image>();
