@@ -86,6 +86,17 @@ class VerifiedScores : public ::testing::TestWithParam<std::string> {
     *status = r ? r->status : 0;
     return r ? json::parse(r->body, nullptr, false) : json();
   }
+  // A service that ranks one verified best of a new player `name` (report `id`), then stops.
+  void OneVerifiedBestThenStop(const std::string& name, const std::string& id) {
+    ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
+    auto c = s.Client();
+    Player p = NewPlayer(*c, name);
+    int status = 0;
+    ReportWith(*c, p, summary_["score_best"], id, replay_, &status);
+    ASSERT_EQ(status, 200);
+    ASSERT_EQ(WaitForVerdict(*c, p, id), "verified");
+    server_.reset();
+  }
   std::string WaitForVerdict(httplib::Client& c, const Player& p, const std::string& id) {
     for (int i = 0; i < 1200; ++i) {
       auto r = c.Get((kScores + "/" + id).c_str(), p.Auth());
@@ -642,16 +653,7 @@ TEST_P(VerifiedScores, AVerifiedBestsReplayIsKeptAndServedByAnOpaqueId) {
 // A database from before replays were kept: its verified bests have none to
 // watch, and the next verified best is kept.
 TEST_P(VerifiedScores, ADatabaseFromBeforeKeptReplaysStillServes) {
-  {
-    ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
-    auto c = s.Client();
-    Player p = NewPlayer(*c, "Old");
-    int status = 0;
-    ReportWith(*c, p, summary_["score_best"], "o1", replay_, &status);
-    ASSERT_EQ(status, 200);
-    ASSERT_EQ(WaitForVerdict(*c, p, "o1"), "verified");
-    server_.reset();
-  }
+  ASSERT_NO_FATAL_FAILURE(OneVerifiedBestThenStop("Old", "o1"));
   // What the older service left: no table of kept replays.
   if (GetParam() == "postgresql") {
     const std::string url = Database();
@@ -683,16 +685,7 @@ TEST_P(VerifiedScores, ADatabaseFromBeforeKeptReplaysStillServes) {
 // hourly): the board keeps its entries, which then carry no replay_id, and the
 // replay's id answers 404. Recent days and other boards keep theirs.
 TEST_P(VerifiedScores, KeptReplaysOfOldDailyBoardsGoAfterTheRetention) {
-  {
-    ServerProcess& s = Start(BinaryDir() + "/tallowmoor");
-    auto c = s.Client();
-    Player p = NewPlayer(*c, "Archer");
-    int status = 0;
-    ReportWith(*c, p, summary_["score_best"], "d1", replay_, &status);
-    ASSERT_EQ(status, 200);
-    ASSERT_EQ(WaitForVerdict(*c, p, "d1"), "verified");
-    server_.reset();
-  }
+  ASSERT_NO_FATAL_FAILURE(OneVerifiedBestThenStop("Archer", "d1"));
   // The same verified best on daily boards of earlier days (the service takes a
   // day's reports only around that day: the rows are made as it would have made them).
   const int64_t today = std::time(nullptr);

@@ -9,7 +9,10 @@
 #include "engine/core/world.h"
 #include "engine/input/input_module.h"
 #include "engine/services/local_games.h"
+#include "engine/services/screen_overlay.h"
+#include "engine/storage/settings.h"
 #include "engine/ui/ui_module.h"
+#include "support/service_fixtures.h"
 
 namespace service_test {
 
@@ -45,6 +48,21 @@ struct GameRun {
     Settle();
     return result;
   }
+};
+
+// Settings in a scratch folder and screens drawn as in a window: a player's
+// first run on a device. Put back to memory-only after each test.
+class OnDiskSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    eng::SetHeadless(false);
+    ASSERT_TRUE(eng::Settings::Open(dir.path()));
+  }
+  void TearDown() override {
+    eng::Settings::UseMemoryOnly();
+    eng::SetHeadless(false);
+  }
+  ScratchDir dir;
 };
 
 }  // namespace service_test

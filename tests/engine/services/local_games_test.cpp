@@ -17,18 +17,9 @@ using service_test::ScratchDir;
 
 namespace {
 
-class LocalGamesTest : public ::testing::Test {
+class LocalGamesTest : public service_test::OnDiskSettingsTest {
  protected:
-  void SetUp() override {
-    SetHeadless(false);
-    ASSERT_TRUE(Settings::Open(dir.path()));
-  }
-  void TearDown() override {
-    Settings::UseMemoryOnly();
-    SetHeadless(false);
-  }
   std::string Table() { return ReadFile(dir / LocalGamesClient::kLeaderboardFile); }
-  ScratchDir dir;
 };
 
 }  // namespace

@@ -23,16 +23,8 @@ using service_test::ScratchDir;
 
 namespace {
 
-class NameEntryTest : public ::testing::Test {
+class NameEntryTest : public service_test::OnDiskSettingsTest {
  protected:
-  void SetUp() override {
-    SetHeadless(false);
-    ASSERT_TRUE(Settings::Open(dir.path()));
-  }
-  void TearDown() override {
-    Settings::UseMemoryOnly();
-    SetHeadless(false);
-  }
   // Opens the entry the way a player does: the board, then its button.
   static NameEntry& OpenFromTheBoard(GameRun& run) {
     run.games->ShowLeaderboardUI(kBoard);
@@ -51,7 +43,6 @@ class NameEntryTest : public ::testing::Test {
     }
   }
   std::string Profile() { return ReadFile(dir / LocalGamesClient::kProfileFile); }
-  ScratchDir dir;
 };
 
 }  // namespace
