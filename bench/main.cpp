@@ -111,6 +111,8 @@ class TableReporter : public benchmark::ConsoleReporter {
       Row("headless run / Box2D limit, sim speed", speeds);
       Row("headless run: Box2D's share of a frame", Times(c("of_limit")),
           Verdict(c("of_limit") >= kMinShareOfLimit, ">= 0.85x"));
+    } else if (name == "SinF" || name == "SinCosF" || name == "CosF" || name == "ExpF" || name == "Atan2F") {
+      Row("shared " + name + " / the C library's, per call", Times(c("shared_per_libm")));
     } else if (name == "SceneLoad") {
       Row("scene load \"MainScreen\"", Us(f.timeUs));
     } else if (name == "RenderedFrame") {
