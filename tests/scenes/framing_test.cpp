@@ -80,7 +80,9 @@ TEST_F(Framing, BothArchersAndTheirStandsShowWholeAndTheFiguresFillWideScreens) 
         Run(1.5f);  // the camera has settled on the new bot
         eng::Camera* cam = eng::Camera::main();
         ASSERT_NE(cam, nullptr);
-        if (s.w * 9 == s.h * 16) EXPECT_EQ(cam->zoom, 1.f) << "16:9 keeps the plain view";
+        if (s.w * 9 == s.h * 16) {
+          EXPECT_EQ(cam->zoom, 1.f) << "16:9 keeps the plain view";
+        }
         const float ppu = cam->PixelsPerUnit();
         const float top = s.h * 0.1f;  // the bars' band, with slack
         std::vector<eng::Rect> hud;    // the player's vitals bottom left, the pause button top left

@@ -279,7 +279,9 @@ TEST_F(Hud, PauseButtonShowsDuringTheMatchAndPausesLikeTheBackKey) {
     return a.x > b.x + b.w || b.x > a.x + a.w || a.y > b.y + b.h || b.y > a.y + a.h;
   };
   for (const char* name : {"bestScoreText", "botHealth", "hpBar", "staminaText", "scoreDisplay", "logo"})
-    if (eng::UIRect* other = Rect(name)) EXPECT_TRUE(apart(r, other->ScreenRect())) << name;
+    if (eng::UIRect* other = Rect(name)) {
+      EXPECT_TRUE(apart(r, other->ScreenRect())) << name;
+    }
   auto* zone = static_cast<eng::CircleCollider2D*>(player()->BowScript->DrawStartArea.get());
   const Vec2 c = Screen(zone->gameObject()->position().xy());
   const float zr = Screen(zone->gameObject()->position().xy() + Vec2{zone->radius(), 0}).x - c.x;
@@ -457,7 +459,9 @@ TEST_F(Hud, AHeadShotOrAKillHoldsThePictureATenthOfASecondWhileTheWorldRunsOn) {
     const int heldFrames = static_cast<int>(render.framesHeld() - held0);
     EXPECT_GE(heldFrames, 5) << "80 ms at least";
     EXPECT_LE(heldFrames, 7) << "120 ms at most";
-    if (kill) EXPECT_GT((b->head->position().xy() - head0).Length(), 1e-4f) << "the dying bot falls on meanwhile";
+    if (kill) {
+      EXPECT_GT((b->head->position().xy() - head0).Length(), 1e-4f) << "the dying bot falls on meanwhile";
+    }
   }
 }
 

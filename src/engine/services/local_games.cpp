@@ -318,8 +318,12 @@ void LocalGamesClient::FillScreen(const std::string& board, const std::string& s
   }
   std::vector<LeaderboardRow> rows;
   for (size_t i = 0; i < top.size(); ++i)
-    rows.push_back(
-        {static_cast<int64_t>(i) + 1, top[i].name, top[i].score, signedIn() && top[i].playerId == profile_.id});
+    rows.push_back({static_cast<int64_t>(i) + 1,
+                    top[i].name,
+                    top[i].score,
+                    signedIn() && top[i].playerId == profile_.id,
+                    false,
+                    {}});
   screen_.Fill(line, rows);
 }
 

@@ -456,8 +456,9 @@ TEST(Transform, AKeptWorldPoseFollowsEveryChangeAboveIt) {
     s.run();
     const std::vector<Seen> after = seen();
     for (size_t i = 0; i < before.size(); ++i)
-      if (!same(before[i], after[i]))
+      if (!same(before[i], after[i])) {
         EXPECT_NE(before[i].stamp, after[i].stamp) << s.what << ": " << all[i]->name << " moved, same stamp";
+      }
     if (late && all.size() == 5) all.push_back(late);
     expectWalked(s.what);
   }

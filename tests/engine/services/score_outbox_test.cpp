@@ -68,7 +68,8 @@ TEST(ScoreOutboxCap, AtItsCapTheLowestReportGoesNotTheHighestNorTheNewest) {
   box.Load("");
   // Full, with scores 100..163 in a shuffled order; the lowest, 100, is r0.
   for (size_t i = 0; i < ScoreOutbox::kMaxReports; ++i)
-    ASSERT_TRUE(box.Add({"r" + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 64), {}, false}).Ok());
+    ASSERT_TRUE(
+        box.Add({"r" + std::to_string(i), kBoard, static_cast<int64_t>(100 + (i * 37) % 64), {}, false, {}}).Ok());
   ASSERT_EQ(box.Pending().size(), ScoreOutbox::kMaxReports);
   auto ids = [&] {
     std::set<std::string> out;
@@ -81,7 +82,7 @@ TEST(ScoreOutboxCap, AtItsCapTheLowestReportGoesNotTheHighestNorTheNewest) {
     return out;
   };
   // A high new report: the lowest old one (100) makes room.
-  ASSERT_TRUE(box.Add({"high", kBoard, 500, {}, false}).Ok());
+  ASSERT_TRUE(box.Add({"high", kBoard, 500, {}, false, {}}).Ok());
   EXPECT_EQ(box.Pending().size(), ScoreOutbox::kMaxReports);
   EXPECT_TRUE(ids().count("high"));
   EXPECT_FALSE(ids().count("r0")) << "the lowest report should have gone";
@@ -89,7 +90,7 @@ TEST(ScoreOutboxCap, AtItsCapTheLowestReportGoesNotTheHighestNorTheNewest) {
   EXPECT_EQ(*scores().rbegin(), 500);
   // A new report lower than all: it is the lowest, so it goes, and the rest stay.
   const std::set<std::string> before = ids();
-  ASSERT_TRUE(box.Add({"low", kBoard, 3, {}, false}).Ok());
+  ASSERT_TRUE(box.Add({"low", kBoard, 3, {}, false, {}}).Ok());
   EXPECT_EQ(ids(), before);
 }
 
@@ -120,8 +121,8 @@ TEST(ScoreOutboxOwnReplay, OnlyTheBestOfABoardWaitsWithItsRecordingAcrossAReload
     ScoreOutbox box;
     box.Load(dir.path());
     ASSERT_TRUE(box.Add(Own("d5", day, 5, "run five")).Ok());
-    ASSERT_TRUE(box.Add({"b9", kBoard, 9, {}, false}).Ok());    // the best board keeps its own rules
-    ASSERT_TRUE(box.Add(Own("d3", day, 3, "run three")).Ok());  // below the one waiting: not added
+    ASSERT_TRUE(box.Add({"b9", kBoard, 9, {}, false, {}}).Ok());  // the best board keeps its own rules
+    ASSERT_TRUE(box.Add(Own("d3", day, 3, "run three")).Ok());    // below the one waiting: not added
     ASSERT_TRUE(box.Add(Own("e2", other, 2, "another day")).Ok());
     EXPECT_EQ(Ids(box), (std::set<std::string>{"d5", "b9", "e2"}));
     ASSERT_TRUE(box.Add(Own("d7", day, 7, "run seven")).Ok());  // better: the older one goes, file and all
