@@ -12,7 +12,7 @@
 // after --retry-ms like the game's outbox does, and every verdict awaited: how
 // long the flood took, how many honest runs came back verified, and verdicts/s.
 #include <arpa/inet.h>
-#include <httplib.h>
+#include "common/httplib_quiet_pipe.h"
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>

@@ -1,6 +1,6 @@
 #include "server/service.h"
 
-#include <httplib.h>
+#include "common/httplib_quiet_pipe.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 

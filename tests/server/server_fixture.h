@@ -5,7 +5,7 @@
 // folder (as the user `nobody` when run as root, since postgres refuses root).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
+#include "common/httplib_quiet_pipe.h"
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <pwd.h>

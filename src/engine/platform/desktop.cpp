@@ -1,7 +1,7 @@
 // The desktop side: a plain loop, vsync and the frame pacer hold the rate, files
 // are durable once written, fullscreen is the window's.
 #include <SDL.h>
-#include <httplib.h>
+#include "common/httplib_quiet_pipe.h"
 
 #include <algorithm>
 #include <chrono>
