@@ -5,7 +5,7 @@
 // portrait shows the hint, and with the network gone a reload still starts the game
 // from the service worker; then a whole match on a 20:9 phone against a real games
 // service (phoneMatchAgainstService). A screenshot per step lands in build/web-test/.
-//   node tests/web/browser_test.js [--only phone-match]   (through tests/web/run.sh)
+//   node tests/web/browser_test.js [--only phone-match|daily]   (through tests/web/run.sh)
 'use strict';
 const { spawn } = require('child_process');
 const fs = require('fs');
@@ -17,8 +17,15 @@ const ROOT = path.resolve(__dirname, '../..');
 const OUT = path.join(ROOT, 'build/web-test');
 const DATA = '/libsdl/Tallowmoor/Tallowmoor';  // SDL's per-user folder on the web
 const LANDSCAPE = { width: 851, height: 393, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true };
-const PORTRAIT = { ...LANDSCAPE, width: 393, height: 851, isLandscape: false };
-// `--only phone-match` runs only the phone match against the service (a quicker check).
+// SwiftShader draws every device pixel on the CPU: at 3x a frame is 3 M pixels and a
+// 2-core machine draws about 4 of them a second, at 1x about 25. The checks that are
+// about device pixels run at the phone's own ratio; the long steps after them (the
+// second tab, the offline reloads, watching a run, the match to its end), which count
+// frames, taps and touches, run at 1x so they take seconds instead of minutes.
+const LANDSCAPE_1X = { ...LANDSCAPE, deviceScaleFactor: 1 };
+const PORTRAIT = { ...LANDSCAPE_1X, width: 393, height: 851, isLandscape: false };
+// `--only phone-match` runs only the phone match against the service, `--only daily` only
+// the daily duel and its watching (quicker checks).
 const ONLY = (() => {
   const i = process.argv.indexOf('--only');
   return i > 0 ? process.argv[i + 1] : '';
@@ -125,6 +132,38 @@ async function touchSeen(cdp, type, points) {
   await frames(page, 2, `the game draws on after a ${type}`);
 }
 
+// The canvas's backing size in device pixels.
+async function canvasPixels(page) {
+  return page.evaluate(() => { const c = document.getElementById('canvas'); return { w: c.width, h: c.height }; });
+}
+
+// Turns the page to `viewport` (another device pixel ratio, same CSS size) while the
+// game runs. DevTools' override changes the ratio without the resize event a browser
+// sends when it moves to another screen, so the page gets that event; the game then
+// backs its canvas anew. Checked: a canvas left at the old size would keep the old cost.
+async function changeRatio(page, viewport, what) {
+  await page.setViewport(viewport);
+  await page.evaluate(() => window.dispatchEvent(new Event('resize')));
+  const want = { w: Math.round(viewport.width * viewport.deviceScaleFactor), h: Math.round(viewport.height * viewport.deviceScaleFactor) };
+  const ok = await waitFor(page, (w) => {
+    const c = document.getElementById('canvas');
+    return Math.abs(c.width - w.w) <= 1 && Math.abs(c.height - w.h) <= 1;
+  }, want, TIMEOUT, `${what}: the canvas is backed at ${want.w}x${want.h}`);
+  if (!ok) return false;
+  await frames(page, 3);
+  const got = await canvasPixels(page);
+  return check(true, `${what}: the canvas is backed anew at ${got.w}x${got.h} (${viewport.deviceScaleFactor}x) and the game draws on`);
+}
+
+// How long each part of the test took (printed at the end).
+const took = [];
+let partFrom = Date.now();
+function part(name) {
+  const now = Date.now();
+  took.push(`${name} ${Math.round((now - partFrom) / 1000)} s`);
+  partFrom = now;
+}
+
 // A finger down for a couple of frames, then up.
 async function tap(cdp, at) {
   await touchSeen(cdp, 'touchStart', [at]);
@@ -223,9 +262,17 @@ async function openDayBoard(page, cdp, from) {
 async function watchTheBest(page, entry, day) {
   const lines = [];
   page.on('console', (m) => lines.push(m.text()));
+  // The run was recorded on this canvas at 3x; it is watched at 1x, so in a canvas a
+  // third the size (a replay plays on its recorded screen in any window), and its
+  // frames, one per recorded frame, come about six times as fast on a slow machine.
+  const recorded = await canvasPixels(page);
+  await page.setViewport(LANDSCAPE_1X);
   await page.evaluateOnNewDocument(() => { window.tallowArguments = []; });
   await page.reload({ waitUntil: 'load' });
   if (!(await gameUp(page, 'the game starts again to watch the best daily run'))) return;
+  const watching = await canvasPixels(page);
+  check(watching.w < recorded.w && watching.h < recorded.h, `the run is watched in a canvas of another size ` +
+    `(${watching.w}x${watching.h}) than it was recorded in (${recorded.w}x${recorded.h})`);
   const cdp = await session(page);
   let watch = await openDayBoard(page, cdp, ['dailyButton', 'leaderboardButton']);
   await shot(page, 'daily-3-board.png');
@@ -352,7 +399,9 @@ async function dailyAgainstService(browser) {
       (why ? ` (service: ${why})` : ''))) {
       results.dailyScore = verified.entries[0].score;
       check(verified.entries[0].score > 0, `the verified daily score is ${verified.entries[0].score}`);
+      part('daily duel: played and verified (3x)');
       await watchTheBest(page, verified.entries[0], day);
+      part('daily duel: watching (1x)');
     }
     // Worlds and runs give way to each other here (the daily duel, each watch): none
     // of it may leave the page calling into what has gone (a sound device's handler).
@@ -552,6 +601,10 @@ async function phoneMatchAgainstService(browser) {
       }
     }
     await safeAreaMovesTheHud(page, cdp);
+    part('phone match: first shot, pause, safe area (2.625x)');
+    // The rest is the match played out shot by shot: frames, touches and the game's own
+    // boxes (as fractions of the view), none of it about device pixels, so at 1x.
+    await changeRatio(page, { ...PHONE, deviceScaleFactor: 1 }, 'the phone at 1x for the rest of the match');
 
     // 3. The match to its end: the player shoots by drags (aiming a little higher each
     // time) until the bot wins. The card shows for about a second before the reload,
@@ -779,6 +832,11 @@ async function main() {
   try { flow: {
     if (ONLY === 'phone-match') {
       await phoneMatchAgainstService(browser);
+      part('phone match: the match to its end, board, name entry (1x)');
+      break flow;
+    }
+    if (ONLY === 'daily') {
+      await dailyAgainstService(browser);
       break flow;
     }
     // --- first visit --------------------------------------------------------------
@@ -850,15 +908,15 @@ async function main() {
     // Only that the browser keeps calling frames (a blocking loop would freeze at 0);
     // the rate itself depends on the machine and is reported, not judged.
     check(results.fps >= 2, `frames keep coming (${results.fps} fps)`);
-    // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the CPU.
-    await page.setViewport({ ...LANDSCAPE, deviceScaleFactor: 1 });
-    await frames(page, 3);
+    // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the
+    // CPU. The rest of this page's steps (and the other tabs') stay at 1x: none of them
+    // is about device pixels (touches reach the game as fractions of the canvas), and
+    // the phone match below taps and drags at its phone's own 2.625.
+    await changeRatio(page, LANDSCAPE_1X, 'at 1x');
     const g0 = await page.evaluate(() => Module.tallowFrames);
     await sleep(3000);
     const g1 = await page.evaluate(() => Module.tallowFrames);
     results.fpsAt1x = Math.round(((g1 - g0) / 3) * 10) / 10;
-    await page.setViewport(LANDSCAPE);
-    await frames(page, 3);
 
     // --- menu taps --------------------------------------------------------------
     results.audioBeforeTouch = await page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none');
@@ -947,6 +1005,7 @@ async function main() {
     await page.evaluate(() => { window.tallowArguments = undefined; });
     await page.close();  // the tab goes away with no goodbye beyond pagehide
     const page2 = await browser.newPage();
+    await page2.setViewport(LANDSCAPE_1X);
     page2.on('console', (m) => {
       log.push(`${m.type()}: ${m.text()}`);
       if (m.type() === 'error') errors.push(m.text());
@@ -962,6 +1021,7 @@ async function main() {
     // --- a second tab --------------------------------------------------------------
     // It plays from the saved progress but never writes it back over the first tab's.
     const page3 = await browser.newPage();
+    await page3.setViewport(LANDSCAPE_1X);
     const tabLog = [];
     page3.on('console', (m) => tabLog.push(m.text()));
     await page3.goto(server.url, { waitUntil: 'load' });
@@ -969,12 +1029,13 @@ async function main() {
       check(await page3.evaluate(() => Module.tallowOtherCopy === true), 'the second tab knows the first one holds the progress');
       check(tabLog.some((t) => t.includes('another copy of the game')), 'it says so in one line');
       check(((await report(page3)).coins || 0) === kept, 'it shows the saved coins');
-      const s3 = await locate(page3, 'soundButton');
-      const sound3 = setting(await settingsText(page3), 'soundOnOff');
+      // The menu slides in after a load: a tap where the button was a frame ago misses it.
+      const s3 = await settled(page3, 'soundButton');
       if (s3) await tap(await session(page3), s3);
-      // The tab saves the change in memory; a write-back would follow within the page's
-      // 250 ms burst window, so that window is waited out several times over.
-      await until(async () => setting(await settingsText(page3), 'soundOnOff') !== sound3);
+      // The tab keeps the change in memory only (no file of the folder is written while
+      // another copy holds it, so there is nothing to read back here; the tap has been
+      // drawn). A write-back would follow within the page's 250 ms burst window, so that
+      // window is waited out several times over.
       await sleep(1000);
       check(await page3.evaluate(() => Module.tallowSyncs === 0), 'and writes nothing back');
       await shot(page3, '08-second-tab.png');
@@ -985,7 +1046,7 @@ async function main() {
     // One line says so and the game plays from memory.
     const privateCtx = await browser.createBrowserContext();
     const page4 = await privateCtx.newPage();
-    await page4.setViewport(LANDSCAPE);
+    await page4.setViewport(LANDSCAPE_1X);
     const privateLog = [], privateErrors = [];
     page4.on('console', (m) => { privateLog.push(`${m.type()}: ${m.text()}`); if (m.type() === 'error') privateErrors.push(m.text()); });
     page4.on('pageerror', (e) => privateErrors.push(e.message));
@@ -1011,7 +1072,7 @@ async function main() {
     await shot(page2, '09-portrait.png');
     check(await page2.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none'),
       'portrait shows the "turn your phone" hint');
-    await page2.setViewport(LANDSCAPE);
+    await page2.setViewport(LANDSCAPE_1X);
     await frames(page2, 3);
 
     // --- a new build is served ------------------------------------------------------
@@ -1083,8 +1144,10 @@ async function main() {
       check(await page2.evaluate((f) => Module.tallowFrames === f, last), 'no frame runs after the quit');
     }
     check(errors.length === 0, 'no console error at all' + (errors.length ? ': ' + errors.join(' | ') : ''));
+    part('first visit to the quit');
     await dailyAgainstService(browser);
     await phoneMatchAgainstService(browser);
+    part('phone match: the match to its end, board, name entry (1x)');
   } } catch (e) {
     check(false, 'the test ran to its end: ' + e.message);
   } finally {
@@ -1094,6 +1157,7 @@ async function main() {
     server.child.kill();
     fs.rmSync(profile, { recursive: true, force: true });
   }
+  console.log(`browser test: took ${took.join(', ')}`);
   console.log(`browser test: first frame ${results.firstFrameMs} ms after navigation, ${results.fps} fps ` +
     `(${results.fpsAt1x} fps at 1x); ` +
     `screenshots in ${path.relative(ROOT, OUT)}/`);
