@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -222,9 +223,12 @@ TEST(ReplayRun, ARunRecordedOnOneScreenSizeReplaysTheSameInAnother) {
   NEED_PROGRAM("tallowmoor");
   testsupport::ScratchDir dir;
   const std::string tm = launch::Program();
-  launch::Result rec = launch::Run(tm, "--headless --autoplay --frames 3000 --seed 3 --size 1600x720 --record " +
+  // 900 frames (15 s: the window case plays them at the recorded pace) hold 3 kills,
+  // so pointer positions that land elsewhere change the kills and the fingerprint.
+  launch::Result rec = launch::Run(tm, "--headless --autoplay --frames 900 --seed 3 --size 1600x720 --record " +
                                            (dir / "wide.rep") + " --summary -");
   ASSERT_EQ(rec.status, 0) << rec.err;
+  ASSERT_GE(std::atoi(Field(rec.out, "kills").c_str()), 2) << "the recorded run has kills to compare: " << rec.out;
   const bool window = std::system("command -v xvfb-run > /dev/null 2>&1") == 0;
   struct Case {
     const char* what;
