@@ -36,9 +36,9 @@ void SpritesUnder(eng::GameObject* o, std::vector<eng::Ref<eng::SpriteRenderer>>
 
 BotStats* BotHud::FindCurrent(eng::World& world) {
   BotStats* found = nullptr;
-  // Every frame, twice: no copy of the object list.
-  world.ForEachObject([&](eng::GameObject* o) {
-    if (o->parent() || o->name != Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
+  // Every frame, twice: the roots only (a bot is a root), from the world's kept list.
+  world.ForEachRoot([&](eng::GameObject* o) {
+    if (o->name != Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
     if (auto* s = o->GetComponent<BotStats>(); s && !s->deadBool && !s->palsyBool) found = s;
   });
   return found;
