@@ -24,8 +24,8 @@ float FrameSeconds(const eng::World& w) {
 game::BotStats* Target(const eng::World& w) {
   game::BotStats* best = nullptr;
   float bestX = 1e9f;
-  w.ForEachObject([&](eng::GameObject* o) {
-    if (o->parent() || o->name != game::Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
+  w.ForEachRoot([&](eng::GameObject* o) {
+    if (o->name != game::Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
     auto* s = o->GetComponent<game::BotStats>();
     eng::GameObject* head = s ? s->head.get() : nullptr;
     if (!head || s->deadBool || s->palsyBool) return;

@@ -268,6 +268,18 @@ GameObject* World::Find(const std::string& name) const {
   return nullptr;
 }
 
+// Objects are made, destroyed and given another parent only with a structure
+// change, so the list made at the last change is still the one.
+const std::vector<GameObject*>& World::Roots() const {
+  if (rootsKnown_ && rootsVersion_ == structureVersion_) return roots_;
+  roots_.clear();
+  for (const auto& o : objects_)
+    if (!o->parent_) roots_.push_back(o.get());
+  rootsVersion_ = structureVersion_;
+  rootsKnown_ = true;
+  return roots_;
+}
+
 std::vector<GameObject*> World::Objects() const {
   std::vector<GameObject*> out;
   out.reserve(objects_.size());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -75,6 +76,15 @@ class World {
   template <class Fn>
   void ForEachObject(Fn&& fn) const {
     for (const auto& o : objects_) fn(o.get());
+  }
+  // The objects with no parent, in creation order (ForEachObject's order), from a
+  // list kept while the structure holds still: fn must not change the structure.
+  template <class Fn>
+  void ForEachRoot(Fn&& fn) const {
+    const std::vector<GameObject*>& roots = Roots();
+    [[maybe_unused]] const uint64_t before = structureVersion_;
+    for (GameObject* o : roots) fn(o);
+    assert(structureVersion_ == before && "ForEachRoot's fn changed the tree it walks");
   }
   size_t ObjectCount() const { return objects_.size(); }
   size_t ComponentCount() const { return order_.size(); }
@@ -178,6 +188,10 @@ class World {
   uint64_t invokeSeq_ = 0;
   uint64_t objectsMade_ = 0, componentsAttached_ = 0;  // creation and attachment indices
   uint64_t structureVersion_ = 0;
+  const std::vector<GameObject*>& Roots() const;
+  mutable std::vector<GameObject*> roots_;  // ForEachRoot's list, made at rootsVersion_
+  mutable uint64_t rootsVersion_ = 0;
+  mutable bool rootsKnown_ = false;
   int building_ = 0;  // > 0 while a scene builder or a clone is being put together
   std::map<std::string, SceneBuilder> builders_;
   std::string requestedScene_;

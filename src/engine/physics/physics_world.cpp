@@ -150,8 +150,12 @@ void PhysicsWorld::Remove(Joint2D* j) { edits_ += std::erase(joints_, j->handle(
 
 void PhysicsWorld::Remove(Collider2D* c) {
   edits_ += std::erase(colliders_, c->handle()) > 0;
-  uint64_t k = PackHandle(c->handle());
-  std::erase_if(ignored_, [k](const auto& p) { return p.first == k || p.second == k; });
+  const uint64_t k = PackHandle(c->handle());
+  auto it = ignored_.find(k);
+  if (it == ignored_.end()) return;
+  const std::vector<uint64_t> partners = std::move(it->second);
+  ignored_.erase(it);
+  for (uint64_t p : partners) Unlist(p, k);
 }
 
 void PhysicsWorld::DestroyBody(b2Body* body) {
@@ -226,17 +230,30 @@ void PhysicsWorld::ClaimColliders(Rigidbody2D* rb) {
 bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) const {
   if (!settings_->Collide(a->GetFilterData().categoryBits, b->GetFilterData().categoryBits)) return false;
   if (ignored_.empty()) return true;
-  uint64_t ka = a->GetUserData().pointer, kb = b->GetUserData().pointer;
-  return ignored_.count({std::min(ka, kb), std::max(ka, kb)}) == 0;
+  auto it = ignored_.find(a->GetUserData().pointer);
+  if (it == ignored_.end()) return true;
+  const uint64_t kb = b->GetUserData().pointer;
+  return std::find(it->second.begin(), it->second.end(), kb) == it->second.end();
+}
+
+void PhysicsWorld::Unlist(uint64_t from, uint64_t partner) {
+  auto it = ignored_.find(from);
+  if (it == ignored_.end()) return;
+  std::erase(it->second, partner);
+  if (it->second.empty()) ignored_.erase(it);
 }
 
 void PhysicsWorld::SetIgnored(Collider2D* a, Collider2D* b, bool ignore) {
-  uint64_t ka = PackHandle(a->handle()), kb = PackHandle(b->handle());
-  std::pair<uint64_t, uint64_t> key{std::min(ka, kb), std::max(ka, kb)};
-  if (ignore)
-    ignored_.insert(key);
-  else
-    ignored_.erase(key);
+  const uint64_t ka = PackHandle(a->handle()), kb = PackHandle(b->handle());
+  if (ignore) {
+    for (auto [from, partner] : {std::pair{ka, kb}, std::pair{kb, ka}}) {
+      std::vector<uint64_t>& list = ignored_[from];
+      if (std::find(list.begin(), list.end(), partner) == list.end()) list.push_back(partner);
+    }
+  } else {
+    Unlist(ka, kb);
+    Unlist(kb, ka);
+  }
   if (a->fixture_) a->fixture_->Refilter();
   if (b->fixture_) b->fixture_->Refilter();
 }

@@ -5,7 +5,7 @@
 // contact callbacks recorded during the step.
 #include <cstdint>
 #include <memory>
-#include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,6 +80,7 @@ class PhysicsWorld : public Module {
   void FinishMoves(const std::vector<Rigidbody2D*>& bodies);
   void WritePoses(const std::vector<Rigidbody2D*>& bodies);
   void BreakJoints();
+  void Unlist(uint64_t from, uint64_t partner);  // takes `partner` off `from`'s ignore list
   // The live components of `list` into `out` (dead handles leave the list).
   template <class T>
   std::vector<T*>& Live(std::vector<Handle>& list, std::vector<T*>& out);
@@ -116,10 +117,13 @@ class PhysicsWorld : public Module {
   std::vector<b2Body*> graveBodies_;  // destroyed while the world was locked
   std::vector<b2Fixture*> graveFixtures_;
   std::vector<b2Joint*> graveJoints_;
-  b2Body* dyingBody_ = nullptr;                      // body being destroyed: its own joints are not "broken"
-  std::vector<Handle> released_;                     // colliders whose body went away under them
-  std::set<std::pair<uint64_t, uint64_t>> ignored_;  // collider pairs kept apart
-  uint32_t serial_ = 0;                              // world serial of every handle packed here
+  b2Body* dyingBody_ = nullptr;   // body being destroyed: its own joints are not "broken"
+  std::vector<Handle> released_;  // colliders whose body went away under them
+  // Collider pairs kept apart, listed under both: a collider's own list is all a
+  // pair check or its removal reads (a figure's parts ignore each other, so a walk
+  // over every pair at each removal was most of destroying an arrow).
+  std::unordered_map<uint64_t, std::vector<uint64_t>> ignored_;
+  uint32_t serial_ = 0;  // world serial of every handle packed here
   uint32_t matrixVersion_ = 0;
   float invDt_ = 0;
   uint64_t steps_ = 0;

@@ -1,5 +1,6 @@
 #include "game/player/player_stats.h"
 
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -53,7 +54,15 @@ void PlayerStats::OnStart() { hpStart = hp; }
 
 void PlayerStats::OnFrame() {
   stamina = eng::Clamp(stamina + staminaRe * eng::Time::delta(), 0.f, staminaMax);
-  if (auto* label = staminaUIText.get()) label->text = FormatN0(stamina) + " arrows";
+  if (auto* label = staminaUIText.get()) {
+    // Formatted only when the whole number changes: a few times a second, not every frame.
+    const double whole = std::round(static_cast<double>(stamina));
+    if (!(whole == staminaWhole_)) {
+      staminaText_ = FormatN0(stamina) + " arrows";
+      staminaWhole_ = whole;
+    }
+    if (label->text != staminaText_) label->text = staminaText_;
+  }
 
   if (bestToPost >= 0) PostBest();  // set by a game over in an earlier frame
 

@@ -1,7 +1,9 @@
 #pragma once
 // The player's hit points and stamina, the shop upgrades applied to the figure,
 // and the one-time game over when the player falls.
+#include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "engine/core/world.h"
 #include "engine/physics/physics.h"
@@ -59,6 +61,9 @@ class PlayerStats : public eng::Behaviour<PlayerStats> {
   int64_t bestToPost = -1;  // the best score for the leaderboard, posted the frame after the game over
 
  private:
+  // The stamina label's text for the whole number it shows (FormatN0 reads no more).
+  double staminaWhole_ = std::nan("");
+  std::string staminaText_;
   void GameOver();
   void PostBest();
   void HangArmsOnChest();

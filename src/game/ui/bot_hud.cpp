@@ -36,9 +36,9 @@ void SpritesUnder(eng::GameObject* o, std::vector<eng::Ref<eng::SpriteRenderer>>
 
 BotStats* BotHud::FindCurrent(eng::World& world) {
   BotStats* found = nullptr;
-  // Every frame, twice: no copy of the object list.
-  world.ForEachObject([&](eng::GameObject* o) {
-    if (o->parent() || o->name != Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
+  // Every frame, twice: the roots only (a bot is a root), from the world's kept list.
+  world.ForEachRoot([&](eng::GameObject* o) {
+    if (o->name != Names::kBot || !o->activeInHierarchy() || o->destroyPending()) return;
     if (auto* s = o->GetComponent<BotStats>(); s && !s->deadBool && !s->palsyBool) found = s;
   });
   return found;
@@ -74,6 +74,7 @@ void BotHud::OnStart() {
 void BotHud::Track(BotStats* bot) {
   current = bot;
   knownHeadFlashes.clear();
+  flashesLookedAt_ = nullptr;
   lastHp = bot ? bot->hp : 0;
   if (!bot) return;
   if (auto* head = bot->head.get()) NewHeadFlash(head);  // flashes it came with are old news
@@ -93,6 +94,13 @@ void BotHud::Track(BotStats* bot) {
 }
 
 bool BotHud::NewHeadFlash(eng::GameObject* head) {
+  // A flash is a component: none comes or goes without a change of the world's
+  // structure, so with the structure as at the last look at this head the list
+  // is the one known.
+  const uint64_t structure = head->world().structureVersion();
+  if (flashesLookedAt_ == head && flashesStructure_ == structure) return false;
+  flashesLookedAt_ = head;
+  flashesStructure_ = structure;
   bool fresh = false;
   std::vector<eng::Ref<BodyHitColor>> now;
   for (const auto& c : head->components())

@@ -5,6 +5,7 @@
 // kill, a hit-stop (the picture holds a tenth of a second) at both, and the successor fading in over a puff of dust instead of popping up.
 // All of it is presentation: the camera's jolt moves only the picture, so runs
 // with the same seed stay the same.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/world.h"
@@ -74,6 +75,10 @@ class BotHud : public eng::Behaviour<BotHud> {
   eng::Vec2 popAt, calloutAt;  // reference pixels from the canvas's bottom left
 
  private:
+  // The head and the world's structure version at the last look at its flashes
+  // (knownHeadFlashes holds what it found); a pointer used only for comparison.
+  const eng::GameObject* flashesLookedAt_ = nullptr;
+  uint64_t flashesStructure_ = 0;
   void Track(BotStats* bot);
   void Shake(float amplitude, float seconds);
   void HitStop();

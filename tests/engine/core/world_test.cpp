@@ -526,3 +526,61 @@ TEST(World, ALinkKeptPastItsWorldNeverResolvesInTheNextOne) {
   second.CreateObject("new");  // same slot and generation as the old object
   EXPECT_FALSE(stale);
 }
+
+namespace {
+
+// ForEachRoot reads a kept list: after every kind of change to the tree it must
+// still give exactly the parentless objects of ForEachObject, in the same order.
+TEST(World, RootsFollowEveryChangeOfTheTree) {
+  World w;
+  w.RegisterScene("fresh", [](World& world) {
+    GameObject* r = world.CreateObject("scene root");
+    world.CreateObject("scene child", r);
+  });
+  GameObject* a = w.CreateObject("a");
+  GameObject* b = w.CreateObject("b");
+  GameObject* c = w.CreateObject("c", a);
+  GameObject* tmpl = w.CreateObject("template");
+  w.CreateObject("template child", tmpl);
+  auto names = [](const std::vector<GameObject*>& list) {
+    std::vector<std::string> out;
+    for (GameObject* o : list) out.push_back(o->name);
+    return out;
+  };
+  auto check = [&](const char* after) {
+    std::vector<GameObject*> want, got;
+    w.ForEachObject([&](GameObject* o) {
+      if (!o->parent()) want.push_back(o);
+    });
+    w.ForEachRoot([&](GameObject* o) { got.push_back(o); });
+    EXPECT_EQ(names(got), names(want)) << "after " << after;
+    EXPECT_EQ(got, want) << "after " << after;
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> run;
+  };
+  const std::vector<Change> changes = {
+      {"the start", [] {}},
+      {"a new root", [&] { w.CreateObject("d"); }},
+      {"a new child", [&] { w.CreateObject("e", b); }},
+      {"a child made a root", [&] { c->SetParent(nullptr); }},
+      {"a root put under another", [&] { b->SetParent(c); }},
+      {"a root deactivated", [&] { a->SetActive(false); }},
+      {"a root destroyed, before the frame ends", [&] { w.Destroy(a); }},
+      {"the frame's end", [&] { w.Frame(kFrame); }},
+      {"a clone of a tree",
+       [&] {
+         w.Instantiate(tmpl, {1, 2, 0}, 0);
+       }},
+      {"a clone's root put under another", [&] { w.Instantiate(tmpl, {}, 0)->SetParent(tmpl); }},
+      {"a scene load", [&] { w.LoadSceneNow("fresh"); }},
+      {"after the load, a new root", [&] { w.CreateObject("late"); }},
+  };
+  for (const Change& change : changes) {
+    change.run();
+    check(change.name);
+  }
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // Contact callbacks: collision begin on both sides once, trigger stay every step,
 // trigger exit however the overlap ends, and the layer matrix.
+#include <functional>
+
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -191,6 +193,86 @@ TEST_F(PhysicsTest, IgnoredPairPassesWhileOthersStillCollide) {
   Run(1.5f);
   EXPECT_LT(a->position().y, -2.f);
   EXPECT_NEAR(b->position().y, 0.5f, 0.05f);
+}
+
+// Two boxes over two blocks, and a third collider that only takes part in ignore
+// lists; each case changes the lists, then the boxes fall: which ones pass?
+TEST_F(PhysicsTest, IgnoreListsFollowEveryChange) {
+  struct Case {
+    const char* name;
+    std::function<void(Collider2D* a, Collider2D* b, Collider2D* left, Collider2D* right, Collider2D* other)> change;
+    bool aPasses, bPasses;
+  };
+  const std::vector<Case> cases = {
+      {"one pair", [](auto a, auto, auto l, auto, auto) { Physics2D::IgnoreCollision(a, l); }, true, false},
+      {"named the other way round", [](auto a, auto, auto l, auto, auto) { Physics2D::IgnoreCollision(l, a); }, true,
+       false},
+      {"ignored, then not",
+       [](auto a, auto, auto l, auto, auto) {
+         Physics2D::IgnoreCollision(a, l);
+         Physics2D::IgnoreCollision(l, a, false);
+       },
+       false, false},
+      {"another pair of the same collider undone",
+       [](auto a, auto, auto l, auto r, auto) {
+         Physics2D::IgnoreCollision(a, l);
+         Physics2D::IgnoreCollision(a, r);
+         Physics2D::IgnoreCollision(a, r, false);
+       },
+       true, false},
+      {"a partner of the block removed",
+       [](auto a, auto, auto l, auto, auto other) {
+         Physics2D::IgnoreCollision(other, l);
+         Physics2D::IgnoreCollision(a, l);
+         Physics2D::IgnoreCollision(other, a);
+         Destroy(other);
+       },
+       true, false},
+      {"each box its own block, one undone",
+       [](auto a, auto b, auto l, auto r, auto) {
+         Physics2D::IgnoreCollision(a, l);
+         Physics2D::IgnoreCollision(b, r);
+         Physics2D::IgnoreCollision(r, b, false);
+       },
+       true, false},
+      {"the same pair twice, undone once",
+       [](auto a, auto, auto l, auto, auto) {
+         Physics2D::IgnoreCollision(a, l);
+         Physics2D::IgnoreCollision(l, a);
+         Physics2D::IgnoreCollision(a, l, false);
+       },
+       false, false},
+  };
+  // All cases in one world, far apart, so every change meets the others' lists.
+  struct Scene {
+    GameObject *a, *b;
+  };
+  std::vector<Scene> scenes;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const float x = 30.f * static_cast<float>(i);
+    GameObject* left = Block("left", {x - 3, -0.5f}, {4, 1});
+    GameObject* right = Block("right", {x + 3, -0.5f}, {4, 1});
+    GameObject* other = Block("other", {x, -20}, {1, 1});
+    GameObject* a = Box("a", {x - 3, 2}, {1, 1});
+    GameObject* b = Box("b", {x + 3, 2}, {1, 1});
+    cases[i].change(a->GetComponent<BoxCollider2D>(), b->GetComponent<BoxCollider2D>(),
+                    left->GetComponent<BoxCollider2D>(), right->GetComponent<BoxCollider2D>(),
+                    other->GetComponent<BoxCollider2D>());
+    scenes.push_back({a, b});
+  }
+  Run(1.5f);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const float ay = scenes[i].a->position().y, by = scenes[i].b->position().y;
+    if (cases[i].aPasses)
+      EXPECT_LT(ay, -2.f);
+    else
+      EXPECT_NEAR(ay, 0.5f, 0.05f);
+    if (cases[i].bPasses)
+      EXPECT_LT(by, -2.f);
+    else
+      EXPECT_NEAR(by, 0.5f, 0.05f);
+  }
 }
 
 }  // namespace

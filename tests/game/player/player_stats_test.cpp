@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,30 @@ TEST(PlayerVitals, StaminaLabelRoundsToWholeArrows) {
     s.r.stats->stamina = stamina;
     s.Frames(1);
     EXPECT_EQ(s.r.label->text, text) << stamina;
+  }
+}
+
+// The label is written from a kept text: it must still follow every change of the
+// number and put back a text something else wrote over it.
+TEST(PlayerVitals, StaminaLabelFollowsTheNumberAndItsLabel) {
+  eng::Settings::UseMemoryOnly();
+  DuelScene s;
+  s.r.stats->staminaRe = 0;
+  s.r.stats->staminaMax = 5000;
+  struct Step {
+    float stamina;
+    const char* overwrite;  // written into the label before the frame, or null
+    const char* text;
+  };
+  const float nan = std::nanf("");
+  for (const Step& step :
+       {Step{2.5f, nullptr, "3 arrows"}, Step{2.6f, nullptr, "3 arrows"}, Step{2.6f, "someone else's", "3 arrows"},
+        Step{3.5f, nullptr, "4 arrows"}, Step{-0.4f, nullptr, "0 arrows"}, Step{0.4f, "", "0 arrows"},
+        Step{nan, nullptr, "NaN arrows"}, Step{nan, "x", "NaN arrows"}, Step{1, nullptr, "1 arrows"}}) {
+    s.r.stats->stamina = step.stamina;
+    if (step.overwrite) s.r.label->text = step.overwrite;
+    s.Frames(1);
+    EXPECT_EQ(s.r.label->text, step.text) << step.stamina << " " << (step.overwrite ? step.overwrite : "-");
   }
 }
 
