@@ -162,17 +162,21 @@ board_size_phase() {
   if [ -n "${BENCH_VS:-}" ]; then bins+=("$BENCH_VS"); tags+=("vs"); fi
   [ -z "$sizes" ] && return
   for store in $stores; do
+    # Every board first, then each round runs every size with every build in
+    # turn, so the sizes' figures of one round are minutes apart at most.
+    local -A filled=()
     for n in $sizes; do
-      local filled=()
-      for i in "${!bins[@]}"; do filled+=("$(fill_board "$store" "${bins[$i]}" "$n")"); done
-      for r in $(seq "$rounds"); do
+      for i in "${!bins[@]}"; do filled[$n:$i]=$(fill_board "$store" "${bins[$i]}" "$n"); done
+    done
+    for r in $(seq "$rounds"); do
+      for n in $sizes; do
         for i in "${!bins[@]}"; do
           port=$((port + 1))
           if [ "$store" = sqlite ]; then
             db="$work/run-$port.sqlite"
-            cp "${filled[$i]}" "$db"
+            cp "${filled[$n:$i]}" "$db"
           else
-            as_pg "$pgbin/createdb" -h "$work/pg" -U tallow -T "${filled[$i]}" "r$port"
+            as_pg "$pgbin/createdb" -h "$work/pg" -U tallow -T "${filled[$n:$i]}" "r$port"
             db="postgresql:///r$port?host=$work/pg&user=tallow"
           fi
           start_one_server "${bins[$i]}" "$db"

@@ -14,6 +14,8 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev
   # sqlite3 takes the online backup of a running server's SQLite file.
   sqlite3
+  # The games service's allocator (its request threads spend less CPU in it).
+  libjemalloc-dev
   # pyftsubset cuts the fonts for the web page and for the tests that check them;
   # a default configure builds the tests.
   fonttools

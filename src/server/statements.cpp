@@ -323,9 +323,14 @@ std::string RankSchema(Dialect dialect) {
     out += "LOCK TABLE scores IN SHARE ROW EXCLUSIVE MODE;\n";
     // Inserts are counted once per statement (a bulk load adds up its rows in
     // one pass); a changed or deleted row on its own, so a report that changes
-    // nothing costs nothing.
-    out += "CREATE OR REPLACE FUNCTION rank_counts_insert() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
-           AddToCounts("SELECT board, player_id, score, verified, 1 AS d FROM new_rows") + "; RETURN NULL; END $f$;\n";
+    // nothing costs nothing. A statement trigger fires even when its statement
+    // inserted nothing, as every report's upsert of the best does: those leave
+    // before the summing upsert (its planning and sorts were half of a report's
+    // time in the database).
+    out +=
+        "CREATE OR REPLACE FUNCTION rank_counts_insert() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
+        "IF NOT EXISTS (SELECT 1 FROM new_rows) THEN RETURN NULL; END IF; " +
+        AddToCounts("SELECT board, player_id, score, verified, 1 AS d FROM new_rows") + "; RETURN NULL; END $f$;\n";
     out += "CREATE OR REPLACE FUNCTION rank_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN " +
            AddToCounts(RowOf("OLD", -1) + " UNION ALL " + RowOf("NEW", 1) + " WHERE TG_OP = 'UPDATE'") +
            "; RETURN NULL; END $f$;\n";
