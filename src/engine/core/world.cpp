@@ -426,6 +426,21 @@ void World::DrainPosted() {
 }
 
 void World::RunPendingStarts() {
+  // The queue gains entries, and an entry's object its activity, only with a
+  // structure change: while the structure holds still since the last run, only
+  // the entries under active objects (disabled ones) can have become ready, and
+  // if none has, the queue stays as it is.
+  if (startKept_.known && startKept_.structure == structureVersion_ && startKept_.size == pendingStart_.size()) {
+    bool ready = false;
+    for (size_t i : startKept_.at) {
+      auto* c = static_cast<Component*>(registry_.Get(pendingStart_[i]));
+      if (c && !c->started_ && c->isActiveAndEnabled()) {
+        ready = true;
+        break;
+      }
+    }
+    if (!ready) return;
+  }
   // Two reused buffers: this runs twice a step, and an inactive template's
   // components wait here for as long as the template lives.
   startWaiting_.clear();  // created but inactive or disabled: start later
@@ -444,6 +459,14 @@ void World::RunPendingStarts() {
     }
   }
   pendingStart_.swap(startWaiting_);
+  startKept_.at.clear();
+  for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    auto* c = static_cast<Component*>(registry_.Get(pendingStart_[i]));
+    if (c && c->owner_ && c->owner_->activeInHierarchy_) startKept_.at.push_back(i);
+  }
+  startKept_.structure = structureVersion_;
+  startKept_.size = pendingStart_.size();
+  startKept_.known = true;
 }
 
 // A component leaves the registry, and an object's activity changes, only with a

@@ -189,6 +189,7 @@ class World {
   // creation order: the frame walks these, not every component.
   std::vector<Handle> frameOrder_, physicsOrder_, guiOrder_;
   KeptWalk frameKept_, physicsKept_, guiKept_;
+  KeptWalk startKept_;  // the start queue's entries under active objects, after the last run
   std::vector<Handle> pendingStart_;
   std::vector<Handle> startBatch_, startWaiting_;  // RunPendingStarts' buffers
   std::vector<Handle> destroyObjects_;
