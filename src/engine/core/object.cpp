@@ -6,10 +6,6 @@
 
 namespace eng {
 
-bool Component::isActiveAndEnabled() const {
-  return enabled && owner_ && owner_->activeInHierarchy() && !destroyPending_;
-}
-
 void Component::Invoke(const std::string& name, float delaySeconds, std::function<void()> fn) {
   assert(owner_ && "Invoke needs a component attached to an object");
   owner_->world().Invoke(this, name, delaySeconds, std::move(fn));

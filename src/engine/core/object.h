@@ -262,4 +262,9 @@ class GameObject : public Entity {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Inline: the frame's hook walks ask it of every listed component.
+inline bool Component::isActiveAndEnabled() const {
+  return enabled && owner_ && owner_->activeInHierarchy() && !destroyPending_;
+}
+
 }  // namespace eng

@@ -426,6 +426,21 @@ void World::DrainPosted() {
 }
 
 void World::RunPendingStarts() {
+  // The queue gains entries, and an entry's object its activity, only with a
+  // structure change: while the structure holds still since the last run, only
+  // the entries under active objects (disabled ones) can have become ready, and
+  // if none has, the queue stays as it is.
+  if (startKept_.known && startKept_.structure == structureVersion_ && startKept_.size == pendingStart_.size()) {
+    bool ready = false;
+    for (size_t i : startKept_.at) {
+      auto* c = static_cast<Component*>(registry_.Get(pendingStart_[i]));
+      if (c && !c->started_ && c->isActiveAndEnabled()) {
+        ready = true;
+        break;
+      }
+    }
+    if (!ready) return;
+  }
   // Two reused buffers: this runs twice a step, and an inactive template's
   // components wait here for as long as the template lives.
   startWaiting_.clear();  // created but inactive or disabled: start later
@@ -444,19 +459,52 @@ void World::RunPendingStarts() {
     }
   }
   pendingStart_.swap(startWaiting_);
+  startKept_.at.clear();
+  for (size_t i = 0; i < pendingStart_.size(); ++i) {
+    auto* c = static_cast<Component*>(registry_.Get(pendingStart_[i]));
+    if (c && c->owner_ && c->owner_->activeInHierarchy_) startKept_.at.push_back(i);
+  }
+  startKept_.structure = structureVersion_;
+  startKept_.size = pendingStart_.size();
+  startKept_.known = true;
 }
 
+// A component leaves the registry, and an object's activity changes, only with a
+// structure change; so while the structure holds still the entries that were
+// gone or under an inactive object when the walk list was made are skipped by
+// the full check anyway (about half of a duel's: the templates' components). If
+// a hook changes the structure, the rest of the walk is the full check again.
 template <class Fn>
-void World::ForEachLive(std::vector<Handle>& list, Fn&& fn) {
+void World::ForEachLive(std::vector<Handle>& list, KeptWalk& kept, Fn&& fn) {
   const size_t n = list.size();  // components added meanwhile wait for their start
-  for (size_t i = 0; i < n && i < list.size(); ++i) {
-    auto* c = static_cast<Component*>(registry_.Get(list[i]));
-    if (c && c->started_ && c->isActiveAndEnabled()) fn(c);
+  auto live = [this](Handle h) -> Component* {
+    auto* c = static_cast<Component*>(registry_.Get(h));
+    return c && c->started_ && c->isActiveAndEnabled() ? c : nullptr;
+  };
+  if (!kept.known || kept.structure != structureVersion_ || kept.size != n) {
+    kept.at.clear();
+    for (size_t i = 0; i < n; ++i) {
+      auto* c = static_cast<Component*>(registry_.Get(list[i]));
+      if (c && c->owner_ && c->owner_->activeInHierarchy_) kept.at.push_back(i);
+    }
+    kept.structure = structureVersion_;
+    kept.size = n;
+    kept.known = true;
+  }
+  const uint64_t structure = structureVersion_;
+  for (size_t k = 0; k < kept.at.size(); ++k) {
+    const size_t i = kept.at[k];
+    if (Component* c = live(list[i])) fn(c);
+    if (structureVersion_ != structure) {
+      for (size_t j = i + 1; j < n && j < list.size(); ++j)
+        if (Component* c = live(list[j])) fn(c);
+      return;
+    }
   }
 }
 
 void World::CallGui() {
-  ForEachLive(guiOrder_, [](Component* c) { c->OnGui(); });
+  ForEachLive(guiOrder_, guiKept_, [](Component* c) { c->OnGui(); });
 }
 
 void World::Frame(float realDeltaSeconds) {
@@ -485,7 +533,7 @@ void World::Frame(float realDeltaSeconds) {
     time_.deltaTime = time_.fixedDeltaTime;
     time_.inPhysicsStep = true;
     RunPendingStarts();
-    ForEachLive(physicsOrder_, [](Component* c) { c->OnPhysicsStep(); });
+    ForEachLive(physicsOrder_, physicsKept_, [](Component* c) { c->OnPhysicsStep(); });
     for (Module* m : modules()) m->PhysicsStep(time_.fixedDeltaTime);
     time_.inPhysicsStep = false;
     ++time_.physicsSteps;
@@ -493,7 +541,7 @@ void World::Frame(float realDeltaSeconds) {
   time_.deltaTime = frameDelta;
 
   RunPendingStarts();  // 4. behaviours
-  ForEachLive(frameOrder_, [](Component* c) { c->OnFrame(); });
+  ForEachLive(frameOrder_, frameKept_, [](Component* c) { c->OnFrame(); });
 
   RunDueInvokes();  // 5. delayed calls
 

@@ -162,8 +162,16 @@ class World {
   void AddModule(size_t slot, std::unique_ptr<Module> m);
   void Activate(const std::vector<GameObject*>& objects);
   void RunPendingStarts();
+  // Which entries of a hook list a walk visits: those live and under an active
+  // object when the structure was as it is now.
+  struct KeptWalk {
+    std::vector<size_t> at;
+    uint64_t structure = 0;
+    size_t size = 0;
+    bool known = false;
+  };
   template <class Fn>
-  void ForEachLive(std::vector<Handle>& list, Fn&& fn);
+  void ForEachLive(std::vector<Handle>& list, KeptWalk& kept, Fn&& fn);
   void RunDueInvokes();
   void DrainPosted();
   void FlushDestroyed();
@@ -180,6 +188,8 @@ class World {
   // The components whose class overrides OnFrame, OnPhysicsStep, OnGui, in
   // creation order: the frame walks these, not every component.
   std::vector<Handle> frameOrder_, physicsOrder_, guiOrder_;
+  KeptWalk frameKept_, physicsKept_, guiKept_;
+  KeptWalk startKept_;  // the start queue's entries under active objects, after the last run
   std::vector<Handle> pendingStart_;
   std::vector<Handle> startBatch_, startWaiting_;  // RunPendingStarts' buffers
   std::vector<Handle> destroyObjects_;

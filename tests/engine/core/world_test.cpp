@@ -584,3 +584,48 @@ TEST(World, RootsFollowEveryChangeOfTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start queue is read again only where something can have become ready: a
+// component enabled (no structure change) or an object activated must still get
+// its start before its first frame hook, and not before both hold.
+TEST(World, AWaitingStartComesOnceItsComponentAndObjectAreOn) {
+  struct Case {
+    const char* name;
+    bool startEnabled, startActive;
+    std::vector<std::function<void(Recorder* x)>> betweenFrames;
+    Strings journal;  // x's calls over the frames after the first
+  };
+  auto enable = [](Recorder* x) { x->enabled = true; };
+  auto activate = [](Recorder* x) { x->gameObject()->SetActive(true); };
+  auto nothing = [](Recorder*) {};
+  const std::vector<Case> cases = {
+      {"enabled later", false, true, {nothing, enable, nothing}, {"x.start", "x.frame", "x.frame"}},
+      {"activated later", true, false, {nothing, activate, nothing}, {"x.start", "x.frame", "x.frame"}},
+      {"enabled, then activated", false, false, {enable, nothing, activate}, {"x.start", "x.frame"}},
+      {"activated, then enabled", false, false, {activate, nothing, enable}, {"x.start", "x.frame"}},
+      {"never both", false, false, {enable, nothing, nothing}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    AddRecorder(w.CreateObject("busy"), "busy");  // a started neighbour with its own frames
+    GameObject* o = w.CreateObject("x");
+    Recorder* x = AddRecorder(o, "x");
+    x->enabled = c.startEnabled;
+    o->SetActive(c.startActive);
+    w.Frame(kFrame);
+    Take();
+    Strings mine;
+    for (const auto& change : c.betweenFrames) {
+      change(x);
+      w.Frame(kFrame);
+      for (const std::string& s : Take())
+        if (s.rfind("x.", 0) == 0) mine.push_back(s);
+    }
+    EXPECT_EQ(mine, c.journal);
+  }
+}
+
+}  // namespace
