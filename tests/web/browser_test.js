@@ -906,8 +906,9 @@ async function main() {
     const f1 = await page.evaluate(() => Module.tallowFrames);
     results.fps = Math.round(((f1 - f0) / 3) * 10) / 10;
     // Only that the browser keeps calling frames (a blocking loop would freeze at 0);
-    // the rate itself depends on the machine and is reported, not judged.
-    check(results.fps >= 2, `frames keep coming (${results.fps} fps)`);
+    // the rate itself depends on the machine and is reported, not judged: a busy
+    // 2-core machine drew 1.3 fps here at 3x, so wait on frames, not on a rate.
+    check(await frames(page, 10, 'frames keep coming'), `frames keep coming (${results.fps} fps)`);
     // The same at one device pixel per CSS pixel: SwiftShader draws every pixel on the
     // CPU. The rest of this page's steps (and the other tabs') stay at 1x: none of them
     // is about device pixels (touches reach the game as fractions of the canvas), and
