@@ -425,6 +425,23 @@ void World::DrainPosted() {
   for (auto& fn : run) fn();
 }
 
+namespace {
+// The first n entries of `list` that are live and under an active object, as
+// `kept` remembers them for the structure at `structure`.
+template <class Kept>
+void KeepUnderActive(const Registry& registry, const std::vector<Handle>& list, size_t n, uint64_t structure,
+                     Kept& kept) {
+  kept.at.clear();
+  for (size_t i = 0; i < n; ++i) {
+    auto* c = static_cast<Component*>(registry.Get(list[i]));
+    if (c && c->gameObject() && c->gameObject()->activeInHierarchy()) kept.at.push_back(i);
+  }
+  kept.structure = structure;
+  kept.size = n;
+  kept.known = true;
+}
+}  // namespace
+
 void World::RunPendingStarts() {
   // The queue gains entries, and an entry's object its activity, only with a
   // structure change: while the structure holds still since the last run, only
@@ -459,14 +476,7 @@ void World::RunPendingStarts() {
     }
   }
   pendingStart_.swap(startWaiting_);
-  startKept_.at.clear();
-  for (size_t i = 0; i < pendingStart_.size(); ++i) {
-    auto* c = static_cast<Component*>(registry_.Get(pendingStart_[i]));
-    if (c && c->owner_ && c->owner_->activeInHierarchy_) startKept_.at.push_back(i);
-  }
-  startKept_.structure = structureVersion_;
-  startKept_.size = pendingStart_.size();
-  startKept_.known = true;
+  KeepUnderActive(registry_, pendingStart_, pendingStart_.size(), structureVersion_, startKept_);
 }
 
 // A component leaves the registry, and an object's activity changes, only with a
@@ -481,16 +491,8 @@ void World::ForEachLive(std::vector<Handle>& list, KeptWalk& kept, Fn&& fn) {
     auto* c = static_cast<Component*>(registry_.Get(h));
     return c && c->started_ && c->isActiveAndEnabled() ? c : nullptr;
   };
-  if (!kept.known || kept.structure != structureVersion_ || kept.size != n) {
-    kept.at.clear();
-    for (size_t i = 0; i < n; ++i) {
-      auto* c = static_cast<Component*>(registry_.Get(list[i]));
-      if (c && c->owner_ && c->owner_->activeInHierarchy_) kept.at.push_back(i);
-    }
-    kept.structure = structureVersion_;
-    kept.size = n;
-    kept.known = true;
-  }
+  if (!kept.known || kept.structure != structureVersion_ || kept.size != n)
+    KeepUnderActive(registry_, list, n, structureVersion_, kept);
   const uint64_t structure = structureVersion_;
   for (size_t k = 0; k < kept.at.size(); ++k) {
     const size_t i = kept.at[k];
